@@ -1,0 +1,225 @@
+#include "harvest/build_run.h"
+
+#include "harvest/current_page.h"
+#include "ports/browser.h"
+#include "ports/form.h"
+#include "shell/activity_log.h"
+#include "shell/session_state.h"
+#include "text/line_file.h"
+#include "text/number.h"
+#include "text/safe_name.h"
+#include "text/strings.h"
+
+namespace qf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ChatLoginMarker = "justify-center\">Log in";
+
+void unlock_all(Form& form)
+{
+    form.disable_all_ctrls(true);
+}
+
+} // namespace
+
+std::string make_run_name(const Clock& clock, const LocalDateTime& when)
+{
+    std::string name = replace_all(clock.time_text(when), ":", "") + replace_all(clock.short_date_text(when), "/", "");
+    name = replace_all(std::move(name), " ", "");
+    return safe_name_part(name);
+}
+
+RunEnd BuildRun::run()
+{
+    Form& form = m.form;
+    form.disable_all_ctrls(false);
+    form.set_enabled("Command5", true);
+    form.set_enabled("Command3", true);
+
+    if (form.checked("Option2")) {
+        m.browser.set_zoom(0.4);
+        m.browser.navigate(m.chat_app_address);
+        form.delay(100);
+        const std::string markup = m.browser.eval_script("document.body.innerHTML");
+        write_snapshot(m.session.app_folder / "loggedinfree.html", markup);
+        if (contains(markup, ChatLoginMarker)) {
+            form.message_box("Not logged in to free version of ChatGPT, signup and login..");
+            unlock_all(form);
+            return RunEnd::ChatNotLoggedIn;
+        }
+    }
+
+    m_start_time = m.clock.now();
+    m_start_ms = m.clock.monotonic_ms();
+
+    if (!form.checked("Check2")) {
+        start_run_folder();
+        const std::string question =
+            "PostId Number in wordpress will start at: " + form.text("Text6") + " is this correct?";
+        if (!form.ask_yes_no(question)) {
+            form.message_box("Enter the starting Post Id Start number first");
+            unlock_all(form);
+            return RunEnd::PostIdNotConfirmed;
+        }
+    }
+
+    m.harvest.begin_run();
+    FormFlags& flags = form.flags();
+    flags.stop_requested = false;
+    m.session.chat_wait_seconds = 0;
+    m.session.post_id_counter = leading_integer(form.text("Text6"));
+    flags.continue_pressed = false;
+    form.set_panes_visible(false);
+
+    if (!form.checked("Check1")) {
+        m.settings.save_settings();
+    }
+
+    if (!m.harvest.check_store_login()) {
+        unlock_all(form);
+        return RunEnd::StoreNotLoggedIn;
+    }
+
+    RunEnd end{};
+    if (!harvest_loop(end)) {
+        return end;
+    }
+    return page_loop();
+}
+
+void BuildRun::start_run_folder()
+{
+    m_run_name = make_run_name(m.clock, m.clock.now());
+    // The products folder is made when missing: without it no page of the run could be written.
+    m_run_folder = m.session.app_folder / "products" / m_run_name;
+    make_folder(m_run_folder);
+    m.log.lp1(m_run_name);
+}
+
+// One round per best-seller page; false when the run has ended inside it (`end` says how).
+bool BuildRun::harvest_loop(RunEnd& end)
+{
+    Form& form = m.form;
+    for (;;) {
+        if (form.checked("Check1")) {
+            m.session.post_id_counter = read_current_page(m.session.app_folder) + 1;
+            form.set_text("Text6", std::to_string(m.session.post_id_counter));
+            form.set_text("Text5", "1");
+        } else {
+            m.harvest.harvest_links(form.checked("Check2"));
+            if (form.flags().stop_requested) {
+                end = stop_exit();
+                return false;
+            }
+        }
+        if (!form.checked("Check2")) {
+            return true;
+        }
+        if (m.harvest.advance_link_page()) {
+            m.harvest.save_link_table();
+            unlock_all(form);
+            end = RunEnd::LinksOnlyDone;
+            return false;
+        }
+        form.delay(500);
+    }
+}
+
+RunEnd BuildRun::page_loop()
+{
+    Form& form = m.form;
+    // "Get Links Only" was on at the click and has been turned off since: the run builds pages
+    // after all, and they need a folder of their own rather than one outside the products folder.
+    if (m_run_folder.empty()) {
+        start_run_folder();
+    }
+    const fs::path final_output_folder = m_run_folder / "final-output-folder";
+    const long long page_count = leading_integer(form.text("Text4"));
+
+    for (int page = 1; page <= page_count; ++page) {
+        form.set_text("Text5", std::to_string(page));
+        const std::string subject = form.text("Text22");
+        const fs::path subject_folder = m_run_folder / safe_name_part(subject);
+        const fs::path page_folder = subject_folder / ("page-" + std::to_string(page));
+
+        make_folder(subject_folder);
+        if (form.flags().stop_requested) {
+            return stop_exit();
+        }
+        make_folder(page_folder);
+        remove_file(page_folder / "details.txt");
+        remove_file(page_folder / "a-output.txt");
+        remove_file(m.session.app_folder / "amlinks-temp.txt");
+        make_folder(final_output_folder);
+
+        const long long slot_count = leading_integer(form.text("Text20"));
+        for (int slot = 0; slot < slot_count; ++slot) {
+            form.set_text("Text23", std::to_string(slot + 1));
+            for (;;) {
+                const auto link = m.harvest.take_next_link();
+                if (!link) {
+                    m.log.lp1("1 No more links in AMLINKS.TXT ");
+                    form.message_box("No more links in AMLINKS.TXT ");
+                    form.do_events();
+                    return report(RunEnd::LinksUsedUp);
+                }
+                if (link->empty()) {
+                    form.do_events();
+                    return report(RunEnd::EmptyLinkLine);
+                }
+                if (m.products.read_product(slot, *link, page_folder)) {
+                    break;
+                }
+            }
+            form.delay(50);
+            if (form.flags().stop_requested) {
+                return stop_exit();
+            }
+        }
+        m.log.lp1("Completed building Amazon Links..");
+
+        switch (m.texts.generate_page_texts(page_folder, subject)) {
+        case PageTextsOutcome::Stopped:
+            return stop_exit();
+        case PageTextsOutcome::ChatGaveUp:
+            form.delay(50);
+            unlock_all(form);
+            return RunEnd::ChatGaveUp;
+        case PageTextsOutcome::Complete:
+            break;
+        }
+
+        m.assembly.fill_page_template(page_folder);
+        m.assembly.place_pictures(page_folder, final_output_folder);
+        m.assembly.finish_page(page, page_folder, final_output_folder);
+        write_current_page(m.session.app_folder, page, m.session.post_id_counter);
+        m.log.lp1("Completed building page");
+    }
+    return report(RunEnd::AllPagesBuilt);
+}
+
+RunEnd BuildRun::stop_exit()
+{
+    m.log.lp1("Stop build exited..");
+    unlock_all(m.form);
+    return RunEnd::Stopped;
+}
+
+RunEnd BuildRun::report(RunEnd end)
+{
+    Form& form = m.form;
+    const double minutes = static_cast<double>(m.clock.monotonic_ms() - m_start_ms) / 1000.0 / 60.0;
+    m.log.lp1(plain_number_text(minutes));
+    m.log.lp1("Started: " + m.clock.time_text(m_start_time) + "  Finished: " + m.clock.time_text(m.clock.now()));
+    m.log.lp1("Completed");
+    form.message_box("Completed Built " + form.text("Text5") + " Pages in " + m_run_name);
+    form.set_text("Text5", "0");
+    form.delay(50);
+    unlock_all(form);
+    return end;
+}
+
+} // namespace qf

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "harvest/run_steps.h"
+#include "ports/clock.h"
+
+#include <filesystem>
+#include <string>
+
+namespace qf {
+
+class ActivityLog;
+class Browser;
+class Form;
+struct SessionState;
+
+// How a build run ended.
+enum class RunEnd
+{
+    ChatNotLoggedIn,
+    PostIdNotConfirmed,
+    StoreNotLoggedIn,
+    Stopped,
+    LinksOnlyDone,
+    ChatGaveUp,
+    LinksUsedUp,
+    EmptyLinkLine,
+    AllPagesBuilt,
+};
+
+// The name of a run's folder: the time in the user's time format without ":", then the short date
+// without "/", then every blank removed (10:35:12 on 14/12/2023 gives "10351214122023"), made safe
+// as a file name.
+std::string make_run_name(const Clock& clock, const LocalDateTime& when);
+
+struct BuildRunParts
+{
+    Form& form;
+    ActivityLog& log;
+    Browser& browser;
+    const Clock& clock;
+    SessionState& session;
+    LinkHarvest& harvest;
+    ProductReader& products;
+    PageTexts& texts;
+    PageAssembly& assembly;
+    SettingsSave& settings;
+    std::string chat_app_address;
+};
+
+// Build Pages: one whole run from the click to its report. Runs on the window's thread and waits
+// only through the form; QuitRequested passes through to the caller.
+class BuildRun
+{
+public:
+    explicit BuildRun(BuildRunParts parts) : m(std::move(parts)) {}
+
+    RunEnd run();
+
+    // Filled in while the run goes; kept afterwards for the caller and the tests.
+    const std::string& run_name() const { return m_run_name; }
+    const std::filesystem::path& run_folder() const { return m_run_folder; }
+
+private:
+    bool harvest_loop(RunEnd& end);
+    RunEnd page_loop();
+    RunEnd report(RunEnd end);
+    RunEnd stop_exit();
+    void start_run_folder();
+
+    BuildRunParts m;
+    std::string m_run_name;
+    std::filesystem::path m_run_folder;
+    LocalDateTime m_start_time;
+    std::int64_t m_start_ms = 0;
+};
+
+} // namespace qf

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+
+namespace qf {
+
+// current-page.txt: two CR LF lines, the number of the last completed page and the post id it got.
+// The reader ignores line 1 and takes the leading number of line 2 (blanks around it accepted);
+// 0 when the file or the line is missing or holds no number.
+long long read_current_page(const std::filesystem::path& app_folder);
+
+// Replaces current-page.txt with the two lines, as a whole. False when it could not be written.
+bool write_current_page(const std::filesystem::path& app_folder, int page_number, long long post_id);
+
+} // namespace qf

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qf {
+
+// The steps a build run calls, each owned by its own part of the system. The run drives them in
+// a fixed order; each reads the window's fields itself at the moment it needs them.
+
+// The best-seller page and the link list.
+class LinkHarvest
+{
+public:
+    virtual ~LinkHarvest() = default;
+    // Empties the run's link table; called once at the start of every run.
+    virtual void begin_run() = 0;
+    // Loads the start page and looks for the signed-out marker. False when the user is not signed
+    // in to the store; the user has then been told.
+    virtual bool check_store_login() = 0;
+    // Harvests one best-seller page into the link table, the link list and the subject's archive.
+    virtual void harvest_links(bool links_only) = 0;
+    // Links-only mode, after each page: moves to the next page number; true when the number of
+    // pages to collect has been passed.
+    virtual bool advance_link_page() = 0;
+    // Links-only ending: replaces the link list with the run's link table and tells the user.
+    virtual void save_link_table() = 0;
+    // Takes the first line off the link list; nullopt when the list is missing, unreadable or
+    // empty. The line may be empty.
+    virtual std::optional<std::string> take_next_link() = 0;
+};
+
+// The product page reader, with the picture download.
+class ProductReader
+{
+public:
+    virtual ~ProductReader() = default;
+    // Reads the product behind `link` into slot `slot` of the page's details file and downloads its
+    // picture. False when the product is rejected; the run then takes the next link.
+    virtual bool read_product(int slot, const std::string& link, const std::filesystem::path& page_folder) = 0;
+};
+
+enum class PageTextsOutcome
+{
+    Complete,
+    Stopped, // Stop Build was seen after a stored reply
+    ChatGaveUp, // the chat back-end answered with its stop signal
+};
+
+// The chat texts of one page.
+class PageTexts
+{
+public:
+    virtual ~PageTexts() = default;
+    virtual PageTextsOutcome generate_page_texts(const std::filesystem::path& page_folder,
+                                                 const std::string& subject) = 0;
+};
+
+// Template filling, pictures, post id and import files of one page.
+class PageAssembly
+{
+public:
+    virtual ~PageAssembly() = default;
+    virtual void fill_page_template(const std::filesystem::path& page_folder) = 0;
+    virtual void place_pictures(const std::filesystem::path& page_folder,
+                                const std::filesystem::path& final_output_folder) = 0;
+    // Advances the post id, writes the page's import files and shows the id in "Post ID start:".
+    virtual void finish_page(int page_number, const std::filesystem::path& page_folder,
+                             const std::filesystem::path& final_output_folder) = 0;
+};
+
+// The settings save: prefs.txt and current-page.txt from the window; touches no button.
+class SettingsSave
+{
+public:
+    virtual ~SettingsSave() = default;
+    virtual void save_settings() = 0;
+};
+
+} // namespace qf

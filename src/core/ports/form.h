@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qf {
+
+// Thrown out of a wait (delay, a message box, letting events run) once the user has pressed Quit
+// or closed the window. It unwinds the running command to its entry point, which ends the process;
+// everything on the way closes its files through RAII, so no half-written file is left behind.
+struct QuitRequested
+{
+};
+
+// The form-wide flags of the main window. Button handlers and browser events write them while an
+// operation waits; the operation reads them after its waits. Nothing is locked: one thread.
+struct FormFlags
+{
+    bool stop_requested = false;
+    bool continue_pressed = false;
+    bool page_loaded = false;
+};
+
+// The main window as the logic sees it. Controls are named as on the window (Text25, Check1,
+// Option2, Command5); a name that is not a control of that kind is a programming error and is
+// ignored by the adapters (reads give "" or false).
+class Form
+{
+public:
+    virtual ~Form() = default;
+
+    // Current text of a text box, as the user left it. Never fails.
+    virtual std::string text(std::string_view control) const = 0;
+    virtual void set_text(std::string_view control, const std::string& value) = 0;
+
+    // State of a check box or option button.
+    virtual bool checked(std::string_view control) const = 0;
+    virtual void set_checked(std::string_view control, bool on) = 0;
+
+    // Enables or disables one command button by name.
+    virtual void set_enabled(std::string_view button, bool enabled) = 0;
+    virtual bool is_enabled(std::string_view button) const = 0;
+    // Sets the enabled state of every command button of the window, visible or not; no other
+    // kind of control is touched, so the settings stay editable while a run holds the lock.
+    virtual void disable_all_ctrls(bool enabled) = 0;
+    // Continue (Command9) shown green while a step waits for it; false gives back the system colour.
+    virtual void set_continue_highlight(bool green) = 0;
+    // The prompt and reply panes (Text27, Text26) over the browser.
+    virtual void set_panes_visible(bool visible) = 0;
+
+    // The activity log list (List1). The numbering is the logic's (ActivityLog); these only
+    // change the list and repaint it at once.
+    virtual void log_append(const std::string& item) = 0;
+    virtual void log_clear() = 0;
+    virtual void log_set_top_index(int index) = 0;
+
+    // Waits `ticks` ticks (10 ms in the program), letting pending window events run after each.
+    // 0 returns at once and runs nothing. Throws QuitRequested when Quit was pressed meanwhile.
+    virtual void delay(int ticks) = 0;
+    // Lets the pending window events run once. Throws QuitRequested like delay.
+    virtual void do_events() = 0;
+
+    // Modal message box with one OK button and the application's title. Throws QuitRequested
+    // when the program is asked to end while it is open.
+    virtual void message_box(const std::string& text) = 0;
+    // Modal question with Yes and No; true only for Yes. Throws QuitRequested like message_box.
+    virtual bool ask_yes_no(const std::string& text) = 0;
+
+    // The one-second timer Timer1: while enabled, `on_tick` runs once a second inside waits.
+    virtual void set_timer1_enabled(bool enabled) = 0;
+    virtual void set_timer1_handler(std::function<void()> on_tick) = 0;
+
+    virtual FormFlags& flags() = 0;
+
+    // Asks the running operation to end and the program to close, as the Quit button does.
+    virtual void request_quit() = 0;
+};
+
+} // namespace qf

@@ -1,0 +1,30 @@
+#include "shell/run_controls.h"
+
+#include "harvest/current_page.h"
+#include "ports/form.h"
+#include "shell/activity_log.h"
+#include "shell/session_state.h"
+
+#include <string>
+
+namespace qf {
+
+void RunControls::stop_build()
+{
+    m_form.flags().stop_requested = true;
+    m_log.lp1("STOP BUILD HAS BEEN PRESSED..");
+    m_form.set_enabled("Command5", false);
+}
+
+void RunControls::continue_build()
+{
+    m_form.flags().continue_pressed = true;
+}
+
+void apply_recorded_post_id(Form& form, SessionState& session)
+{
+    session.post_id_counter = read_current_page(session.app_folder) + 1;
+    form.set_text("Text6", std::to_string(session.post_id_counter));
+}
+
+} // namespace qf

@@ -1,0 +1,130 @@
+#include "text/line_file.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace qf {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> read_file(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        content.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+std::optional<std::vector<std::string>> read_lines(const fs::path& file)
+{
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        return std::nullopt;
+    }
+    auto content = read_file(file);
+    if (!content) {
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < content->size()) {
+        std::size_t end = content->find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last) {
+            end = content->size();
+        }
+        std::size_t stop = end;
+        if (stop > start && (*content)[stop - 1] == '\r') {
+            --stop;
+        }
+        lines.emplace_back(*content, start, stop - start);
+        start = last ? end : end + 1;
+    }
+    return lines;
+}
+
+bool write_file_atomic(const fs::path& file, std::string_view content)
+{
+    static std::atomic<unsigned> sequence{0};
+    fs::path temporary = file;
+    temporary += ".part-" + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
+    {
+        std::FILE* out = std::fopen(temporary.c_str(), "wb");
+        if (out == nullptr) {
+            return false;
+        }
+        const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+        const bool flushed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+        const bool closed = std::fclose(out) == 0;
+        if (!(written && flushed && closed)) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, file, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+bool write_lines(const fs::path& file, const std::vector<std::string>& lines)
+{
+    std::string content;
+    for (const auto& line : lines) {
+        content += line;
+        content += "\r\n";
+    }
+    return write_file_atomic(file, content);
+}
+
+bool append_line(const fs::path& file, std::string_view line)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (!out) {
+        return false;
+    }
+    out << line << "\r\n";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool write_snapshot(const fs::path& file, std::string_view markup)
+{
+    std::string content(markup);
+    content += "\r\n";
+    return write_file_atomic(file, content);
+}
+
+bool remove_file(const fs::path& file)
+{
+    std::error_code ec;
+    fs::remove(file, ec);
+    return !ec;
+}
+
+bool make_folder(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+} // namespace qf

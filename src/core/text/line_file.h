@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qf {
+
+// Working files are text written line by line, each line ended by CR LF; readers accept CR LF or
+// LF (a user may have edited the file). None of these throws: failures come back as results.
+
+// The lines of a file without their line ends; nullopt when the file cannot be opened. A last line
+// without a line end counts; a file ending in a line end has no empty line after it.
+std::optional<std::vector<std::string>> read_lines(const std::filesystem::path& file);
+
+// The whole file as bytes; nullopt when it cannot be opened.
+std::optional<std::string> read_file(const std::filesystem::path& file);
+
+// Replaces `file` with `content` as a whole: written to a temporary name beside it, flushed, then
+// renamed into place, so the old file stays whole until the new one is. False on any failure, the
+// temporary file then removed.
+bool write_file_atomic(const std::filesystem::path& file, std::string_view content);
+
+// Replaces `file` with the lines, each followed by CR LF (atomically, as above).
+bool write_lines(const std::filesystem::path& file, const std::vector<std::string>& lines);
+
+// Appends one line and CR LF, creating the file when missing.
+bool append_line(const std::filesystem::path& file, std::string_view line);
+
+// A snapshot of a page's markup: the text followed by CR LF, replacing the file.
+bool write_snapshot(const std::filesystem::path& file, std::string_view markup);
+
+// Deletes a file when it exists; false only when it exists and could not be deleted.
+bool remove_file(const std::filesystem::path& file);
+
+// Creates a folder (and its parents); true when it exists afterwards.
+bool make_folder(const std::filesystem::path& folder);
+
+} // namespace qf

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qf {
+
+// Replaces every occurrence of `from` (non-empty) in `text`, left to right, without re-scanning
+// what was inserted.
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
+// Removes every byte of 128 or more, so a multi-byte UTF-8 character goes whole.
+std::string strip_non_ascii(std::string_view text);
+
+inline bool contains(std::string_view text, std::string_view marker)
+{
+    return text.find(marker) != std::string_view::npos;
+}
+
+// Drops blanks and tabs at both ends.
+std::string_view trim_blanks(std::string_view text);
+
+} // namespace qf

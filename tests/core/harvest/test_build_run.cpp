@@ -1,0 +1,737 @@
+#include "harvest/build_run.h"
+
+#include "harvest/current_page.h"
+#include "harvest/unavailable_steps.h"
+#include "shell/activity_log.h"
+#include "shell/run_controls.h"
+#include "shell/session_state.h"
+
+#include "fakes/fake_browser.h"
+#include "fakes/fake_form.h"
+#include "support/temp_folder.h"
+#include "text/line_file.h"
+#include "text/number.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr const char* ChatAddress = "http://127.0.0.1:1/chat";
+
+// The steps of the other parts, scripted: links come from a queue, products are accepted unless
+// listed as rejected, and finish_page settles the post id as the import-file step does.
+class ScriptedSteps final : public LinkHarvest, public ProductReader, public PageTexts, public PageAssembly,
+                            public SettingsSave
+{
+public:
+    ScriptedSteps(Form& form, ActivityLog& log, SessionState& session) : m_form(form), m_log(log), m_session(session)
+    {
+    }
+
+    // --- script ---
+    bool signed_in = true;
+    std::deque<std::optional<std::string>> links;
+    std::set<std::string> rejected;
+    std::map<int, PageTextsOutcome> outcomes; // by page number, Complete when absent
+    std::function<void()> on_harvest;
+    std::function<void(int slot, const std::string& link)> on_read;
+    std::function<void(int page)> on_finish;
+
+    // --- record ---
+    std::vector<std::string> calls;
+    int link_page = 0;
+    int saved_links = 0;
+
+    void begin_run() override { calls.push_back("begin_run"); }
+    bool check_store_login() override
+    {
+        calls.push_back("check_store_login");
+        if (!signed_in) {
+            m_log.lp1("You're not logged in, please log in now");
+            m_form.message_box("You're not logged in, please log in now");
+            m_form.disable_all_ctrls(true);
+            return false;
+        }
+        link_page = 1;
+        return true;
+    }
+    void harvest_links(bool links_only) override
+    {
+        calls.push_back(links_only ? "harvest_links links-only " + std::to_string(link_page) : "harvest_links");
+        if (on_harvest) {
+            on_harvest();
+        }
+    }
+    bool advance_link_page() override
+    {
+        ++link_page;
+        calls.push_back("advance_link_page");
+        return link_page > leading_integer(m_form.text("Text32"));
+    }
+    void save_link_table() override
+    {
+        calls.push_back("save_link_table");
+        ++saved_links;
+        m_log.lp1("Links saved, links Completed..");
+        m_form.message_box("Links saved, links Completed..");
+    }
+    std::optional<std::string> take_next_link() override
+    {
+        if (links.empty()) {
+            return std::nullopt;
+        }
+        auto link = links.front();
+        links.pop_front();
+        return link;
+    }
+    bool read_product(int slot, const std::string& link, const fs::path& page_folder) override
+    {
+        calls.push_back("read_product " + std::to_string(slot) + " " + link);
+        if (on_read) {
+            on_read(slot, link);
+        }
+        if (rejected.count(link) != 0) {
+            return false;
+        }
+        append_line(page_folder / "details.txt", "palinky" + std::to_string(slot) + "=" + link);
+        return true;
+    }
+    PageTextsOutcome generate_page_texts(const fs::path& page_folder, const std::string& subject) override
+    {
+        const int page = page_number_of(page_folder);
+        calls.push_back("generate_page_texts " + std::to_string(page) + " " + subject);
+        const auto found = outcomes.find(page);
+        return found == outcomes.end() ? PageTextsOutcome::Complete : found->second;
+    }
+    void fill_page_template(const fs::path& page_folder) override
+    {
+        calls.push_back("fill_page_template " + std::to_string(page_number_of(page_folder)));
+    }
+    void place_pictures(const fs::path& page_folder, const fs::path& final_folder) override
+    {
+        calls.push_back("place_pictures " + std::to_string(page_number_of(page_folder)) + " " +
+                        final_folder.filename().string());
+    }
+    void finish_page(int page_number, const fs::path&, const fs::path&) override
+    {
+        calls.push_back("finish_page " + std::to_string(page_number));
+        ++m_session.post_id_counter;
+        m_form.set_text("Text6", std::to_string(m_session.post_id_counter));
+        finished_ids.push_back(m_session.post_id_counter);
+        if (on_finish) {
+            on_finish(page_number);
+        }
+    }
+    void save_settings() override
+    {
+        calls.push_back("save_settings");
+        write_lines(m_session.app_folder / "current-page.txt", {"0", m_form.text("Text6")});
+    }
+
+    std::vector<long long> finished_ids;
+
+    int count(const std::string& prefix) const
+    {
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                              [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
+    }
+
+private:
+    static int page_number_of(const fs::path& page_folder)
+    {
+        const std::string name = page_folder.filename().string();
+        return std::stoi(name.substr(name.find('-') + 1));
+    }
+
+    Form& m_form;
+    ActivityLog& m_log;
+    SessionState& m_session;
+};
+
+// One window, one app folder and the scripted steps, ready to run.
+struct RunFixture
+{
+    test::TempFolder app;
+    test::FakeClock clock;
+    test::FakeForm form{clock};
+    ActivityLog log{form};
+    test::FakeBrowser browser{&form.flags()};
+    SessionState session{app.path()};
+    ScriptedSteps steps{form, log, session};
+
+    RunFixture()
+    {
+        form.set_checked("Option1", true); // the completion API: no chat pre-check unless a test asks
+        fs::create_directory(app / "products");
+    }
+
+    void add_links(int count, const std::string& prefix = "https://www.amazon.com/Product-")
+    {
+        for (int i = 0; i < count; ++i) {
+            steps.links.push_back(prefix + std::to_string(links_added++) + "/dp/B0EXAMPLE");
+        }
+    }
+
+    BuildRun make_run()
+    {
+        return BuildRun(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps,
+                                      ChatAddress});
+    }
+
+    RunEnd run()
+    {
+        BuildRun build = make_run();
+        const RunEnd end = build.run();
+        run_folder = build.run_folder();
+        run_name = build.run_name();
+        return end;
+    }
+
+    std::vector<std::string> dialog_texts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& dialog : form.dialogs()) {
+            texts.push_back(dialog.text);
+        }
+        return texts;
+    }
+
+    bool reported() const { return ::testing::Value(form.log_messages(), Contains("Completed")); }
+
+    int links_added = 0;
+    fs::path run_folder;
+    std::string run_name;
+};
+
+// --- the ways a run ends -------------------------------------------------------------------------
+
+struct ExitCase
+{
+    const char* name;
+    std::function<void(RunFixture&)> arrange;
+    RunEnd end;
+    std::vector<std::string> log_has; // in this order, among the log's messages
+    std::vector<std::string> log_lacks;
+    std::vector<std::string> dialogs; // every message box and question, in order
+    bool report;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExitCase& c)
+{
+    return out << c.name;
+}
+
+const std::string Question = "PostId Number in wordpress will start at: 250 is this correct?";
+const std::string ReportBox = "Completed Built 1 Pages in 10351214122023";
+
+std::vector<ExitCase> exit_cases()
+{
+    return {
+        {"free_chat_not_logged_in",
+         [](RunFixture& f) {
+             f.form.set_checked("Option2", true);
+             f.browser.serve(ChatAddress, "<div class=\"flex justify-center\">Log in</div>");
+         },
+         RunEnd::ChatNotLoggedIn,
+         {},
+         {"10351214122023"},
+         {"Not logged in to free version of ChatGPT, signup and login.."},
+         false},
+        {"post_id_not_confirmed", [](RunFixture& f) { f.form.answer_next(false); }, RunEnd::PostIdNotConfirmed,
+         {"10351214122023"},
+         {"Stop build exited.."},
+         {Question, "Enter the starting Post Id Start number first"},
+         false},
+        {"store_not_logged_in", [](RunFixture& f) { f.steps.signed_in = false; }, RunEnd::StoreNotLoggedIn,
+         {"You're not logged in, please log in now"},
+         {"Stop build exited.."},
+         {Question, "You're not logged in, please log in now"},
+         false},
+        {"stop_after_harvest",
+         [](RunFixture& f) {
+             f.add_links(5);
+             f.steps.on_harvest = [&f] { f.form.flags().stop_requested = true; };
+         },
+         RunEnd::Stopped,
+         {"Stop build exited.."},
+         {"Completed building Amazon Links.."},
+         {Question},
+         false},
+        {"links_only_ending",
+         [](RunFixture& f) {
+             f.form.set_checked("Check2", true);
+             f.form.set_text("Text32", "2");
+         },
+         RunEnd::LinksOnlyDone,
+         {"Links saved, links Completed.."},
+         {"10351214122023"},
+         {"Links saved, links Completed.."},
+         false},
+        {"chat_gave_up",
+         [](RunFixture& f) {
+             f.add_links(5);
+             f.steps.outcomes[1] = PageTextsOutcome::ChatGaveUp;
+         },
+         RunEnd::ChatGaveUp,
+         {"Completed building Amazon Links.."},
+         {"Stop build exited..", "Completed building page"},
+         {Question},
+         false},
+        {"texts_stopped",
+         [](RunFixture& f) {
+             f.add_links(5);
+             f.steps.outcomes[1] = PageTextsOutcome::Stopped;
+         },
+         RunEnd::Stopped,
+         {"Completed building Amazon Links..", "Stop build exited.."},
+         {"Completed building page"},
+         {Question},
+         false},
+        {"link_list_used_up", [](RunFixture& f) { f.add_links(2); }, RunEnd::LinksUsedUp,
+         {"1 No more links in AMLINKS.TXT ", "Completed"},
+         {"Completed building Amazon Links.."},
+         {Question, "No more links in AMLINKS.TXT ", ReportBox},
+         true},
+        {"empty_link_line",
+         [](RunFixture& f) {
+             f.add_links(2);
+             f.steps.links.push_back(std::string());
+             f.add_links(5);
+         },
+         RunEnd::EmptyLinkLine,
+         {"Completed"},
+         {"1 No more links in AMLINKS.TXT ", "Completed building Amazon Links.."},
+         {Question, ReportBox},
+         true},
+        {"all_pages_built", [](RunFixture& f) { f.add_links(5); }, RunEnd::AllPagesBuilt,
+         {"10351214122023", "Completed building Amazon Links..", "New page done", "Completed building page",
+          "Completed"},
+         {"Stop build exited.."},
+         {Question, ReportBox},
+         true},
+    };
+}
+
+class RunExits : public ::testing::TestWithParam<ExitCase>
+{
+};
+
+TEST_P(RunExits, LogAndMessagesAndUnlockAsTheExitSays)
+{
+    const ExitCase& c = GetParam();
+    RunFixture f;
+    f.steps.on_finish = [&f](int) { f.log.lp1("New page done"); };
+    c.arrange(f);
+
+    EXPECT_EQ(f.run(), c.end);
+
+    const auto messages = f.form.log_messages();
+    auto from = messages.begin();
+    for (const auto& expected : c.log_has) {
+        from = std::find(from, messages.end(), expected);
+        ASSERT_NE(from, messages.end()) << "missing or out of order: " << expected;
+        ++from;
+    }
+    for (const auto& absent : c.log_lacks) {
+        EXPECT_THAT(messages, Not(Contains(absent)));
+    }
+    EXPECT_EQ(f.dialog_texts(), c.dialogs);
+    EXPECT_EQ(f.reported(), c.report);
+    EXPECT_TRUE(f.form.all_buttons_enabled()) << "every exit unlocks all command buttons";
+    if (c.report) {
+        EXPECT_EQ(f.form.text("Text5"), "0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BuildRun, RunExits, ::testing::ValuesIn(exit_cases()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// --- the run's course ----------------------------------------------------------------------------
+
+TEST(BuildRun, LocksButtonsAndKeepsStopAndQuitUsableWhileRunning)
+{
+    RunFixture f;
+    f.add_links(5);
+    std::map<std::string, bool> seen;
+    f.steps.on_read = [&](int, const std::string&) {
+        for (const auto& button : test::FakeForm::command_buttons()) {
+            seen[button] = f.form.is_enabled(button);
+        }
+    };
+    f.run();
+    for (const auto& [button, enabled] : seen) {
+        EXPECT_EQ(enabled, button == "Command5" || button == "Command3") << button;
+    }
+}
+
+TEST(BuildRun, StartClearsFlagsSavesSettingsAndHidesThePanes)
+{
+    RunFixture f;
+    f.add_links(5);
+    RunControls controls(f.form, f.log);
+    controls.stop_build(); // pressed while no run was going: the run clears it
+    controls.continue_build();
+    f.form.set_panes_visible(true);
+
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_FALSE(f.form.flags().stop_requested);
+    EXPECT_FALSE(f.form.flags().continue_pressed);
+    EXPECT_FALSE(f.form.panes_visible());
+    EXPECT_EQ(f.steps.calls.front(), "begin_run");
+    EXPECT_EQ(f.steps.calls.at(1), "save_settings");
+    EXPECT_EQ(f.steps.calls.at(2), "check_store_login");
+}
+
+TEST(BuildRun, ReadsEachPageIntoItsFolderAndRecordsIt)
+{
+    RunFixture f;
+    f.form.set_text("Text4", "2");
+    f.form.set_text("Text20", "2");
+    f.add_links(4);
+    ASSERT_TRUE(write_lines(f.app / "amlinks-temp.txt", {"old"}));
+
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    const fs::path page1 = f.run_folder / "Bluetooth-Headphones" / "page-1";
+    const fs::path page2 = f.run_folder / "Bluetooth-Headphones" / "page-2";
+    EXPECT_EQ(f.run_folder, f.app / "products" / "10351214122023");
+    EXPECT_EQ(read_lines(page1 / "details.txt"),
+              (std::vector<std::string>{"palinky0=https://www.amazon.com/Product-0/dp/B0EXAMPLE",
+                                        "palinky1=https://www.amazon.com/Product-1/dp/B0EXAMPLE"}));
+    EXPECT_TRUE(fs::exists(page2 / "details.txt"));
+    EXPECT_TRUE(fs::is_directory(f.run_folder / "final-output-folder"));
+    EXPECT_FALSE(fs::exists(f.app / "amlinks-temp.txt"));
+    EXPECT_EQ(read_file(f.app / "current-page.txt"), "2\r\n252\r\n");
+    EXPECT_THAT(f.steps.calls,
+                Contains("place_pictures 2 final-output-folder"));
+    EXPECT_EQ(f.form.text("Text23"), "2");
+}
+
+TEST(BuildRun, PageFolderStartsWithoutTheOldDetailsAndOutput)
+{
+    RunFixture f;
+    f.add_links(5);
+    // The same run name again (the clock did not move): the page folder already holds files.
+    const fs::path page1 = f.app / "products" / "10351214122023" / "Bluetooth-Headphones" / "page-1";
+    fs::create_directories(page1);
+    ASSERT_TRUE(write_lines(page1 / "details.txt", {"patitle0=stale"}));
+    ASSERT_TRUE(write_lines(page1 / "a-output.txt", {"H1-title=stale"}));
+    f.run();
+    EXPECT_THAT(*read_lines(page1 / "details.txt"), Not(Contains("patitle0=stale")));
+    EXPECT_FALSE(fs::exists(page1 / "a-output.txt"));
+}
+
+TEST(BuildRun, RejectedLinkIsReplacedByTheNextForTheSameSlot)
+{
+    RunFixture f;
+    f.form.set_text("Text20", "2");
+    f.add_links(4);
+    f.steps.rejected = {"https://www.amazon.com/Product-1/dp/B0EXAMPLE"};
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_THAT(f.steps.calls, ::testing::IsSupersetOf({"read_product 0 https://www.amazon.com/Product-0/dp/B0EXAMPLE",
+                                                        "read_product 1 https://www.amazon.com/Product-1/dp/B0EXAMPLE",
+                                                        "read_product 1 https://www.amazon.com/Product-2/dp/B0EXAMPLE"}));
+    EXPECT_EQ(f.steps.links.size(), 1u) << "a rejected link is used up all the same";
+}
+
+TEST(BuildRun, NoMoreLinksReportNamesThePageInProgress)
+{
+    RunFixture f;
+    f.form.set_text("Text4", "3");
+    f.form.set_text("Text20", "2");
+    f.add_links(3);
+    EXPECT_EQ(f.run(), RunEnd::LinksUsedUp);
+    EXPECT_EQ(f.dialog_texts().back(), "Completed Built 2 Pages in 10351214122023");
+    EXPECT_EQ(f.steps.count("finish_page"), 1);
+    EXPECT_EQ(read_file(f.app / "current-page.txt"), "1\r\n251\r\n") << "only page 1 was completed";
+    EXPECT_TRUE(fs::exists(f.run_folder / "Bluetooth-Headphones" / "page-2" / "details.txt"))
+        << "the interrupted page keeps what it read";
+}
+
+TEST(BuildRun, ReportGivesElapsedMinutesAndTimes)
+{
+    RunFixture f;
+    f.form.set_text("Text20", "1");
+    f.add_links(1);
+    // The slot's own wait is 50 ticks (500 ms); the product takes the rest of 752 s.
+    f.steps.on_read = [&f](int, const std::string&) { f.clock.advance_ms(752000 - 500); };
+    f.run();
+    const auto messages = f.form.log_messages();
+    const auto minutes = std::find(messages.begin(), messages.end(), "12.5333333333333");
+    ASSERT_NE(minutes, messages.end());
+    EXPECT_EQ(*(minutes + 1), "Started: 10:35:12  Finished: 10:47:44");
+    EXPECT_EQ(*(minutes + 2), "Completed");
+}
+
+TEST(BuildRun, ThreePagesReportTheRunName)
+{
+    RunFixture f;
+    f.form.set_text("Text4", "3");
+    f.add_links(15);
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(f.dialog_texts().back(), "Completed Built 3 Pages in 10351214122023");
+    EXPECT_EQ(f.form.text("Text5"), "0");
+}
+
+TEST(RunName, FromTheUsersTimeAndDateFormats)
+{
+    struct Case
+    {
+        const char* time_pattern;
+        const char* date_pattern;
+        LocalDateTime when;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"%02d:%02d:%02d", "%02d/%02d/%04d", {2023, 12, 14, 10, 35, 12}, "10351214122023"},
+        {"%d:%02d:%02d PM", "%2$d/%1$d/%3$d", {2023, 12, 14, 1, 5, 9}, "10509PM12142023"},
+        {"%02d.%02d.%02d", "%02d. %02d. %04d", {2024, 3, 5, 8, 0, 0}, "08.00.0005.03.2024"},
+    };
+    for (const auto& c : cases) {
+        test::FakeClock clock(c.when);
+        clock.set_formats(c.time_pattern, c.date_pattern);
+        EXPECT_EQ(make_run_name(clock, c.when), c.name);
+    }
+}
+
+TEST(BuildRun, SubjectCannotLeadOutOfTheRunFolder)
+{
+    RunFixture f;
+    f.form.set_text("Text22", "../../escape");
+    f.add_links(5);
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_TRUE(fs::is_directory(f.run_folder / "______escape" / "page-1"));
+    EXPECT_FALSE(fs::exists(f.app / "escape"));
+    EXPECT_FALSE(fs::exists(f.app / "products" / "escape"));
+}
+
+TEST(BuildRun, MissingProductsFolderIsCreated)
+{
+    RunFixture f;
+    fs::remove(f.app / "products");
+    f.add_links(5);
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_TRUE(fs::exists(f.run_folder / "Bluetooth-Headphones" / "page-1" / "details.txt"));
+}
+
+TEST(BuildRun, NoToThePostIdQuestionLeavesAnEmptyRunFolder)
+{
+    RunFixture f;
+    f.add_links(5);
+    f.form.answer_next(false);
+    EXPECT_EQ(f.run(), RunEnd::PostIdNotConfirmed);
+    ASSERT_TRUE(fs::is_directory(f.run_folder));
+    EXPECT_TRUE(fs::is_empty(f.run_folder));
+    EXPECT_THAT(f.browser.visited(), IsEmpty());
+    EXPECT_THAT(f.steps.calls, IsEmpty()) << "nothing is loaded or harvested";
+}
+
+TEST(BuildRun, FreeChatPreCheckSavesTheChatPage)
+{
+    RunFixture f;
+    f.form.set_checked("Option2", true);
+    f.browser.serve(ChatAddress, "<textarea id=\"prompt-textarea\"></textarea>");
+    f.add_links(5);
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(f.browser.calls().at(0), "zoom 0.400000");
+    EXPECT_EQ(f.browser.calls().at(1), std::string("navigate ") + ChatAddress);
+    EXPECT_EQ(read_file(f.app / "loggedinfree.html"), "<textarea id=\"prompt-textarea\"></textarea>\r\n");
+}
+
+// --- Stop Build at each checkpoint ---------------------------------------------------------------
+
+TEST(StopBuild, AtThePageStartKeepsThePageNumber)
+{
+    RunFixture f;
+    f.form.set_text("Text4", "3");
+    f.add_links(15);
+    f.steps.on_finish = [&f](int page) {
+        if (page == 1) {
+            f.form.flags().stop_requested = true;
+        }
+    };
+    EXPECT_EQ(f.run(), RunEnd::Stopped);
+    EXPECT_EQ(f.form.text("Text5"), "2");
+    EXPECT_TRUE(fs::is_directory(f.run_folder / "Bluetooth-Headphones"));
+    EXPECT_FALSE(fs::exists(f.run_folder / "Bluetooth-Headphones" / "page-2"));
+    EXPECT_EQ(read_file(f.app / "current-page.txt"), "1\r\n251\r\n");
+    EXPECT_EQ(f.form.log_messages().back(), "Stop build exited..");
+}
+
+TEST(StopBuild, PressedDuringAProductWaitStopsAfterThatSlot)
+{
+    RunFixture f;
+    f.add_links(5);
+    RunControls controls(f.form, f.log);
+    // Stop is pressed (by the scheduled click) during the wait that follows the second product.
+    f.steps.on_read = [&](int slot, const std::string&) {
+        if (slot == 1) {
+            f.form.at_tick(f.form.ticks() + 10, [&controls] { controls.stop_build(); });
+        }
+    };
+    EXPECT_EQ(f.run(), RunEnd::Stopped);
+    EXPECT_EQ(f.steps.count("read_product"), 2);
+    EXPECT_EQ(f.steps.count("generate_page_texts"), 0);
+    const auto messages = f.form.log_messages();
+    EXPECT_EQ(messages.back(), "Stop build exited..");
+    EXPECT_THAT(messages, Contains("STOP BUILD HAS BEEN PRESSED.."));
+    EXPECT_TRUE(f.form.all_buttons_enabled());
+}
+
+// --- post ids ------------------------------------------------------------------------------------
+
+TEST(PostIds, ThreePagesThenASecondRunThenARestart)
+{
+    RunFixture f;
+    f.form.set_text("Text4", "3");
+    f.add_links(15);
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(f.steps.finished_ids, (std::vector<long long>{251, 252, 253}));
+    EXPECT_EQ(read_file(f.app / "current-page.txt"), "3\r\n253\r\n");
+    EXPECT_EQ(f.form.text("Text6"), "253");
+
+    // A second run in the same session starts from the field as it stands.
+    RunFixture same_session;
+    fs::copy_file(f.app / "current-page.txt", same_session.app / "current-page.txt");
+    same_session.form.set_text("Text6", f.form.text("Text6"));
+    same_session.add_links(5);
+    EXPECT_EQ(same_session.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(same_session.steps.finished_ids, (std::vector<long long>{254}));
+
+    // After a restart the window shows the recorded id plus one, and the run adds one more.
+    RunFixture restarted;
+    fs::copy_file(f.app / "current-page.txt", restarted.app / "current-page.txt");
+    apply_recorded_post_id(restarted.form, restarted.session);
+    EXPECT_EQ(restarted.form.text("Text6"), "254");
+    restarted.add_links(5);
+    EXPECT_EQ(restarted.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(restarted.steps.finished_ids, (std::vector<long long>{255}));
+}
+
+// --- continue and links-only modes ---------------------------------------------------------------
+
+TEST(ContinueMode, TakesThePostIdFromCurrentPageAndHarvestsNothing)
+{
+    struct Case
+    {
+        const char* current_page; // nullptr: no file
+        long long first_id;
+    };
+    for (const Case c : {Case{"2\r\n300\r\n", 302}, Case{nullptr, 2}}) {
+        RunFixture f;
+        if (c.current_page != nullptr) {
+            ASSERT_TRUE(write_file_atomic(f.app / "current-page.txt", c.current_page));
+        }
+        f.form.set_checked("Check1", true);
+        f.add_links(5);
+        std::string shown_before_first_page;
+        f.steps.on_read = [&](int slot, const std::string&) {
+            if (slot == 0 && shown_before_first_page.empty()) {
+                shown_before_first_page = f.form.text("Text6");
+            }
+        };
+
+        EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+        EXPECT_EQ(f.dialog_texts().front(), Question) << "the question shows the field as it was at the click";
+        EXPECT_EQ(f.steps.count("harvest_links"), 0);
+        EXPECT_EQ(f.steps.count("save_settings"), 0);
+        EXPECT_EQ(shown_before_first_page, std::to_string(c.first_id - 1));
+        EXPECT_EQ(f.steps.finished_ids, (std::vector<long long>{c.first_id}));
+    }
+}
+
+TEST(LinksOnlyMode, HarvestsEachPageWithoutFolderOrQuestion)
+{
+    RunFixture f;
+    f.form.set_checked("Check2", true);
+    f.form.set_text("Text32", "3");
+    EXPECT_EQ(f.run(), RunEnd::LinksOnlyDone);
+    EXPECT_EQ(f.steps.calls,
+              (std::vector<std::string>{"begin_run", "save_settings", "check_store_login",
+                                        "harvest_links links-only 1", "advance_link_page",
+                                        "harvest_links links-only 2", "advance_link_page",
+                                        "harvest_links links-only 3", "advance_link_page", "save_link_table"}));
+    EXPECT_TRUE(fs::is_empty(f.app / "products"));
+    EXPECT_EQ(f.form.ticks(), 1000) << "500 ticks between best-seller pages";
+    EXPECT_THAT(f.dialog_texts(), ElementsAre("Links saved, links Completed.."));
+}
+
+TEST(LinksOnlyMode, WithContinueReadsCurrentPageInsteadOfHarvesting)
+{
+    RunFixture f;
+    f.form.set_checked("Check2", true);
+    f.form.set_checked("Check1", true);
+    f.form.set_text("Text32", "2");
+    ASSERT_TRUE(write_file_atomic(f.app / "current-page.txt", "1\r\n40\r\n"));
+    EXPECT_EQ(f.run(), RunEnd::LinksOnlyDone);
+    EXPECT_EQ(f.steps.count("harvest_links"), 0);
+    EXPECT_EQ(f.steps.count("save_settings"), 0);
+    EXPECT_EQ(f.steps.saved_links, 1);
+    EXPECT_EQ(f.form.text("Text6"), "41");
+    EXPECT_TRUE(fs::is_empty(f.app / "products"));
+}
+
+TEST(LinksOnlyMode, TurnedOffDuringTheHarvestBuildsPagesInARunFolder)
+{
+    RunFixture f;
+    f.form.set_checked("Check2", true);
+    f.add_links(5);
+    f.steps.on_harvest = [&f] { f.form.set_checked("Check2", false); };
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_FALSE(f.run_folder.empty());
+    EXPECT_TRUE(fs::exists(f.run_folder / "Bluetooth-Headphones" / "page-1" / "details.txt"));
+}
+
+// --- Quit ----------------------------------------------------------------------------------------
+
+TEST(BuildRun, QuitDuringAWaitUnwindsTheRun)
+{
+    RunFixture f;
+    f.form.set_text("Text4", "2");
+    f.add_links(10);
+    f.steps.on_read = [&](int slot, const std::string&) {
+        if (slot == 2) {
+            f.form.at_tick(f.form.ticks() + 1, [&f] { f.form.request_quit(); });
+        }
+    };
+    EXPECT_THROW(f.run(), QuitRequested);
+    EXPECT_EQ(f.steps.count("read_product"), 3);
+    EXPECT_FALSE(fs::exists(f.app / "current-page.txt.part"));
+}
+
+// --- the steps this build does not have yet ------------------------------------------------------
+
+TEST(UnavailableSteps, RunSaysSoAndEndsThroughTheNoMoreLinksExit)
+{
+    test::TempFolder app;
+    test::FakeClock clock;
+    test::FakeForm form(clock);
+    form.set_checked("Option1", true);
+    ActivityLog log(form);
+    test::FakeBrowser browser;
+    SessionState session{app.path()};
+    UnavailableSteps steps(log);
+    BuildRun run(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps, ChatAddress});
+    EXPECT_EQ(run.run(), RunEnd::LinksUsedUp);
+    const auto messages = form.log_messages();
+    EXPECT_THAT(messages, Contains("Not available yet: link harvest"));
+    EXPECT_THAT(messages, Contains("Not available yet: taking the next link"));
+    EXPECT_THAT(messages, Contains("1 No more links in AMLINKS.TXT "));
+    EXPECT_TRUE(form.all_buttons_enabled());
+}
+
+} // namespace
+} // namespace qf
