@@ -1,0 +1,54 @@
+#include "qt/system_clock.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace qf {
+
+namespace {
+
+QDateTime to_qt(const LocalDateTime& t)
+{
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+}
+
+} // namespace
+
+SystemClock::SystemClock(const QLocale& locale)
+    : m_locale(locale), m_time_format(time_format(locale)), m_date_format(locale.dateFormat(QLocale::ShortFormat))
+{
+    m_elapsed.start();
+}
+
+QString SystemClock::time_format(const QLocale& locale)
+{
+    // The long format is the one with seconds; its time-zone field ("t") is no part of a clock time.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+    return format.trimmed();
+}
+
+LocalDateTime SystemClock::now() const
+{
+    const QDateTime current = QDateTime::currentDateTime();
+    const QDate date = current.date();
+    const QTime time = current.time();
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+}
+
+std::int64_t SystemClock::monotonic_ms() const
+{
+    return m_elapsed.elapsed();
+}
+
+std::string SystemClock::time_text(const LocalDateTime& t) const
+{
+    return m_locale.toString(to_qt(t).time(), m_time_format).toStdString();
+}
+
+std::string SystemClock::short_date_text(const LocalDateTime& t) const
+{
+    return m_locale.toString(to_qt(t).date(), m_date_format).toStdString();
+}
+
+} // namespace qf
