@@ -1,0 +1,84 @@
+#include "harvest/link_list.h"
+
+#include "text/line_file.h"
+#include "text/safe_name.h"
+#include "text/strings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+namespace qf {
+
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+} // namespace
+
+std::string normalise_link(std::string_view address, std::string_view store_host)
+{
+    std::string link = replace_all(std::string(address), "about:", "https://" + std::string(store_host));
+    link = replace_all(std::move(link), "#customerReviews", "");
+    if (contains(link, "/x/c/") && !store_host.empty()) {
+        // An advert redirect carries the store link inside it; the search starts at the 20th
+        // character so that the redirect's own host is passed over.
+        constexpr std::size_t From = 19;
+        if (link.size() > From) {
+            const auto at = lower(link).find(lower(store_host), From);
+            if (at != std::string::npos) {
+                link = "https://" + link.substr(at);
+            }
+        }
+    }
+    const auto ref = link.find("/ref=");
+    if (ref != std::string::npos) {
+        link.erase(ref);
+    }
+    return link;
+}
+
+bool is_product_link(std::string_view link)
+{
+    for (const std::string_view excluded : {"/product-reviews/", "/gp/", "?_encoding=", "/Best-Sellers-"}) {
+        if (contains(link, excluded)) {
+            return false;
+        }
+    }
+    return link.size() > 65 && contains(link, "/dp/");
+}
+
+bool LinkTable::add(const std::string& link)
+{
+    if (m_links.size() >= Capacity || std::find(m_links.begin(), m_links.end(), link) != m_links.end()) {
+        return false;
+    }
+    m_links.push_back(link);
+    return true;
+}
+
+std::filesystem::path LinkFiles::archive(std::string_view subject) const
+{
+    return app_folder / ("amlinks" + safe_name_part(subject) + ".txt");
+}
+
+std::optional<std::string> LinkFiles::take_next_link() const
+{
+    const auto lines = read_lines(list());
+    if (!lines || lines->empty()) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> rest(lines->begin() + 1, lines->end());
+    write_lines(temp(), rest);
+    // The list is replaced as a whole: a crash leaves either the old list or the new one.
+    write_lines(list(), rest);
+    return lines->front();
+}
+
+} // namespace qf

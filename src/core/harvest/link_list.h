@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qf {
+
+// Turns an address as the page's document reports it into the store link it stands for:
+// relative addresses get the store's scheme and host, review anchors go, an advert redirect is
+// resolved to the store link inside it, and everything from the first "/ref=" on is cut.
+std::string normalise_link(std::string_view address, std::string_view store_host);
+
+// Whether a normalised link is a product link worth a slot: a product page address ("/dp/"),
+// none of the review, help, encoding or best-seller pieces, and longer than 65 characters (which
+// keeps the descriptive product addresses and drops the bare ones).
+bool is_product_link(std::string_view link);
+
+// The run's accepted links, in the order of acceptance. It drops duplicates; once it holds 2001
+// links every further candidate counts as known and is dropped.
+class LinkTable
+{
+public:
+    static constexpr std::size_t Capacity = 2001;
+
+    // True when the link was new and stored.
+    bool add(const std::string& link);
+    void clear() { m_links.clear(); }
+    const std::vector<std::string>& links() const { return m_links; }
+
+private:
+    std::vector<std::string> m_links;
+};
+
+// The link list files in the program's folder.
+struct LinkFiles
+{
+    std::filesystem::path app_folder;
+
+    std::filesystem::path list() const { return app_folder / "amlinks.txt"; }
+    std::filesystem::path temp() const { return app_folder / "amlinks-temp.txt"; }
+    // "amlinks" + the subject made safe as a name + ".txt".
+    std::filesystem::path archive(std::string_view subject) const;
+
+    // Takes the first line off the list: nullopt when the list is missing, unreadable or of length
+    // 0; otherwise the first line (possibly empty), the rest kept in the list and in the temp file.
+    std::optional<std::string> take_next_link() const;
+};
+
+} // namespace qf

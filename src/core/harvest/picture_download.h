@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qf {
+
+class HttpClient;
+
+// The address of a product's main picture in its page's markup: the first picture on the store's
+// image server after the start of the main picture block; nullopt when there is none.
+std::optional<std::string> main_picture_address(std::string_view markup, std::string_view image_host);
+
+// Fetches a product's main picture into image-N.jpg of the page folder.
+class PictureDownload
+{
+public:
+    static constexpr std::size_t MaxBytes = 32u * 1024u * 1024u;
+
+    PictureDownload(HttpClient& http, std::string image_host) : m_http(http), m_image_host(std::move(image_host)) {}
+
+    // Stores the response body byte for byte, whatever its status, unless image-N.jpg exists
+    // already. Every failure leaves the slot without a picture, silently, and never a partial file.
+    void download_picture(std::string_view markup, int slot, const std::filesystem::path& page_folder);
+
+private:
+    HttpClient& m_http;
+    std::string m_image_host;
+};
+
+} // namespace qf

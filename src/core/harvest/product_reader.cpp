@@ -1,0 +1,237 @@
+#include "harvest/product_reader.h"
+
+#include "harvest/picture_download.h"
+#include "ports/browser.h"
+#include "ports/form.h"
+#include "shell/activity_log.h"
+#include "text/line_file.h"
+#include "text/strings.h"
+
+namespace qf {
+
+namespace {
+
+constexpr const char* Markup = "document.body.innerHTML";
+constexpr std::string_view NotFoundLogo = "<a href=\"/ref=cs_404_logo\">";
+constexpr std::string_view NotFoundText =
+    "We\xE2\x80\x99re sorry. The Web address you entered is not a functioning page on our site.";
+constexpr std::string_view ExcludedNotice =
+    "display: block;\">This product is one of the Amazon Associates Program Excluded Products. We do not support "
+    "direct linking to this product. Please direct customers to another product or the category for this product "
+    "instead.";
+constexpr std::string_view ShortLinkArea = "class=\"amzn-ss-text-shortlink-textarea\">";
+constexpr const char* SiteStripeClick = "document.getElementsByClassName('a-declarative')[0].click();";
+
+std::string key(const char* word, int slot)
+{
+    return word + std::to_string(slot) + "=";
+}
+
+// A title that starts with the store's own name ("Amazon.com: Name : Category") loses it, with
+// its ":" and the blanks after it; otherwise every product of the store would be named after it.
+bool drop_store_name(std::string& title)
+{
+    const auto colon = title.find(':');
+    if (colon == std::string::npos) {
+        return false;
+    }
+    const std::string_view head(title.data(), colon);
+    if (head.rfind("Amazon", 0) != 0 || head.find(' ') != std::string_view::npos) {
+        return false;
+    }
+    auto rest = colon + 1;
+    while (rest < title.size() && title[rest] == ' ') {
+        ++rest;
+    }
+    title.erase(0, rest);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> path_name(std::string_view link)
+{
+    constexpr std::size_t From = 9; // the 10th character
+    if (link.size() <= From) {
+        return std::nullopt;
+    }
+    const auto first = link.find('/', From);
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto rest = link.substr(first + 1);
+    const auto second = rest.find('/');
+    if (second == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::string(rest.substr(0, second));
+}
+
+std::string short_link(std::string_view markup)
+{
+    const auto at = markup.find(ShortLinkArea);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    auto text = markup.substr(at + ShortLinkArea.size());
+    const auto end = text.find('<');
+    if (end != std::string_view::npos) {
+        text = text.substr(0, end);
+    }
+    return std::string(text);
+}
+
+TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::function<void()>& each_word)
+{
+    TitleCuts cuts;
+    const auto start = markup.find("<title>");
+    if (start == std::string_view::npos) {
+        return cuts;
+    }
+    std::string title(markup.substr(start + 7));
+    const auto end = title.find('<');
+    if (end == std::string::npos) {
+        return cuts;
+    }
+    title.erase(end);
+    const bool had_store_name = drop_store_name(title);
+    const auto colon = title.find(':');
+    if (colon != std::string::npos) {
+        title.erase(colon);
+    } else if (!had_store_name) {
+        cuts.logged = title;
+        return cuts;
+    }
+
+    if (limit_first_comma) {
+        const auto comma = title.find(',');
+        if (comma != std::string::npos) {
+            title.erase(comma);
+            cuts.after_comma = title;
+        }
+        std::string collected;
+        int words = 0;
+        std::size_t from = 0;
+        for (auto blank = title.find(' ', from); blank != std::string::npos && words <= 10;
+             blank = title.find(' ', from)) {
+            collected.append(title, from, blank - from + 1);
+            ++words;
+            from = blank + 1;
+            if (each_word) {
+                each_word();
+            }
+        }
+        if (words > 10) {
+            title = collected;
+            cuts.after_words = title;
+        }
+    }
+    cuts.title = title;
+    cuts.logged = title;
+    return cuts;
+}
+
+PageVerdict judge_loading_page(std::string_view markup)
+{
+    if (contains(markup, NotFoundLogo) && contains(markup, NotFoundText)) {
+        return PageVerdict::NotFound;
+    }
+    if (contains(markup, ExcludedNotice)) {
+        return PageVerdict::Excluded;
+    }
+    return PageVerdict::Fine;
+}
+
+StoreProductReader::StoreProductReader(Form& form, ActivityLog& log, Browser& browser, PictureDownload& pictures,
+                                       std::filesystem::path app_folder)
+    : m_form(form), m_log(log), m_browser(browser), m_pictures(pictures), m_app_folder(std::move(app_folder))
+{
+}
+
+bool StoreProductReader::read_product(int slot, const std::string& link, const std::filesystem::path& page_folder)
+{
+    const auto details = page_folder / "details.txt";
+    const auto details_temp = page_folder / "details-temp.txt";
+
+    m_form.set_panes_visible(false);
+    m_log.lp1("Link Navigating Amazon Webbrowser...");
+    m_form.flags().page_loaded = false;
+    m_browser.set_zoom(0.5);
+    int rounds = 0;
+    m_browser.navigate(link);
+    while (!m_form.flags().page_loaded) {
+        m_form.delay(10);
+        m_log.lp1("Waiting for webpage to complete loading.. 1");
+        if (rounds > MaxLoadingRounds) {
+            m_form.message_box("Goto linkagain:");
+            return false;
+        }
+        const std::string loading = m_browser.eval_script(Markup);
+        write_snapshot(m_app_folder / "ancheck.html", loading);
+        switch (judge_loading_page(loading)) {
+        case PageVerdict::NotFound:
+            m_log.lp1("Bad link 1");
+            return false;
+        case PageVerdict::Excluded:
+            m_log.lp1("Bad link 2");
+            return false;
+        case PageVerdict::Fine:
+            break;
+        }
+        ++rounds;
+    }
+    m_form.delay(200);
+    m_log.lp1("Saving html file");
+    write_snapshot(m_app_folder / "amazon-a.html", m_browser.eval_script(Markup));
+
+    m_log.lp1("Click the link..");
+    m_form.delay(200);
+    m_browser.run_script(SiteStripeClick);
+    m_form.delay(500);
+
+    m_log.lp1("Capture the link..");
+    const std::string markup = m_browser.eval_script(Markup);
+    write_snapshot(m_app_folder / "amazon-link.html", markup);
+    m_log.lp1("Looking for the link...");
+    const auto area = markup.find(ShortLinkArea);
+    std::string link_text;
+    if (area != std::string::npos) {
+        m_log.lp1("alinky: " + markup.substr(area + ShortLinkArea.size()));
+        link_text = short_link(markup);
+        if (markup.find('<', area + ShortLinkArea.size()) != std::string::npos) {
+            m_log.lp1("Amazon link is: " + link_text);
+        }
+    }
+    if (link_text.empty()) {
+        m_log.lp1("No link received, Click, try again..");
+        m_form.delay(500);
+        return false;
+    }
+
+    if (const auto name = path_name(link)) {
+        m_log.lp1("atitle=" + *name);
+        append_line(details, key("patitle", slot) + *name);
+        if (name->size() < 5) {
+            m_form.message_box("DEBUG-atitle smaller than 5");
+        }
+    }
+
+    const TitleCuts cuts = cut_title(markup, m_form.checked("Check3"), [this] { m_form.do_events(); });
+    if (cuts.after_comma) {
+        append_line(details_temp, key("1-pdtitle", slot) + *cuts.after_comma);
+    }
+    if (cuts.after_words) {
+        append_line(details_temp, key("2-pdtitle", slot) + *cuts.after_words);
+    }
+    if (cuts.title) {
+        append_line(details, key("pdtitle", slot) + *cuts.title);
+        append_line(details_temp, key("3-pdtitle", slot) + *cuts.title);
+    }
+    m_log.lp1("dtitle=" + cuts.logged);
+
+    m_pictures.download_picture(markup, slot, page_folder);
+    append_line(details, key("palinky", slot) + link_text);
+    return true;
+}
+
+} // namespace qf

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "harvest/run_steps.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qf {
+
+class ActivityLog;
+class Browser;
+class Form;
+class PictureDownload;
+
+// The product's path name: the piece of the link between the first "/" from its 10th character on
+// and the next "/" (the store's descriptive words); nullopt when either slash is missing.
+std::optional<std::string> path_name(std::string_view link);
+
+// The short link in the markup after the SiteStripe click: what follows the bar's text area marker
+// up to the next "<"; "" when the marker is missing or the area is empty.
+std::string short_link(std::string_view markup);
+
+// The title steps on the page markup. `title` is nullopt when the page has no usable title.
+struct TitleCuts
+{
+    std::optional<std::string> title; // the final title (the pdtitle line)
+    std::optional<std::string> after_comma; // the 1-pdtitle trace, when that cut happened
+    std::optional<std::string> after_words; // the 2-pdtitle trace, when that cut happened
+    std::string logged; // what "dtitle=" shows
+};
+// `each_word` runs after every word of the eleven-word walk (the run lets window events through).
+TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::function<void()>& each_word = {});
+
+// What a product page's markup says about it, before any click.
+enum class PageVerdict
+{
+    Fine,
+    NotFound,
+    Excluded,
+};
+PageVerdict judge_loading_page(std::string_view markup);
+
+// Reads one product page in the browser into the page's details files and fetches its picture.
+class StoreProductReader final : public ProductReader
+{
+public:
+    StoreProductReader(Form& form, ActivityLog& log, Browser& browser, PictureDownload& pictures,
+                       std::filesystem::path app_folder);
+
+    bool read_product(int slot, const std::string& link, const std::filesystem::path& page_folder) override;
+
+    static constexpr int MaxLoadingRounds = 500;
+
+private:
+    Form& m_form;
+    ActivityLog& m_log;
+    Browser& m_browser;
+    PictureDownload& m_pictures;
+    std::filesystem::path m_app_folder;
+};
+
+} // namespace qf

@@ -1,0 +1,134 @@
+#include "harvest/store_harvest.h"
+
+#include "ports/browser.h"
+#include "ports/form.h"
+#include "ports/html_links.h"
+#include "shell/activity_log.h"
+#include "text/line_file.h"
+#include "text/number.h"
+#include "text/strings.h"
+
+namespace qf {
+
+namespace {
+constexpr const char* SignedOutMarker = "nav-progressive-content\">Hello, sign in";
+constexpr const char* Markup = "document.body.innerHTML";
+} // namespace
+
+StoreHarvest::StoreHarvest(Form& form, ActivityLog& log, Browser& browser, const HtmlLinks& parser,
+                           std::filesystem::path app_folder)
+    : m_form(form), m_log(log), m_browser(browser), m_parser(parser), m_files{std::move(app_folder)}
+{
+}
+
+void StoreHarvest::begin_run()
+{
+    m_table.clear();
+    m_link_page = 0;
+    m_list_cleared = false;
+}
+
+bool StoreHarvest::check_store_login()
+{
+    m_browser.set_zoom(0.5);
+    m_browser.navigate(m_form.text("Text25"));
+    m_form.delay(50);
+    const std::string markup = m_browser.eval_script(Markup);
+    write_snapshot(m_files.app_folder / "amazon-link.html", markup);
+    if (contains(markup, SignedOutMarker)) {
+        m_log.lp1("You're not logged in, please log in now");
+        m_form.message_box("You're not logged in, please log in now");
+        m_form.disable_all_ctrls(true);
+        return false;
+    }
+    m_log.lp1("Log in detected");
+    m_link_page = 1;
+    return true;
+}
+
+void StoreHarvest::ensure_page_parameter()
+{
+    const std::string start = m_form.text("Text25");
+    if (!contains(start, "&page=")) {
+        m_form.set_text("Text25", start + "&page=");
+    }
+}
+
+void StoreHarvest::wait_for_continue()
+{
+    m_form.delay(50);
+    m_form.set_enabled("Command9", true);
+    m_form.set_continue_highlight(true);
+    m_log.lp1("Scroll the browser screen to load more items...");
+    m_log.lp1("Then press Continue");
+    while (!m_form.flags().continue_pressed) {
+        m_form.delay(10);
+    }
+    m_form.set_enabled("Command9", false);
+    m_form.set_continue_highlight(false);
+}
+
+void StoreHarvest::harvest_links(bool links_only)
+{
+    m_log.lp1("Navigating Amazon Webbrowser...");
+    m_browser.set_zoom(0.5);
+    if (links_only) {
+        ensure_page_parameter();
+        m_browser.navigate(m_form.text("Text25") + std::to_string(m_link_page));
+    } else {
+        m_browser.navigate(m_form.text("Text25"));
+        wait_for_continue();
+    }
+
+    m_log.lp1("Saving html file");
+    const std::string markup = m_browser.eval_script(Markup);
+    write_snapshot(m_files.app_folder / "amazon.html", markup);
+
+    if (!m_list_cleared) {
+        remove_file(m_files.list());
+        m_list_cleared = true;
+    }
+    const auto accepted = accept_links(m_parser, markup, m_form.text("Text7"), m_table);
+    for (const auto& link : accepted) {
+        m_log.lp1(link);
+        append_line(m_files.list(), link);
+        append_line(m_files.archive(m_form.text("Text22")), link);
+    }
+}
+
+std::vector<std::string> StoreHarvest::accept_links(const HtmlLinks& parser, std::string_view markup,
+                                                    std::string_view store_host, LinkTable& table)
+{
+    std::vector<std::string> accepted;
+    for (const auto& address : parser.anchor_addresses(markup)) {
+        std::string link = normalise_link(address, store_host);
+        if (is_product_link(link) && table.add(link)) {
+            accepted.push_back(std::move(link));
+        }
+    }
+    return accepted;
+}
+
+bool StoreHarvest::advance_link_page()
+{
+    ensure_page_parameter();
+    ++m_link_page;
+    m_log.lp1("Grab links only page: " + std::to_string(m_link_page));
+    return m_link_page > leading_integer(m_form.text("Text32"));
+}
+
+void StoreHarvest::save_link_table()
+{
+    remove_file(m_files.list());
+    write_lines(m_files.list(), m_table.links());
+    m_log.lp1("Links saved, links Completed..");
+    m_form.message_box("Links saved, links Completed..");
+    m_form.disable_all_ctrls(true);
+}
+
+std::optional<std::string> StoreHarvest::take_next_link()
+{
+    return m_files.take_next_link();
+}
+
+} // namespace qf

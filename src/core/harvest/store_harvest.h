@@ -1,0 +1,51 @@
+#pragma once
+
+#include "harvest/link_list.h"
+#include "harvest/run_steps.h"
+
+namespace qf {
+
+class ActivityLog;
+class Browser;
+class Form;
+class HtmlLinks;
+
+// The best-seller page and the link list: the store login check, the harvest of one best-seller
+// page (with the hand-off to the user in a normal run, numbered pages in links-only mode), and
+// the link list that the page loop consumes.
+class StoreHarvest final : public LinkHarvest
+{
+public:
+    StoreHarvest(Form& form, ActivityLog& log, Browser& browser, const HtmlLinks& parser,
+                 std::filesystem::path app_folder);
+
+    void begin_run() override;
+    bool check_store_login() override;
+    void harvest_links(bool links_only) override;
+    bool advance_link_page() override;
+    void save_link_table() override;
+    std::optional<std::string> take_next_link() override;
+
+    int link_page() const { return m_link_page; }
+    const LinkTable& table() const { return m_table; }
+
+    // The links of one best-seller page's markup as the harvest accepts them, in order, the table
+    // growing with them. Shared with the diagnostics program.
+    static std::vector<std::string> accept_links(const HtmlLinks& parser, std::string_view markup,
+                                                 std::string_view store_host, LinkTable& table);
+
+private:
+    void wait_for_continue();
+    void ensure_page_parameter();
+
+    Form& m_form;
+    ActivityLog& m_log;
+    Browser& m_browser;
+    const HtmlLinks& m_parser;
+    LinkFiles m_files;
+    LinkTable m_table;
+    int m_link_page = 0;
+    bool m_list_cleared = false;
+};
+
+} // namespace qf
