@@ -32,6 +32,9 @@ void FakeBrowser::run_script(const std::string& script)
 {
     m_scripts.push_back(script);
     m_calls.push_back("run " + script);
+    if (m_on_script) {
+        m_on_script(script);
+    }
 }
 
 } // namespace qf::test

@@ -30,6 +30,8 @@ public:
     void serve(const std::string& url, std::string markup) { m_pages[url] = std::move(markup); }
     // Replaces what the current page shows (a page that changes under a script, say).
     void set_current_markup(std::string markup) { m_current = std::move(markup); }
+    // Runs for every script run in the page (a click that changes the page, say).
+    void on_script(std::function<void(const std::string&)> handler) { m_on_script = std::move(handler); }
     // Answers for expressions other than the page's markup; "" when it returns nothing.
     void on_eval(std::function<std::string(const std::string&)> answer) { m_eval = std::move(answer); }
 
@@ -44,6 +46,7 @@ private:
     std::map<std::string, std::string> m_pages;
     std::string m_current;
     std::function<std::string(const std::string&)> m_eval;
+    std::function<void(const std::string&)> m_on_script;
     std::vector<std::string> m_visited;
     std::vector<std::string> m_scripts;
     std::vector<std::string> m_calls;

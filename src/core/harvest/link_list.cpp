@@ -65,7 +65,12 @@ bool LinkTable::add(const std::string& link)
 
 std::filesystem::path LinkFiles::archive(std::string_view subject) const
 {
-    return app_folder / ("amlinks" + safe_name_part(subject) + ".txt");
+    // An empty subject would otherwise name the link list itself.
+    std::string name = safe_name_part(subject);
+    if (name.empty()) {
+        name = "_";
+    }
+    return app_folder / ("amlinks" + name + ".txt");
 }
 
 std::optional<std::string> LinkFiles::take_next_link() const

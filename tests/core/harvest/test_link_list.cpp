@@ -1,0 +1,141 @@
+#include "harvest/link_list.h"
+
+#include "support/temp_folder.h"
+#include "text/line_file.h"
+
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Host = "www.amzn.com"; // 12 characters
+
+struct LinkCase
+{
+    const char* what;
+    const char* address; // as the document reports it
+    const char* normalised;
+    bool accepted;
+};
+
+TEST(LinkFilter, NormaliseThenFilter)
+{
+    const std::string descriptive = "https://www.amzn.com/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1";
+    ASSERT_EQ(descriptive.size(), 79u);
+    const LinkCase cases[] = {
+        {"relative, bare product address is too short", "about:/dp/B0EXAMPLE1/ref=zg_bs_1",
+         "https://www.amzn.com/dp/B0EXAMPLE1", false},
+        {"relative, descriptive", "about:/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1/ref=zg_bs_1",
+         descriptive.c_str(), true},
+        {"absolute, descriptive", "https://www.amzn.com/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1",
+         descriptive.c_str(), true},
+        {"long, but no product page", "about:/Wireless-Bluetooth-Headphones-Over-Ear-Black-Department/b/16700224031",
+         "https://www.amzn.com/Wireless-Bluetooth-Headphones-Over-Ear-Black-Department/b/16700224031", false},
+        {"account page", "about:/gp/css/homepage.html/Wireless-Bluetooth-Headphones-Over-Ear/dp/B0X",
+         "https://www.amzn.com/gp/css/homepage.html/Wireless-Bluetooth-Headphones-Over-Ear/dp/B0X", false},
+        {"reviews", "about:/product-reviews/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1",
+         "https://www.amzn.com/product-reviews/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1", false},
+        {"encoding", "about:/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1?_encoding=UTF8",
+         "https://www.amzn.com/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1?_encoding=UTF8", false},
+        {"best-seller page", "about:/Best-Sellers-Wireless-Bluetooth-Headphones-Over-Ear/dp/B0EXAMPLE1",
+         "https://www.amzn.com/Best-Sellers-Wireless-Bluetooth-Headphones-Over-Ear/dp/B0EXAMPLE1", false},
+        {"review anchor", "about:/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1#customerReviews",
+         descriptive.c_str(), true},
+        {"advert redirect", "https://aax-eu.amzn-adsystem.com/x/c/QkZ2/https://www.amzn.com/Wireless-Bluetooth-"
+                            "Headphones-Over-Ear-Black/dp/B0EXAMPLE1/ref=sspa_dk",
+         descriptive.c_str(), true},
+        {"advert redirect, host in other case", "https://aax-eu.amzn-adsystem.com/x/c/QkZ2/https://WWW.AMZN.COM/"
+                                                "Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1",
+         "https://WWW.AMZN.COM/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1", true},
+        {"advert redirect, host only before character 20",
+         "https://www.amzn.com/x/c/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1",
+         "https://www.amzn.com/x/c/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1", true},
+        {"javascript", "javascript:void(0)", "javascript:void(0)", false},
+        {"empty", "about:", "https://www.amzn.com", false},
+        {"65 characters", "about:/Wireless-Bluetooth-Headphones1/dp/B0EXAMPLE1",
+         "https://www.amzn.com/Wireless-Bluetooth-Headphones1/dp/B0EXAMPLE1", false},
+        {"66 characters", "about:/Wireless-Bluetooth-Headphones12/dp/B0EXAMPLE1",
+         "https://www.amzn.com/Wireless-Bluetooth-Headphones12/dp/B0EXAMPLE1", true},
+    };
+    for (const auto& c : cases) {
+        const std::string link = normalise_link(c.address, Host);
+        EXPECT_EQ(link, c.normalised) << c.what;
+        EXPECT_EQ(is_product_link(link), c.accepted) << c.what << " (" << link.size() << " characters)";
+    }
+    EXPECT_EQ(std::string("https://www.amzn.com/Wireless-Bluetooth-Headphones1/dp/B0EXAMPLE1").size(), 65u);
+}
+
+TEST(LinkTable, DropsDuplicatesAndEverythingPastItsSize)
+{
+    LinkTable table;
+    EXPECT_TRUE(table.add("a"));
+    EXPECT_FALSE(table.add("a"));
+    EXPECT_TRUE(table.add("A")) << "the comparison is case-sensitive";
+    for (std::size_t i = table.links().size(); i < LinkTable::Capacity; ++i) {
+        ASSERT_TRUE(table.add("link-" + std::to_string(i)));
+    }
+    EXPECT_EQ(table.links().size(), 2001u);
+    EXPECT_FALSE(table.add("one more"));
+    EXPECT_EQ(table.links().size(), 2001u);
+    table.clear();
+    EXPECT_TRUE(table.add("a"));
+}
+
+TEST(TakeNextLink, TakesTheFirstLineOff)
+{
+    struct Case
+    {
+        const char* what;
+        const char* content; // nullptr: no file
+        std::optional<std::string> taken;
+        const char* left; // nullptr: the list is left as it was (missing)
+    };
+    const Case cases[] = {
+        {"two lines", "one\r\ntwo\r\n", "one", "two\r\n"},
+        {"one line", "one\r\n", "one", ""},
+        {"no line end", "one", "one", ""},
+        {"empty file", "", std::nullopt, ""},
+        {"missing file", nullptr, std::nullopt, nullptr},
+        {"first line empty", "\r\nnext\r\n", "", "next\r\n"},
+        {"edited by hand with LF and blanks", " spaced \n\nlast\n", " spaced ", "\r\nlast\r\n"},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder app;
+        LinkFiles files{app.path()};
+        if (c.content != nullptr) {
+            ASSERT_TRUE(write_file_atomic(files.list(), c.content));
+        }
+        EXPECT_EQ(files.take_next_link(), c.taken) << c.what;
+        if (c.left != nullptr) {
+            EXPECT_EQ(read_file(files.list()), std::string(c.left)) << c.what;
+        } else {
+            EXPECT_FALSE(fs::exists(files.list())) << c.what;
+        }
+        if (c.taken) {
+            EXPECT_EQ(read_file(files.temp()), read_file(files.list())) << c.what;
+        }
+    }
+}
+
+TEST(TakeNextLink, OneLineThenUsedUp)
+{
+    test::TempFolder app;
+    LinkFiles files{app.path()};
+    ASSERT_TRUE(write_file_atomic(files.list(), "only\r\n"));
+    EXPECT_EQ(files.take_next_link(), "only");
+    EXPECT_EQ(fs::file_size(files.list()), 0u);
+    EXPECT_EQ(files.take_next_link(), std::nullopt);
+}
+
+TEST(LinkFiles, ArchiveNameIsSafe)
+{
+    LinkFiles files{"/app"};
+    EXPECT_EQ(files.archive("Bluetooth Headphones"), fs::path("/app/amlinksBluetooth-Headphones.txt"));
+    EXPECT_EQ(files.archive("../x"), fs::path("/app/amlinks___x.txt"));
+    EXPECT_NE(files.archive(""), files.list()) << "an empty subject must not append to the link list itself";
+}
+
+} // namespace
+} // namespace qf

@@ -1,0 +1,310 @@
+#include "harvest/product_reader.h"
+
+#include "harvest/picture_download.h"
+#include "shell/activity_log.h"
+
+#include "fakes/fake_browser.h"
+#include "fakes/fake_form.h"
+#include "fakes/fake_http.h"
+#include "support/temp_folder.h"
+#include "text/line_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::Not;
+
+constexpr const char* ImageHost = "https://images.example";
+const std::string Link = "https://www.amazon.com/Wireless-Bluetooth-Headphones/dp/B0EXAMPLE1";
+const std::string Picture = "https://images.example/images/I/main.jpg";
+const std::string StripeArea = "<textarea class=\"amzn-ss-text-shortlink-textarea\">";
+
+std::string product_page(const std::string& title, bool stripe_shown)
+{
+    return "<div><title>" + title + "</title><span class=\"a-declarative\">Text</span>" +
+           (stripe_shown ? StripeArea + "https://amzn.to/3xYz</textarea>" : std::string()) +
+           "<img src=\"https://images.example/images/I/nav.png\"><div id=\"imgTagWrapperId\" "
+           "class=\"aui-da-main-image-click\"><img src=\"" +
+           Picture + "\"></div></div>";
+}
+
+struct ReaderFixture
+{
+    test::TempFolder app;
+    test::FakeClock clock;
+    test::FakeForm form{clock};
+    ActivityLog log{form};
+    test::FakeBrowser browser;
+    test::FakeHttp http;
+    PictureDownload pictures{http, ImageHost};
+    StoreProductReader reader{form, log, browser, pictures, app.path()};
+    fs::path page = app / "page-1";
+
+    explicit ReaderFixture(bool loads_at_once = true) : browser(loads_at_once ? &form.flags() : nullptr)
+    {
+        fs::create_directories(page);
+    }
+
+    // The product page; the SiteStripe click reveals the short link when `stripe` is true.
+    void serve_product(const std::string& link, const std::string& title, bool stripe = true)
+    {
+        browser.serve(link, product_page(title, false));
+        browser.on_script([this, title, stripe](const std::string& script) {
+            if (script.find("a-declarative") != std::string::npos) {
+                browser.set_current_markup(product_page(title, stripe));
+            }
+        });
+    }
+
+    std::vector<std::string> details() const
+    {
+        return read_lines(page / "details.txt").value_or(std::vector<std::string>{});
+    }
+    std::vector<std::string> details_temp() const
+    {
+        return read_lines(page / "details-temp.txt").value_or(std::vector<std::string>{});
+    }
+};
+
+TEST(ReadProduct, AcceptedProductWritesItsDetailsInOrderAndItsPicture)
+{
+    ReaderFixture f;
+    f.serve_product(Link, "Amazon.com: Brand X Headphones, Black, Over Ear : Electronics");
+    f.http.respond(Picture, 200, "JPEG BYTES");
+
+    EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
+    EXPECT_EQ(f.details(), (std::vector<std::string>{"patitle0=Wireless-Bluetooth-Headphones",
+                                                     "pdtitle0=Brand X Headphones", "palinky0=https://amzn.to/3xYz"}));
+    EXPECT_EQ(f.details_temp(),
+              (std::vector<std::string>{"1-pdtitle0=Brand X Headphones", "3-pdtitle0=Brand X Headphones"}));
+    EXPECT_EQ(read_file(f.page / "image-0.jpg"), "JPEG BYTES");
+    EXPECT_TRUE(fs::exists(f.app / "amazon-a.html"));
+    EXPECT_EQ(read_file(f.app / "amazon-link.html"), product_page("Amazon.com: Brand X Headphones, Black, Over Ear "
+                                                                  ": Electronics", true) + "\r\n");
+    EXPECT_THAT(f.browser.scripts(), Contains("document.getElementsByClassName('a-declarative')[0].click();"));
+    const auto messages = f.form.log_messages();
+    EXPECT_THAT(messages, Contains("Amazon link is: https://amzn.to/3xYz"));
+    EXPECT_THAT(messages, Contains("atitle=Wireless-Bluetooth-Headphones"));
+    EXPECT_THAT(messages, Contains("dtitle=Brand X Headphones"));
+    EXPECT_EQ(f.form.ticks(), 200 + 200 + 500) << "the fixed waits of an accepted product";
+    EXPECT_TRUE(f.form.dialogs().empty());
+}
+
+TEST(ReadProduct, TwoSlotsFollowEachOtherInTheDetailsFile)
+{
+    ReaderFixture f;
+    const std::string second = "https://www.amazon.com/Second-Product-Name/dp/B0EXAMPLE2";
+    f.serve_product(Link, "Amazon.com: First : Electronics");
+    EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
+    f.serve_product(second, "Amazon.com: Second : Electronics");
+    EXPECT_TRUE(f.reader.read_product(1, second, f.page));
+    EXPECT_EQ(f.details(), (std::vector<std::string>{"patitle0=Wireless-Bluetooth-Headphones", "pdtitle0=First ",
+                                                     "palinky0=https://amzn.to/3xYz", "patitle1=Second-Product-Name",
+                                                     "pdtitle1=Second ", "palinky1=https://amzn.to/3xYz"}));
+}
+
+TEST(ReadProduct, RejectionsWriteNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::string loading_markup; // shown while the page has not completed
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"page not found",
+         "<a href=\"/ref=cs_404_logo\"><img alt=\"Amazon\"></a><b>We\xE2\x80\x99re sorry. The Web address you entered "
+         "is not a functioning page on our site.</b>",
+         "Bad link 1"},
+        {"excluded product",
+         "<div style=\"display: block;\">This product is one of the Amazon Associates Program Excluded Products. We "
+         "do not support direct linking to this product. Please direct customers to another product or the category "
+         "for this product instead.</div>",
+         "Bad link 2"},
+    };
+    for (const auto& c : cases) {
+        ReaderFixture f(false);
+        f.browser.serve(Link, c.loading_markup);
+        EXPECT_FALSE(f.reader.read_product(0, Link, f.page)) << c.what;
+        EXPECT_THAT(f.form.log_messages(), Contains(c.logged)) << c.what;
+        EXPECT_FALSE(fs::exists(f.page / "details.txt")) << c.what;
+        EXPECT_TRUE(fs::exists(f.app / "ancheck.html")) << c.what;
+        EXPECT_TRUE(f.http.calls().empty());
+    }
+}
+
+TEST(ReadProduct, NotFoundNeedsBothTexts)
+{
+    ReaderFixture f(false);
+    // Only the logo, with a plain apostrophe: not the store's page-not-found page.
+    f.browser.serve(Link, "<a href=\"/ref=cs_404_logo\"></a>We're sorry. The Web address you entered is not a "
+                          "functioning page on our site.");
+    f.form.at_tick(30, [&f] { f.form.flags().page_loaded = true; });
+    EXPECT_FALSE(f.reader.read_product(0, Link, f.page)) << "no short link on that page";
+    EXPECT_THAT(f.form.log_messages(), Not(Contains("Bad link 1")));
+    EXPECT_THAT(f.form.log_messages(), Contains("No link received, Click, try again.."));
+}
+
+TEST(ReadProduct, PageThatNeverCompletesIsGivenUpAfter500Rounds)
+{
+    ReaderFixture f(false);
+    f.browser.serve(Link, "<p>still loading</p>");
+    EXPECT_FALSE(f.reader.read_product(0, Link, f.page));
+    ASSERT_EQ(f.form.dialogs().size(), 1u);
+    EXPECT_EQ(f.form.dialogs()[0].text, "Goto linkagain:");
+    const auto messages = f.form.log_messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Waiting for webpage to complete loading.. 1"), 502);
+    EXPECT_FALSE(fs::exists(f.page / "details.txt"));
+}
+
+TEST(ReadProduct, NoShortLinkRejectsEvenAfterAnEarlierProductHadOne)
+{
+    ReaderFixture f;
+    f.serve_product(Link, "Amazon.com: First : Electronics");
+    EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
+    const std::string second = "https://www.amazon.com/Second-Product-Name/dp/B0EXAMPLE2";
+    f.serve_product(second, "Amazon.com: Second : Electronics", false);
+    const long before = f.form.ticks();
+    EXPECT_FALSE(f.reader.read_product(1, second, f.page));
+    EXPECT_EQ(f.form.ticks() - before, 200 + 200 + 500 + 500);
+    EXPECT_EQ(f.details().size(), 3u) << "the rejected slot wrote nothing";
+    EXPECT_EQ(f.form.log_messages().back(), "No link received, Click, try again..");
+}
+
+TEST(ReadProduct, ShortPathNameAsksAndGoesOn)
+{
+    ReaderFixture f;
+    const std::string bare = "https://www.amazon.com/dp/B0EXAMPLE1";
+    f.serve_product(bare, "Amazon.com: Bare : Electronics");
+    EXPECT_TRUE(f.reader.read_product(0, bare, f.page));
+    ASSERT_EQ(f.form.dialogs().size(), 1u);
+    EXPECT_EQ(f.form.dialogs()[0].text, "DEBUG-atitle smaller than 5");
+    EXPECT_EQ(f.details().front(), "patitle0=dp");
+
+    ReaderFixture g;
+    const std::string no_slashes = "https://www.amazon.com";
+    g.serve_product(no_slashes, "Amazon.com: Bare : Electronics");
+    EXPECT_TRUE(g.reader.read_product(0, no_slashes, g.page));
+    EXPECT_EQ(g.details(), (std::vector<std::string>{"pdtitle0=Bare ", "palinky0=https://amzn.to/3xYz"}));
+}
+
+TEST(PathName, BetweenTheFirstTwoSlashesAfterTheHost)
+{
+    EXPECT_EQ(path_name("https://www.amazon.com/Wireless-Bluetooth-Headphones/dp/B0EXAMPLE1"),
+              "Wireless-Bluetooth-Headphones");
+    EXPECT_EQ(path_name("https://www.amazon.com/dp/B0EXAMPLE1"), "dp");
+    EXPECT_EQ(path_name("https://www.amazon.com/dp"), std::nullopt);
+    EXPECT_EQ(path_name("https://www.amazon.com"), std::nullopt);
+    EXPECT_EQ(path_name("short"), std::nullopt);
+    EXPECT_EQ(path_name(""), std::nullopt);
+}
+
+TEST(CutTitle, TheTitleSteps)
+{
+    struct Case
+    {
+        const char* what;
+        std::string markup;
+        bool limit;
+        std::optional<std::string> title;
+        std::optional<std::string> after_comma;
+        std::optional<std::string> after_words;
+    };
+    const std::string eleven = "One Two Three Four Five Six Seven Eight Nine Ten Eleven ";
+    const Case cases[] = {
+        {"cut at the first colon, blank kept", "<title>Brand X Headphones, Black : Electronics</title>", false,
+         "Brand X Headphones, Black ", std::nullopt, std::nullopt},
+        {"first comma", "<title>Brand X Headphones, Black : Electronics</title>", true, "Brand X Headphones",
+         "Brand X Headphones", std::nullopt},
+        {"more than ten blanks: eleven words", "<title>" + eleven + "Twelve Thirteen: Cat</title>", true, eleven,
+         std::nullopt, eleven},
+        {"exactly ten blanks: kept whole", "<title>One Two Three Four Five Six Seven Eight Nine Ten Eleven: C</title>",
+         true, "One Two Three Four Five Six Seven Eight Nine Ten Eleven", std::nullopt, std::nullopt},
+        {"no colon: no title", "<title>Brand X Headphones</title>", true, std::nullopt, std::nullopt, std::nullopt},
+        {"no title element", "<div>Brand X: Headphones</div>", true, std::nullopt, std::nullopt, std::nullopt},
+        {"title never closed", "<title>Brand X: Headphones", true, std::nullopt, std::nullopt, std::nullopt},
+        {"leading store name", "<title>Amazon.com: Brand X Headphones : Electronics</title>", true,
+         "Brand X Headphones ", std::nullopt, std::nullopt},
+        {"leading regional store name, no further colon", "<title>Amazon.co.uk:Brand X Headphones</title>", true,
+         "Brand X Headphones", std::nullopt, std::nullopt},
+        {"store-like word with a blank is a title", "<title>Amazon Basics Cable: Electronics</title>", true,
+         "Amazon Basics Cable", std::nullopt, std::nullopt},
+        {"store name only", "<title>Amazon.com</title>", true, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const TitleCuts cuts = cut_title(c.markup, c.limit);
+        EXPECT_EQ(cuts.title, c.title) << c.what;
+        EXPECT_EQ(cuts.after_comma, c.after_comma) << c.what;
+        EXPECT_EQ(cuts.after_words, c.after_words) << c.what;
+    }
+}
+
+TEST(CutTitle, LimitOffWritesOnlyTheFinalTrace)
+{
+    ReaderFixture f;
+    f.form.set_checked("Check3", false);
+    f.serve_product(Link, "Amazon.com: Brand X, Black, One Two Three Four Five Six Seven Eight Nine Ten : E");
+    EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
+    EXPECT_EQ(f.details_temp(),
+              (std::vector<std::string>{"3-pdtitle0=Brand X, Black, One Two Three Four Five Six Seven Eight Nine Ten "}));
+}
+
+TEST(PictureAddress, FirstPictureOnTheImageServerAfterTheMainBlock)
+{
+    struct Case
+    {
+        const char* what;
+        const char* markup;
+        std::optional<std::string> address;
+    };
+    const Case cases[] = {
+        {"main picture", "<div class=\"aui-da-main-image-click\"><img src=\"https://images.example/images/I/a.jpg\">",
+         "https://images.example/images/I/a.jpg"},
+        {"other server passed over",
+         "<div class=\"aui-da-main-image-click\"><img src=\"https://cdn.other/images/x.jpg\"><img "
+         "src=\"https://images.example/images/I/b.jpg\">",
+         "https://images.example/images/I/b.jpg"},
+        {"marker only before the block", "<img src=\"https://images.example/images/I/a.jpg\"><div "
+                                         "class=\"aui-da-main-image-click\">",
+         std::nullopt},
+        {"no block", "<img src=\"https://images.example/images/I/a.jpg\">", std::nullopt},
+        {"no closing quote", "aui-da-main-image-click src=\"https://images.example/images/I/a.jpg", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(main_picture_address(c.markup, ImageHost), c.address) << c.what;
+    }
+}
+
+TEST(DownloadPicture, StoresAnyBodyKeepsAnExistingFileAndLeavesNothingOnFailure)
+{
+    test::TempFolder page;
+    test::FakeHttp http;
+    PictureDownload download(http, ImageHost);
+    const std::string markup =
+        "<div class=\"aui-da-main-image-click\"><img src=\"https://images.example/images/I/a.jpg\"></div>";
+
+    http.respond("https://images.example/images/I/a.jpg", 404, "<html>error</html>");
+    download.download_picture(markup, 0, page.path());
+    EXPECT_EQ(read_file(page / "image-0.jpg"), "<html>error</html>");
+
+    http.respond("https://images.example/images/I/a.jpg", 200, "second");
+    download.download_picture(markup, 0, page.path());
+    EXPECT_EQ(read_file(page / "image-0.jpg"), "<html>error</html>") << "an existing picture is kept";
+    EXPECT_EQ(http.calls().size(), 1u);
+
+    test::FakeHttp refusing;
+    PictureDownload failing(refusing, ImageHost);
+    failing.download_picture(markup, 1, page.path());
+    EXPECT_FALSE(fs::exists(page / "image-1.jpg"));
+    ASSERT_EQ(refusing.calls().size(), 1u);
+    EXPECT_TRUE(refusing.calls()[0].request.headers.empty()) << "a plain GET";
+    EXPECT_EQ(refusing.calls()[0].request.max_body_bytes, 32u * 1024u * 1024u);
+}
+
+} // namespace
+} // namespace qf
