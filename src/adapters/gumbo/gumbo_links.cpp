@@ -9,9 +9,22 @@ namespace qf {
 
 namespace {
 
+// Parse errors are not wanted, and recording them copies the stack of open elements each time,
+// which makes deeply nested markup take quadratic time.
+GumboOptions parse_options()
+{
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    return options;
+}
+
 struct OutputDeleter
 {
-    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+    void operator()(GumboOutput* output) const
+    {
+        const GumboOptions options = parse_options();
+        gumbo_destroy_output(&options, output);
+    }
 };
 
 // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
@@ -47,8 +60,9 @@ std::string_view trim_space(std::string_view text)
 std::vector<std::string> GumboLinks::anchor_addresses(std::string_view markup) const
 {
     std::vector<std::string> addresses;
-    std::unique_ptr<GumboOutput, OutputDeleter> output(gumbo_parse_with_options(
-        &kGumboDefaultOptions, markup.data(), markup.size()));
+    const GumboOptions options = parse_options();
+    std::unique_ptr<GumboOutput, OutputDeleter> output(
+        gumbo_parse_with_options(&options, markup.data(), markup.size()));
     if (!output) {
         return addresses;
     }

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace qf::test {
+
+// An HTTP server on 127.0.0.1 (ephemeral port) that runs in a thread of its own while it lives. Routes are
+// added with server() before the first request. Requests to a stalled route get no answer until the server
+// releases them (at its end at the latest), so a page can "never" load without holding up the test's exit.
+class LoopbackServer
+{
+public:
+    LoopbackServer()
+    {
+        // Short keep-alive: stopping waits for idle connections that the browser keeps open.
+        m_server.set_keep_alive_timeout(1);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+
+    ~LoopbackServer()
+    {
+        release_stalled();
+        m_server.stop();
+        m_thread.join();
+    }
+
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    httplib::Server& server() { return m_server; }
+
+    // http://127.0.0.1:PORT followed by `path`.
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+    // Serves `html` (UTF-8) at `path`.
+    void page(const std::string& path, std::string html)
+    {
+        m_server.Get(path, [html = std::move(html)](const httplib::Request&, httplib::Response& response) {
+            response.set_content(html, "text/html; charset=utf-8");
+        });
+    }
+
+    // Answers `path` only once release_stalled() has been called.
+    void stalled(const std::string& path)
+    {
+        m_server.Get(path, [this](const httplib::Request&, httplib::Response& response) {
+            std::unique_lock lock(m_mutex);
+            m_released_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+            response.set_content("<p>late</p>", "text/html");
+        });
+    }
+
+    void release_stalled()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_released_changed.notify_all();
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_released_changed;
+    bool m_released = false;
+};
+
+} // namespace qf::test
