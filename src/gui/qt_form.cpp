@@ -1,0 +1,343 @@
+#include "qt_form.h"
+
+#include "main_window.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+namespace qf {
+
+namespace {
+
+const QString ApplicationTitle = QStringLiteral("Quillforge");
+const QColor ContinueGreen(0, 255, 0);
+
+QString qstring(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Counts the commands running on the window's thread, nested ones included, however a command ends.
+class DepthGuard
+{
+public:
+    explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthGuard() { --m_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& m_depth;
+};
+
+} // namespace
+
+QtForm::QtForm(MainWindow& window, int tick_ms)
+    : m_window(window), m_tick_ms(std::max(tick_ms, 0)), m_quit_action([] { QCoreApplication::exit(0); })
+{
+    m_list = window.findChild<QListWidget*>(QStringLiteral("List1"));
+    m_continue = window.findChild<QPushButton*>(QStringLiteral("Command9"));
+    m_timer1 = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    Q_ASSERT(m_list && m_continue && m_timer1);
+
+    connect(m_timer1, &QTimer::timeout, this, [this] {
+        // A copy: the handler may replace itself while it runs.
+        const std::function<void()> handler = m_timer1_handler;
+        if (handler) {
+            run_command(handler);
+        }
+    });
+
+    // Quit is not a command of its own: it must act while a command runs, so it goes straight to
+    // request_quit instead of through run_command.
+    if (auto* quit = window.findChild<QPushButton*>(QStringLiteral("Command3"))) {
+        m_command_connections.insert(QStringLiteral("Command3"),
+                                     connect(quit, &QPushButton::clicked, this, [this] { request_quit(); }));
+    }
+    m_window.set_close_handler([this] { request_quit(); });
+}
+
+QtForm::~QtForm()
+{
+    m_window.set_close_handler({});
+}
+
+QWidget* QtForm::control(std::string_view name) const
+{
+    return m_window.findChild<QWidget*>(qstring(name));
+}
+
+QPushButton* QtForm::button(std::string_view name) const
+{
+    return qobject_cast<QPushButton*>(control(name));
+}
+
+std::string QtForm::text(std::string_view control_name) const
+{
+    QWidget* widget = control(control_name);
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        return line->text().toStdString();
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        return plain->toPlainText().toStdString();
+    }
+    return {};
+}
+
+void QtForm::set_text(std::string_view control_name, const std::string& value)
+{
+    QWidget* widget = control(control_name);
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        line->setText(QString::fromStdString(value));
+        line->setCursorPosition(0); // show the beginning of a long address, not its end
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        plain->setPlainText(QString::fromStdString(value));
+    }
+}
+
+bool QtForm::checked(std::string_view control_name) const
+{
+    QWidget* widget = control(control_name);
+    if (qobject_cast<QCheckBox*>(widget) != nullptr || qobject_cast<QRadioButton*>(widget) != nullptr) {
+        return static_cast<QAbstractButton*>(widget)->isChecked();
+    }
+    return false;
+}
+
+void QtForm::set_checked(std::string_view control_name, bool on)
+{
+    QWidget* widget = control(control_name);
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        box->setChecked(on);
+    } else if (auto* option = qobject_cast<QRadioButton*>(widget)) {
+        // Selecting one option button clears the others of its group. Clearing the selected one leaves the
+        // group without a choice, which Qt's exclusive groups refuse unless exclusivity is lifted meanwhile.
+        if (!on && option->autoExclusive()) {
+            option->setAutoExclusive(false);
+            option->setChecked(false);
+            option->setAutoExclusive(true);
+        } else {
+            option->setChecked(on);
+        }
+    }
+}
+
+void QtForm::set_enabled(std::string_view button_name, bool enabled)
+{
+    if (QPushButton* target = button(button_name)) {
+        target->setEnabled(enabled);
+    }
+}
+
+bool QtForm::is_enabled(std::string_view button_name) const
+{
+    const QPushButton* target = button(button_name);
+    return target != nullptr && target->isEnabled();
+}
+
+void QtForm::disable_all_ctrls(bool enabled)
+{
+    for (QPushButton* target : m_window.findChildren<QPushButton*>()) {
+        // The buttons of an open message box are the box's own, not the window's.
+        if (target->window() == &m_window) {
+            target->setEnabled(enabled);
+        }
+    }
+}
+
+void QtForm::set_continue_highlight(bool green)
+{
+    if (green) {
+        QPalette palette = m_continue->palette();
+        palette.setColor(QPalette::Button, ContinueGreen);
+        m_continue->setPalette(palette);
+    } else {
+        // A palette with no role set gives every role back to what the button inherits.
+        m_continue->setPalette(QPalette());
+    }
+}
+
+void QtForm::set_panes_visible(bool visible)
+{
+    for (const char* name : {"Text26", "Text27"}) {
+        if (QWidget* pane = control(name)) {
+            pane->setVisible(visible);
+        }
+    }
+}
+
+void QtForm::log_append(const std::string& item)
+{
+    m_list->addItem(QString::fromStdString(item));
+    // The list lays its items out lazily; the line must be laid out before the immediate repaint so that it
+    // shows while the caller keeps the thread busy.
+    m_list->doItemsLayout();
+    m_list->repaint();
+}
+
+void QtForm::log_clear()
+{
+    m_list->clear();
+    m_list->repaint();
+}
+
+void QtForm::log_set_top_index(int index)
+{
+    if (index < 0 || index >= m_list->count()) {
+        return;
+    }
+    m_list->scrollToItem(m_list->item(index), QAbstractItemView::PositionAtTop);
+}
+
+void QtForm::delay(int ticks)
+{
+    for (int tick = 0; tick < ticks; ++tick) {
+        QThread::msleep(static_cast<unsigned long>(m_tick_ms));
+        QCoreApplication::processEvents();
+        throw_if_quitting();
+    }
+}
+
+void QtForm::do_events()
+{
+    QCoreApplication::processEvents();
+    throw_if_quitting();
+}
+
+void QtForm::message_box(const std::string& text)
+{
+    show_box(text, false);
+}
+
+bool QtForm::ask_yes_no(const std::string& text)
+{
+    return show_box(text, true);
+}
+
+bool QtForm::show_box(const std::string& text, bool yes_no)
+{
+    bool yes = false;
+    if (m_dialog_answerer) {
+        const bool answer = m_dialog_answerer(text, yes_no);
+        yes = yes_no && answer;
+    } else {
+        QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, QString::fromStdString(text),
+                        yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, &m_window);
+        m_open_boxes.emplace_back(&box);
+        const int result = box.exec();
+        std::erase_if(m_open_boxes, [&box](const QPointer<QMessageBox>& open) { return open == &box; });
+        yes = yes_no && result == QMessageBox::Yes;
+    }
+    throw_if_quitting();
+    return yes;
+}
+
+void QtForm::set_timer1_enabled(bool enabled)
+{
+    if (enabled) {
+        m_timer1->start();
+    } else {
+        m_timer1->stop();
+    }
+}
+
+void QtForm::set_timer1_handler(std::function<void()> on_tick)
+{
+    m_timer1_handler = std::move(on_tick);
+}
+
+void QtForm::set_command_handler(const QString& button_name, std::function<void()> handler)
+{
+    auto* target = m_window.findChild<QPushButton*>(button_name);
+    if (target == nullptr) {
+        return;
+    }
+    if (const auto previous = m_command_connections.find(button_name); previous != m_command_connections.end()) {
+        disconnect(previous.value());
+    }
+    m_command_connections.insert(button_name, connect(target, &QPushButton::clicked, this, [this, handler] {
+                                     // A copy: the handler may rewire its own button while it runs.
+                                     const std::function<void()> command = handler;
+                                     run_command(command);
+                                 }));
+}
+
+void QtForm::run_command(const std::function<void()>& command)
+{
+    // Once Quit is on its way nothing new starts; the running command is unwinding.
+    if (!command || m_quit_requested) {
+        return;
+    }
+    {
+        const DepthGuard guard(m_depth);
+        try {
+            command();
+        } catch (const QuitRequested&) {
+            // The outermost command finishes the quit below; a nested one just returns into the wait it
+            // interrupted, and that wait throws again once its event processing is over.
+        } catch (const std::exception& error) {
+            qWarning("Quillforge: a command ended with an error: %s", error.what());
+        } catch (...) {
+            qWarning("Quillforge: a command ended with an unknown error");
+        }
+    }
+    if (m_depth == 0 && m_quit_requested) {
+        finish_quit();
+    }
+}
+
+void QtForm::request_quit()
+{
+    if (m_depth == 0) {
+        finish_quit();
+        return;
+    }
+    m_quit_requested = true;
+    // A modal box holds the running command in its own event loop; closing it lets the command see the flag.
+    for (const QPointer<QMessageBox>& box : m_open_boxes) {
+        if (box) {
+            box->done(QDialog::Rejected);
+        }
+    }
+}
+
+void QtForm::throw_if_quitting() const
+{
+    if (m_quit_requested) {
+        throw QuitRequested{};
+    }
+}
+
+void QtForm::finish_quit()
+{
+    m_quit_requested = true;
+    if (m_quit_finished) {
+        return;
+    }
+    m_quit_finished = true;
+    m_timer1->stop();
+    for (const QPointer<QMessageBox>& box : m_open_boxes) {
+        if (box) {
+            box->done(QDialog::Rejected);
+        }
+    }
+    m_window.hide();
+    if (m_quit_action) {
+        m_quit_action();
+    }
+}
+
+} // namespace qf

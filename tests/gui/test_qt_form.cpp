@@ -1,0 +1,717 @@
+#include "main_window.h"
+#include "qt_form.h"
+#include "shell/activity_log.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs a function when it goes out of scope: proof that a command unwound instead of being cut off.
+class OnUnwind
+{
+public:
+    explicit OnUnwind(std::function<void()> action) : m_action(std::move(action)) {}
+    ~OnUnwind() { m_action(); }
+    OnUnwind(const OnUnwind&) = delete;
+    OnUnwind& operator=(const OnUnwind&) = delete;
+
+private:
+    std::function<void()> m_action;
+};
+
+// Counts the events posted to it.
+class EventCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User) {
+            ++count;
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+// Counts paint events of the watched widget.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class QtFormTest : public testing::Test
+{
+protected:
+    QtFormTest()
+    {
+        form.set_quit_action([this] { ++quit_calls; });
+    }
+
+    template <typename T> T* find(const char* name) const { return window.findChild<T*>(QString::fromLatin1(name)); }
+
+    QPushButton* button(const char* name) const { return find<QPushButton>(name); }
+
+    void show_window()
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Starts `action` `ms` milliseconds from now, inside whatever wait is running then.
+    void after(int ms, std::function<void()> action) { QTimer::singleShot(ms, &window, std::move(action)); }
+
+    qf::MainWindow window{QStringLiteral("1.0.48")};
+    qf::QtForm form{window, 1};
+    int quit_calls = 0;
+};
+
+TEST_F(QtFormTest, TextsOfTextBoxesByName)
+{
+    struct Row
+    {
+        const char* control;
+        std::string value;
+    };
+    const std::vector<Row> rows = {
+        {"Text25", "https://www.amazon.de/gp/bestsellers/ce-de/"},
+        {"Text22", "Kopfh\xc3\xb6rer \xe2\x80\x93 kabellos"},
+        {"Text29", "sk-secret-key"},
+        {"Text26", "first line\nsecond line\n\nfourth line"},
+        {"rtb1", "<h1>page</h1>\n<p>text</p>"},
+        {"Text8", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control);
+        form.set_text(row.control, row.value);
+        EXPECT_EQ(form.text(row.control), row.value);
+    }
+    EXPECT_EQ(find<QLineEdit>("Text22")->text(), QString::fromUtf8("Kopfh\xc3\xb6rer \xe2\x80\x93 kabellos"));
+    EXPECT_EQ(find<QPlainTextEdit>("rtb1")->toPlainText(), QStringLiteral("<h1>page</h1>\n<p>text</p>"));
+
+    // Names that are not text boxes read as "" and ignore writes.
+    for (const char* other : {"Text99", "Command2", "Check1", "List1", "", "text25"}) {
+        SCOPED_TRACE(other);
+        form.set_text(other, "changed");
+        EXPECT_EQ(form.text(other), "");
+    }
+    EXPECT_EQ(button("Command2")->text(), QStringLiteral("Build Pages"));
+}
+
+TEST_F(QtFormTest, CheckBoxesAndOptionButtonsByName)
+{
+    EXPECT_FALSE(form.checked("Check1"));
+    form.set_checked("Check1", true);
+    EXPECT_TRUE(form.checked("Check1"));
+    EXPECT_TRUE(find<QCheckBox>("Check1")->isChecked());
+    form.set_checked("Check3", false);
+    EXPECT_FALSE(form.checked("Check3"));
+
+    // The two chat back-ends are one group: choosing one clears the other.
+    EXPECT_TRUE(form.checked("Option2"));
+    form.set_checked("Option1", true);
+    EXPECT_TRUE(form.checked("Option1"));
+    EXPECT_FALSE(form.checked("Option2"));
+    form.set_checked("Option2", true);
+    EXPECT_FALSE(form.checked("Option1"));
+    EXPECT_TRUE(form.checked("Option2"));
+    // Clearing the chosen one leaves no choice, and a later choice still clears the other.
+    form.set_checked("Option2", false);
+    EXPECT_FALSE(form.checked("Option1"));
+    EXPECT_FALSE(form.checked("Option2"));
+    form.set_checked("Option1", true);
+    form.set_checked("Option2", true);
+    EXPECT_FALSE(form.checked("Option1"));
+
+    for (const char* other : {"Text4", "Command2", "Check99", ""}) {
+        SCOPED_TRACE(other);
+        form.set_checked(other, true);
+        EXPECT_FALSE(form.checked(other));
+    }
+}
+
+TEST_F(QtFormTest, OneButtonByName)
+{
+    form.set_enabled("Command5", false);
+    EXPECT_FALSE(form.is_enabled("Command5"));
+    EXPECT_FALSE(button("Command5")->isEnabled());
+    EXPECT_TRUE(form.is_enabled("Command2"));
+    form.set_enabled("Command5", true);
+    EXPECT_TRUE(form.is_enabled("Command5"));
+
+    // Only command buttons are switched this way.
+    form.set_enabled("Text4", false);
+    EXPECT_TRUE(find<QLineEdit>("Text4")->isEnabled());
+    EXPECT_FALSE(form.is_enabled("Text4"));
+    EXPECT_FALSE(form.is_enabled("Command99"));
+}
+
+TEST_F(QtFormTest, LockingDisablesEveryCommandButtonAndLeavesTheSettingsEditable)
+{
+    show_window();
+    // A box open over the window has buttons of its own, which locking must leave alone.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillforge"), QStringLiteral("open"), QMessageBox::Ok,
+                    &window);
+    box.show();
+
+    form.disable_all_ctrls(false);
+
+    QSet<QString> locked;
+    for (const QPushButton* target : window.findChildren<QPushButton*>()) {
+        if (target->window() == &window) {
+            EXPECT_FALSE(target->isEnabled()) << target->objectName().toStdString();
+            locked.insert(target->objectName());
+        }
+    }
+    const QSet<QString> all_buttons = {"Command1", "Command2", "Command3",  "Command4",  "Command5",
+                                       "Command7", "Command9", "Command11", "Command12", "Command23"};
+    EXPECT_EQ(locked, all_buttons);
+    EXPECT_TRUE(box.button(QMessageBox::Ok)->isEnabled());
+
+    std::vector<QWidget*> settings;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+            qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget) ||
+            widget->objectName() == QStringLiteral("List1")) {
+            if (widget->window() == &window && widget->objectName() != QStringLiteral("Check8")) {
+                settings.push_back(widget);
+            }
+        }
+    }
+    EXPECT_GT(settings.size(), 30U);
+    for (const QWidget* widget : settings) {
+        EXPECT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+    }
+    EXPECT_FALSE(find<QCheckBox>("Check8")->isEnabled());
+
+    // The user edits a field while a run holds the lock; the run reads the new text.
+    auto* subject = find<QLineEdit>("Text22");
+    subject->setFocus();
+    subject->selectAll();
+    QTest::keyClicks(subject, QStringLiteral("Bluetooth Speakers"));
+    EXPECT_EQ(form.text("Text22"), "Bluetooth Speakers");
+    QTest::mouseClick(find<QCheckBox>("Check1"), Qt::LeftButton);
+    EXPECT_TRUE(form.checked("Check1"));
+
+    form.disable_all_ctrls(true);
+    for (const QString& name : all_buttons) {
+        EXPECT_TRUE(form.is_enabled(name.toStdString())) << name.toStdString();
+    }
+    EXPECT_FALSE(find<QCheckBox>("Check8")->isEnabled());
+}
+
+TEST_F(QtFormTest, PanesOverTheBrowserShowAndHide)
+{
+    show_window();
+    form.set_panes_visible(true);
+    EXPECT_TRUE(find<QLineEdit>("Text27")->isVisible());
+    EXPECT_TRUE(find<QPlainTextEdit>("Text26")->isVisible());
+    form.set_panes_visible(false);
+    EXPECT_FALSE(find<QLineEdit>("Text27")->isVisible());
+    EXPECT_FALSE(find<QPlainTextEdit>("Text26")->isVisible());
+}
+
+TEST_F(QtFormTest, ActivityLogNumbersLinesAndKeepsTheNewestInView)
+{
+    show_window();
+    auto* list = find<QListWidget>("List1");
+    qf::ActivityLog log(form);
+
+    log.lp1("Program started");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("1 Program started"));
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 0);
+
+    for (int line = 2; line <= 5; ++line) {
+        log.lp1("line");
+    }
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 0);
+    log.lp1("sixth");
+    EXPECT_EQ(list->item(5)->text(), QStringLiteral("6 sixth"));
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 1);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 1);
+
+    for (int line = 7; line <= 40; ++line) {
+        log.lp1("line " + std::to_string(line));
+    }
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 35);
+    const QRect newest = list->visualItemRect(list->item(39));
+    EXPECT_TRUE(list->viewport()->rect().contains(newest)) << "the newest line is in view";
+}
+
+TEST_F(QtFormTest, LogLineIsPaintedBeforeTheCallerYields)
+{
+    show_window();
+    auto* list = find<QListWidget>("List1");
+    QApplication::processEvents();
+    PaintCounter paints;
+    list->viewport()->installEventFilter(&paints);
+
+    form.log_append("1 painted at once");
+    EXPECT_GE(paints.count, 1) << "painted without returning to the event loop";
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->visualItemRect(list->item(0)).isValid());
+    list->viewport()->removeEventFilter(&paints);
+}
+
+// The real form, except that the first `quiet_lines` log lines never reach the list. The list view lays all
+// its lines out again for every line added, so 32001 real lines take half a minute; this way the log reaches
+// its limit in milliseconds and the last lines before it, the clearing and the new first line still go
+// through the real list.
+class QuietStartForm : public qf::QtForm
+{
+public:
+    QuietStartForm(qf::MainWindow& window, int quiet_lines) : QtForm(window, 1), m_quiet_lines(quiet_lines) {}
+
+    void log_append(const std::string& item) override
+    {
+        if (m_dropped < m_quiet_lines) {
+            ++m_dropped;
+            return;
+        }
+        QtForm::log_append(item);
+    }
+    void log_set_top_index(int index) override { QtForm::log_set_top_index(std::max(0, index - m_dropped)); }
+    void log_clear() override
+    {
+        m_quiet_lines = 0;
+        m_dropped = 0;
+        QtForm::log_clear();
+    }
+
+private:
+    int m_quiet_lines;
+    int m_dropped = 0;
+};
+
+TEST(ActivityLogLimit, AfterLine32001TheListStartsAgainAtOne)
+{
+    qf::MainWindow window(QStringLiteral("1.0.48"));
+    QuietStartForm form(window, 31990);
+    form.set_quit_action([] {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("List1"));
+    qf::ActivityLog log(form);
+
+    for (int line = 1; line <= 32001; ++line) {
+        log.lp1("building");
+    }
+    ASSERT_EQ(list->count(), 11);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("31991 building"));
+    EXPECT_EQ(list->item(10)->text(), QStringLiteral("32001 building"));
+    EXPECT_EQ(list->item(list->indexAt(QPoint(1, 1)).row())->text(), QStringLiteral("31997 building"));
+
+    log.lp1("after the limit");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("1 after the limit"));
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 0);
+    log.lp1("next");
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("2 next"));
+}
+
+// The same with every line in the real list. Left out of the normal runs because it takes about half a
+// minute (--gtest_also_run_disabled_tests runs it); it prints how long the 32001 lines took.
+TEST_F(QtFormTest, DISABLED_ActivityLogHolds32001RealLines)
+{
+    show_window();
+    auto* list = find<QListWidget>("List1");
+    qf::ActivityLog log(form);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int line = 1; line <= 32001; ++line) {
+        log.lp1("building");
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::cout << "[          ] 32001 log lines on the shown window took " << took.count() << " ms\n";
+    ASSERT_EQ(list->count(), 32001);
+    EXPECT_EQ(list->item(32000)->text(), QStringLiteral("32001 building"));
+
+    log.lp1("after the limit");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("1 after the limit"));
+}
+
+TEST_F(QtFormTest, DelayOfNoTicksRunsNoEventsAndOneTickRunsThem)
+{
+    for (const int none : {0, -3}) {
+        SCOPED_TRACE(none);
+        EventCounter posted;
+        bool timer_ran = false;
+        QTimer::singleShot(0, &posted, [&timer_ran] { timer_ran = true; });
+        QCoreApplication::postEvent(&posted, new QEvent(QEvent::User));
+
+        form.delay(none);
+        EXPECT_EQ(posted.count, 0);
+        EXPECT_FALSE(timer_ran);
+
+        form.delay(1);
+        EXPECT_EQ(posted.count, 1);
+        EXPECT_TRUE(timer_ran);
+    }
+
+    EventCounter posted;
+    QCoreApplication::postEvent(&posted, new QEvent(QEvent::User));
+    form.do_events();
+    EXPECT_EQ(posted.count, 1);
+}
+
+TEST_F(QtFormTest, DelaySleepsOneTickEachTime)
+{
+    qf::QtForm slow(window, 5);
+    QElapsedTimer clock;
+    clock.start();
+    slow.delay(20);
+    EXPECT_GE(clock.elapsed(), 20 * 5);
+}
+
+TEST_F(QtFormTest, DelayRunsTheTickHandlersOfTimer1)
+{
+    auto* timer1 = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+    int ticks = 0;
+    int depth_in_handler = -1;
+    form.set_timer1_handler([&] {
+        ++ticks;
+        depth_in_handler = form.command_depth();
+    });
+    form.set_timer1_enabled(true);
+    EXPECT_TRUE(timer1->isActive());
+    EXPECT_EQ(timer1->interval(), 1000);
+    for (int round = 0; round < 400 && ticks == 0; ++round) {
+        form.delay(10);
+    }
+    EXPECT_GE(ticks, 1);
+    EXPECT_EQ(depth_in_handler, 1) << "the tick runs as a command of its own";
+    form.set_timer1_enabled(false);
+    EXPECT_FALSE(timer1->isActive());
+}
+
+// The three ways the user asks to end the program.
+enum class QuitWay {
+    Request,
+    QuitButton,
+    CloseButton,
+};
+
+std::string name_of(QuitWay way)
+{
+    switch (way) {
+    case QuitWay::Request:
+        return "request_quit";
+    case QuitWay::QuitButton:
+        return "Quit button";
+    case QuitWay::CloseButton:
+        return "window close";
+    }
+    return {};
+}
+
+class QuitTest : public QtFormTest, public testing::WithParamInterface<QuitWay>
+{
+protected:
+    void quit_now()
+    {
+        switch (GetParam()) {
+        case QuitWay::Request:
+            form.request_quit();
+            break;
+        case QuitWay::QuitButton:
+            button("Command3")->click();
+            break;
+        case QuitWay::CloseButton:
+            window.close();
+            break;
+        }
+    }
+};
+
+TEST_P(QuitTest, NothingRunningEndsAtOnce)
+{
+    show_window();
+    quit_now();
+    EXPECT_EQ(quit_calls, 1);
+    EXPECT_TRUE(window.isHidden());
+    EXPECT_TRUE(form.quit_requested());
+    form.request_quit();
+    EXPECT_EQ(quit_calls, 1) << "the program ends once";
+}
+
+TEST_P(QuitTest, RunningCommandUnwindsOutOfItsDelay)
+{
+    show_window();
+    bool unwound = false;
+    bool went_on = false;
+    form.set_command_handler(QStringLiteral("Command2"), [&] {
+        OnUnwind guard([&] { unwound = true; });
+        form.disable_all_ctrls(false);
+        form.set_enabled("Command3", true);
+        form.delay(10000);
+        went_on = true;
+    });
+    after(50, [&] {
+        EXPECT_EQ(quit_calls, 0) << "nothing ends while the command is inside its wait";
+        quit_now();
+        EXPECT_EQ(quit_calls, 0);
+        EXPECT_FALSE(window.isHidden());
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    button("Command2")->click();
+
+    EXPECT_LT(clock.elapsed(), 5000) << "the 10 s wait was cut short";
+    EXPECT_TRUE(unwound);
+    EXPECT_FALSE(went_on);
+    EXPECT_EQ(quit_calls, 1);
+    EXPECT_TRUE(window.isHidden());
+    EXPECT_EQ(form.command_depth(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuitTest, testing::Values(QuitWay::Request, QuitWay::QuitButton, QuitWay::CloseButton),
+                         [](const testing::TestParamInfo<QuitWay>& way) {
+                             std::string name = name_of(way.param);
+                             std::erase(name, ' ');
+                             std::erase(name, '_');
+                             return name;
+                         });
+
+TEST_F(QtFormTest, QuitDuringANestedCommandUnwindsBothOnce)
+{
+    std::vector<std::string> events;
+    form.set_quit_action([&] {
+        ++quit_calls;
+        events.push_back("quit");
+    });
+    form.set_command_handler(QStringLiteral("Command2"), [&] {
+        OnUnwind guard([&] { events.push_back("build unwound"); });
+        form.delay(10000);
+        events.push_back("build went on");
+    });
+    form.set_command_handler(QStringLiteral("Command5"), [&] {
+        OnUnwind guard([&] { events.push_back("stop unwound"); });
+        form.flags().stop_requested = true;
+        events.push_back("stop at depth " + std::to_string(form.command_depth()));
+        form.delay(10000);
+        events.push_back("stop went on");
+    });
+    after(20, [&] { button("Command5")->click(); });
+    after(60, [&] { form.request_quit(); });
+
+    button("Command2")->click();
+
+    // The program ends only once the outermost command is out.
+    const std::vector<std::string> expected = {"stop at depth 2", "stop unwound", "build unwound", "quit"};
+    EXPECT_EQ(events, expected);
+    EXPECT_TRUE(form.flags().stop_requested);
+    EXPECT_EQ(quit_calls, 1);
+    EXPECT_EQ(form.command_depth(), 0);
+}
+
+TEST_F(QtFormTest, QuitWhileAMessageBoxIsOpenClosesItAndUnwinds)
+{
+    for (const bool yes_no : {false, true}) {
+        SCOPED_TRACE(yes_no ? "Yes/No" : "OK");
+        qf::MainWindow own_window(QStringLiteral("1.0.48"));
+        qf::QtForm own_form(own_window, 1);
+        int own_quits = 0;
+        own_form.set_quit_action([&own_quits] { ++own_quits; });
+        own_window.show();
+
+        bool unwound = false;
+        bool went_on = false;
+        QPointer<QMessageBox> seen;
+        own_form.run_command([&] {
+            QTimer::singleShot(50, &own_window, [&] {
+                seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                EXPECT_FALSE(seen.isNull()) << "a real box is open";
+                if (seen) {
+                    EXPECT_EQ(seen->windowTitle(), QStringLiteral("Quillforge"));
+                    EXPECT_EQ(seen->text(), QStringLiteral("Waiting for the user"));
+                }
+                own_form.request_quit();
+            });
+            OnUnwind guard([&] { unwound = true; });
+            if (yes_no) {
+                own_form.ask_yes_no("Waiting for the user");
+            } else {
+                own_form.message_box("Waiting for the user");
+            }
+            went_on = true;
+        });
+
+        EXPECT_TRUE(unwound);
+        EXPECT_FALSE(went_on);
+        EXPECT_EQ(own_quits, 1);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(seen.isNull() || !seen->isVisible());
+    }
+}
+
+TEST_F(QtFormTest, RealMessageBoxesHaveTheTitleAndTheirButtons)
+{
+    struct Row
+    {
+        bool yes_no;
+        QMessageBox::StandardButton press;
+        bool answer;
+    };
+    const std::vector<Row> rows = {
+        {false, QMessageBox::Ok, false},
+        {true, QMessageBox::Yes, true},
+        {true, QMessageBox::No, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.press);
+        QList<QMessageBox::StandardButton> offered;
+        QString title;
+        after(30, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                ADD_FAILURE() << "no box open";
+                return;
+            }
+            title = box->windowTitle();
+            for (QAbstractButton* choice : box->buttons()) {
+                offered.append(box->standardButton(choice));
+            }
+            box->button(row.press)->click();
+        });
+        bool answer = false;
+        if (row.yes_no) {
+            answer = form.ask_yes_no("Is the post id right?");
+        } else {
+            form.message_box("The run has finished.");
+        }
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_EQ(title, QStringLiteral("Quillforge"));
+        std::sort(offered.begin(), offered.end());
+        QList<QMessageBox::StandardButton> expected =
+            row.yes_no ? QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}
+                       : QList<QMessageBox::StandardButton>{QMessageBox::Ok};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(offered, expected);
+    }
+    EXPECT_EQ(quit_calls, 0);
+}
+
+TEST_F(QtFormTest, DialogAnswererStandsInForTheBoxes)
+{
+    std::vector<std::pair<std::string, bool>> asked;
+    bool next_answer = true;
+    form.set_dialog_answerer([&](const std::string& text, bool yes_no) {
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no box is shown";
+        asked.emplace_back(text, yes_no);
+        return next_answer;
+    });
+
+    form.message_box("Done.");
+    EXPECT_TRUE(form.ask_yes_no("Post id 250 ok?"));
+    next_answer = false;
+    EXPECT_FALSE(form.ask_yes_no("Again?"));
+
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"Done.", false}, {"Post id 250 ok?", true}, {"Again?", true}};
+    EXPECT_EQ(asked, expected);
+
+    // Quit asked for while the question is open still unwinds the command.
+    bool went_on = false;
+    form.set_dialog_answerer([&](const std::string&, bool) {
+        form.request_quit();
+        return true;
+    });
+    form.run_command([&] {
+        form.ask_yes_no("Quit now?");
+        went_on = true;
+    });
+    EXPECT_FALSE(went_on);
+    EXPECT_EQ(quit_calls, 1);
+}
+
+TEST_F(QtFormTest, CommandHandlersReplaceEachOtherAndKeepErrorsInside)
+{
+    int builds = 0;
+    form.set_command_handler(QStringLiteral("Command2"), [&] { ++builds; });
+    form.set_command_handler(QStringLiteral("Command2"), [&] { builds += 10; });
+    button("Command2")->click();
+    EXPECT_EQ(builds, 10) << "only the last handler runs";
+
+    // Quit rewired by the program's root no longer ends the program by itself.
+    int quits_seen = 0;
+    form.set_command_handler(QStringLiteral("Command3"), [&] { ++quits_seen; });
+    button("Command3")->click();
+    EXPECT_EQ(quits_seen, 1);
+    EXPECT_EQ(quit_calls, 0);
+
+    // An error that a handler lets out stays on this side of the event loop.
+    form.set_command_handler(QStringLiteral("Command12"), [] { throw std::runtime_error("no reply"); });
+    EXPECT_NO_THROW(button("Command12")->click());
+    EXPECT_EQ(form.command_depth(), 0);
+
+    form.set_command_handler(QStringLiteral("Command99"), [&] { ++builds; });
+    form.set_command_handler(QStringLiteral("Text4"), [&] { ++builds; });
+    EXPECT_EQ(builds, 10);
+}
+
+TEST_F(QtFormTest, ContinueTurnsGreenAndBack)
+{
+    show_window();
+    auto* go_on = button("Command9");
+    const QColor system_colour = button("Command5")->palette().color(QPalette::Button);
+
+    // Sampled left of the caption, where only the button's face is drawn.
+    auto face = [go_on] {
+        const QImage picture = go_on->grab().toImage();
+        return picture.pixelColor(6, picture.height() / 2);
+    };
+
+    form.set_continue_highlight(true);
+    EXPECT_EQ(go_on->palette().color(QPalette::Button), QColor(0, 255, 0));
+    const QColor green = face();
+    EXPECT_GT(green.green(), 200);
+    EXPECT_GT(green.green() - green.red(), 100);
+    EXPECT_GT(green.green() - green.blue(), 100);
+
+    form.set_continue_highlight(false);
+    EXPECT_EQ(go_on->palette().color(QPalette::Button), system_colour);
+    const QColor plain = face();
+    EXPECT_LT(plain.green() - plain.red(), 30) << "no longer green";
+}
+
+} // namespace
