@@ -1,0 +1,94 @@
+// quillforge-inspect as a user runs it: the real program, fixture pages, its output and exit code.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Outcome
+{
+    std::string out;
+    int code = -1;
+};
+
+Outcome inspect(const std::string& arguments)
+{
+    const std::string command = std::string(QUILLFORGE_INSPECT) + " " + arguments + " 2>/dev/null";
+    Outcome outcome;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return outcome;
+    }
+    std::array<char, 4096> buffer{};
+    while (const size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        outcome.out.append(buffer.data(), read);
+    }
+    const int status = ::pclose(pipe);
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+std::string store(const char* name)
+{
+    return std::string(QUILLFORGE_FIXTURES) + "/store/" + name;
+}
+
+TEST(InspectLinks, PrintsTheAcceptedLinksInOrderAcrossPages)
+{
+    const auto once = inspect("links --store-host www.amazon.com " + store("bestseller.html"));
+    EXPECT_EQ(once.code, 0);
+    EXPECT_EQ(once.out, "https://www.amazon.com/Wireless-Portable-Bluetooth-Speaker-Waterproof-Outdoor-Black/dp/B0EXAMPLE1\n"
+                        "https://www.amazon.com/Rugged-Bluetooth-Speaker-with-Deep-Bass-and-24-Hour-Battery/dp/B0EXAMPLE2\n"
+                        "https://www.amazon.com/Mini-Bluetooth-Shower-Speaker-with-Suction-Cup-Red/dp/B0EXAMPLE3\n"
+                        "https://www.amazon.com/Smart-Speaker-with-Alexa-Built-In-and-Room-Filling-Sound-Charcoal/dp/"
+                        "B0EXAMPLE5\n");
+    const auto twice =
+        inspect("links --store-host www.amazon.com " + store("bestseller.html") + " " + store("bestseller.html"));
+    EXPECT_EQ(twice.out, once.out) << "the second page repeats every link of the first";
+}
+
+TEST(InspectProduct, VerdictDetailsAndPicture)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* page;
+        int code;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"--link https://www.amazon.com/Brand-X-Wireless-Headphones/dp/B0EXAMPLE1", "product-signed-in.html", 0,
+         "accepted\npatitle0=Brand-X-Wireless-Headphones\npdtitle0=Brand X Wireless Headphones\n"
+         "palinky0=https://amzn.to/3qF0xYz\npicture=https://m.media-amazon.com/images/I/71mainPicture._AC_SX679_.jpg\n"},
+        {"--no-comma-limit --link https://www.amazon.com/dp/B0EXAMPLE1", "product-signed-in.html", 0,
+         "accepted\npatitle0=dp\npdtitle0=Brand X Wireless Headphones, Over Ear, Black \n"
+         "palinky0=https://amzn.to/3qF0xYz\npicture=https://m.media-amazon.com/images/I/71mainPicture._AC_SX679_.jpg\n"},
+        {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-not-found.html", 3, "rejected: not found\n"},
+        {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-excluded.html", 3, "rejected: excluded\n"},
+        {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-no-sitestripe.html", 3,
+         "rejected: no short link\n"},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = inspect(std::string("product ") + c.arguments + " " + store(c.page));
+        EXPECT_EQ(outcome.code, c.code) << c.page;
+        EXPECT_EQ(outcome.out, c.out) << c.page;
+    }
+}
+
+TEST(Inspect, BadArgumentsAndUnreadableFiles)
+{
+    for (const char* arguments : {"", "nonsense", "links", "links --store-host", "links FILE-ONLY",
+                                  "product --link", "product FILE", "links --store-host h /no/such/file",
+                                  "product --link https://www.amazon.com/x/dp/B0 /no/such/file"}) {
+        const auto outcome = inspect(arguments);
+        EXPECT_EQ(outcome.code, 2) << arguments;
+        EXPECT_EQ(outcome.out, "") << arguments;
+    }
+}
+
+} // namespace
