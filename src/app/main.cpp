@@ -1,6 +1,11 @@
 // The program's root: makes the window, the browser and the logic, and wires them together.
 
+#include "curl/curl_http.h"
+#include "gumbo/gumbo_links.h"
 #include "harvest/build_run.h"
+#include "harvest/picture_download.h"
+#include "harvest/product_reader.h"
+#include "harvest/store_harvest.h"
 #include "harvest/unavailable_steps.h"
 #include "main_window.h"
 #include "ports/form.h"
@@ -67,10 +72,15 @@ int main(int argc, char* argv[])
     qf::apply_recorded_post_id(form, session);
     form.set_text("Text5", "0");
 
+    qf::CurlHttp http;
+    qf::GumboLinks link_parser;
+    qf::StoreHarvest harvest(form, log, browser, link_parser, app_folder);
+    qf::PictureDownload pictures(http, addresses.product_image_host());
+    qf::StoreProductReader products(form, log, browser, pictures, app_folder);
     qf::UnavailableSteps unavailable(log);
 
     form.set_command_handler(QStringLiteral("Command2"), [&] {
-        qf::BuildRun run(qf::BuildRunParts{form, log, browser, clock, session, unavailable, unavailable, unavailable,
+        qf::BuildRun run(qf::BuildRunParts{form, log, browser, clock, session, harvest, products, unavailable,
                                            unavailable, unavailable, addresses.chat_app_address()});
         run.run();
     });

@@ -37,10 +37,7 @@ public:
     httplib::Server& server() { return m_server; }
 
     // http://127.0.0.1:PORT followed by `path`.
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
     // Serves `html` (UTF-8) at `path`.
     void page(const std::string& path, std::string html)

@@ -3,11 +3,11 @@
 #include "loopback_server.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -32,8 +32,7 @@ const std::string plain_body = R"(<h1 id="title">Fixture store</h1><p class="pri
 const std::string letters_body = "<p>Grüße aus Köln – naïve café, Ελληνικά, 😀 done</p>";
 
 // Waits for `condition`, letting events run, for at most `timeout_ms`.
-template <typename Condition>
-bool wait_for(Condition condition, int timeout_ms = 10000)
+template <typename Condition> bool wait_for(Condition condition, int timeout_ms = 10000)
 {
     return QTest::qWaitFor(condition, timeout_ms);
 }
@@ -50,11 +49,14 @@ protected:
         m_picture_box = new QWidget(&m_window);
         layout->addWidget(m_picture_box);
 
-        m_server.page("/plain", "<!DOCTYPE html><html><head><title>Plain</title></head><body>" + plain_body +
-                                    "</body></html>");
-        m_server.page("/letters", "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" +
-                                      letters_body + "</body></html>");
-        m_server.page("/box", R"html(<!DOCTYPE html><html><body><input id="box" type="text"></body></html>)html");
+        m_server.page("/plain",
+                      "<!DOCTYPE html><html><head><title>Plain</title></head><body>" + plain_body + "</body></html>");
+        m_server.page("/letters", "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + letters_body +
+                                      "</body></html>");
+        // The text lets the page paint at once: Chromium drops input until a page's first contentful paint.
+        m_server.page("/box", R"html(<!DOCTYPE html><html><body>
+<p>Prompt</p><input id="box" type="text">
+</body></html>)html");
         // txt1 and a button that posts like a WebView2 page; the script at the end posts while the page is
         // still being parsed, before the host's channel can be up.
         m_server.page("/message", R"html(<!DOCTYPE html><html><body>
@@ -140,12 +142,17 @@ TEST_F(WebBrowserTest, NavigateLoadsThePageSetsPageLoadedAndTheBodyArrivesAsUtf8
 
 TEST_F(WebBrowserTest, BadAddressLoadsNothing)
 {
-    WebBrowser& browser = make_browser();
+    WebBrowserOptions options;
+    options.navigate_timeout_ms = 20000;
+    WebBrowser& browser = make_browser(options);
     browser.navigate(m_server.url("/plain"));
-    for (const char* address : {"", "not an address", "http://"}) {
+    for (const char* address : {"", "not an address", "/plain", "http://", "https:///plain"}) {
         SCOPED_TRACE(address);
         m_flags.page_loaded = false;
+        QElapsedTimer since_start;
+        since_start.start();
         browser.navigate(address);
+        EXPECT_LT(since_start.elapsed(), options.navigate_timeout_ms / 2) << "returns without waiting for a load";
         EXPECT_FALSE(m_flags.page_loaded);
         EXPECT_EQ(browser.eval_script("document.body.innerHTML"), plain_body);
     }
@@ -224,10 +231,6 @@ TEST_F(WebBrowserTest, SyntheticKeyReachesTheFocusedTextBox)
     WebBrowser& browser = make_browser();
     activate_window();
     browser.navigate(m_server.url("/box"));
-    // Chromium drops input that arrives before the page's first frame; in the program the page has long been
-    // painted when the key comes.
-    browser.run_script("requestAnimationFrame(() => requestAnimationFrame(() => { window.painted = true; }));");
-    ASSERT_TRUE(wait_for([&] { return browser.eval_script("window.painted") == "true"; }));
 
     // The web chat's order: focus into the page, focus the box by script, the main window takes the focus,
     // the page gets it back, then one key.
@@ -243,7 +246,6 @@ TEST_F(WebBrowserTest, SyntheticKeyReachesTheFocusedTextBox)
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(focused == browser.view() || browser.view()->isAncestorOf(focused));
 
-    QTest::qWait(qEnvironmentVariableIntValue("DBG_WAIT"));
     browser.send_key('-');
     EXPECT_TRUE(wait_for([&] { return browser.eval_script("document.getElementById('box').value") == "-"; }));
 
