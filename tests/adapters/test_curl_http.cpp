@@ -1,6 +1,6 @@
 #include "curl/curl_http.h"
 
-#include <httplib.h>
+#include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +13,9 @@
 namespace qf {
 namespace {
 
+using test::LoopbackServer;
+
 using namespace std::chrono_literals;
-
-// A loopback server on an ephemeral port, serving in a thread of its own.
-class LoopbackServer
-{
-public:
-    LoopbackServer()
-    {
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    ~LoopbackServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    httplib::Server& server() { return m_server; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
 
 // A loopback port that was free a moment ago and where nothing listens.
 int unused_port()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,7 +20,12 @@ class PictureDownload
 public:
     static constexpr std::size_t MaxBytes = 32u * 1024u * 1024u;
 
-    PictureDownload(HttpClient& http, std::string image_host) : m_http(http), m_image_host(std::move(image_host)) {}
+    // `stall_timeout`: a download that receives nothing for this long is abandoned.
+    PictureDownload(HttpClient& http, std::string image_host,
+                    std::chrono::seconds stall_timeout = std::chrono::seconds(60))
+        : m_http(http), m_image_host(std::move(image_host)), m_stall_timeout(stall_timeout)
+    {
+    }
 
     // Stores the response body byte for byte, whatever its status, unless image-N.jpg exists
     // already. Every failure leaves the slot without a picture, silently, and never a partial file.
@@ -28,6 +34,7 @@ public:
 private:
     HttpClient& m_http;
     std::string m_image_host;
+    std::chrono::seconds m_stall_timeout;
 };
 
 } // namespace qf

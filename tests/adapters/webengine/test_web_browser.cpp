@@ -1,6 +1,6 @@
 #include "webengine/web_browser.h"
 
-#include "loopback_server.h"
+#include "support/loopback_server.h"
 
 #include <QApplication>
 #include <QDir>

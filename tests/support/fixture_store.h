@@ -1,0 +1,127 @@
+#pragma once
+
+#include "support/loopback_server.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qf::test {
+
+// A store on loopback: a best-seller page, product pages with a SiteStripe bar whose link button
+// reveals the short link by script, the page-not-found page, an excluded product, and pictures.
+// Product links are absolute (http://127.0.0.1:PORT/...) with long descriptive paths.
+class FixtureStore
+{
+public:
+    struct Product
+    {
+        std::string name; // the descriptive path, e.g. "Wireless-Bluetooth-Headphones-Over-Ear-Black"
+        std::string id;
+        std::string title; // the page's title text
+        std::string picture; // the picture's bytes
+        enum class Kind { Normal, NoSiteStripe, NotFound, Excluded } kind = Kind::Normal;
+    };
+
+    explicit FixtureStore(std::vector<Product> products) : m_products(std::move(products))
+    {
+        for (std::size_t i = 0; i < m_products.size(); ++i) {
+            serve(m_products[i], i);
+        }
+        m_server.page("/bestseller", best_seller_page());
+        // A signed-out store page for the login check.
+        m_server.page("/signed-out", "<div><span class=\"nav-line-1 nav-progressive-content\">Hello, sign in</span>"
+                                     "</div>");
+    }
+
+    LoopbackServer& server() { return m_server; }
+    std::string host() const { return m_server.url("").substr(7); } // 127.0.0.1:PORT
+    std::string url(const std::string& path) const { return m_server.url(path); }
+    std::string link(const Product& product) const { return url("/" + product.name + "/dp/" + product.id); }
+    std::string short_link(const Product& product) const { return "https://amzn.to/" + product.id; }
+    const std::vector<Product>& products() const { return m_products; }
+
+    std::string best_seller_page() const
+    {
+        std::string page = "<div id=\"nav\"><span class=\"nav-line-1 nav-progressive-content\">Hello, Ann</span>"
+                           "<a href=\"" + url("/gp/css/homepage.html?ref_=nav_youraccount_btn") + "\">Account</a>"
+                           "<a href=\"" + url("/Best-Sellers-Electronics/zgbs/electronics/ref=zg_bs_nav") +
+                           "\">Best Sellers</a></div><ol>";
+        for (const auto& product : m_products) {
+            page += "<li><a href=\"" + link(product) + "/ref=zg_bs_1\">" + product.title + "</a><a href=\"" +
+                    link(product) + "/ref=zg_bs_1#customerReviews\">4.5 stars</a></li>";
+        }
+        return page + "</ol>";
+    }
+
+    // A product page: the title, the SiteStripe bar whose "Text" button reveals the short link,
+    // the picture block.
+    std::string product_page(const Product& product, std::size_t index) const
+    {
+        // The bar's link button is the first element of class a-declarative; a click on it shows the
+        // text area with the short link.
+        const std::string stripe =
+            "<div id=\"amzn-ss-wrap\"><span class=\"a-declarative\" onclick=\"document.getElementById("
+            "'amzn-ss-text-popover').innerHTML = '<textarea class=&quot;amzn-ss-text-shortlink-textarea&quot;>" +
+            short_link(product) + "</textarea>';\"><a href=\"#\">Text</a></span><div id=\"amzn-ss-text-popover\">"
+                                  "</div></div>";
+        // The title element stands in the body, after the bar, as the store's pages have one there.
+        return (product.kind == Product::Kind::NoSiteStripe ? std::string() : stripe) +
+               "<p>Product description of a fine product, long enough to be painted.</p><title>Amazon.com: " +
+               product.title + " : Electronics</title>"
+               "<img src=\"" + url("/images/G/logo.png") + "\"><div id=\"imgTagWrapperId\" class=\"imgTagWrapper "
+               "aui-da-main-image-click\"><img id=\"landingImage\" src=\"" + url("/images/I/" + std::to_string(index) +
+               ".jpg") + "\"></div>";
+    }
+
+private:
+    void serve(const Product& product, std::size_t index)
+    {
+        const std::string path = "/" + product.name + "/dp/" + product.id;
+        switch (product.kind) {
+        case Product::Kind::NotFound:
+            // The store's page-not-found page, slow to finish: the run sees it while it loads.
+            slow_page(path, "<div><a href=\"/ref=cs_404_logo\"><img alt=\"Amazon\"></a><b>Looking for something?"
+                            "</b><br>We\xE2\x80\x99re sorry. The Web address you entered is not a functioning page "
+                            "on our site.</div>");
+            break;
+        case Product::Kind::Excluded:
+            slow_page(path, "<div id=\"amzn-ss-wrap\"><div class=\"amzn-ss-error\" style=\"display: block;\">This "
+                            "product is one of the Amazon Associates Program Excluded Products. We do not support "
+                            "direct linking to this product. Please direct customers to another product or the "
+                            "category for this product instead.</div></div>");
+            break;
+        default:
+            m_server.page(path, product_page(product, index));
+        }
+        const std::string picture = product.picture;
+        m_server.server().Get("/images/I/" + std::to_string(index) + ".jpg",
+                              [picture](const httplib::Request&, httplib::Response& response) {
+                                  response.set_content(picture, "image/jpeg");
+                              });
+    }
+
+    // Sends `html` at once, then holds the page open for two seconds before it completes.
+    void slow_page(const std::string& path, const std::string& html)
+    {
+        m_server.server().Get(path, [html](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/html; charset=utf-8",
+                                                  [html, sent = false](size_t, httplib::DataSink& sink) mutable {
+                                                      if (!sent) {
+                                                          sent = true;
+                                                          sink.write(html.data(), html.size());
+                                                          return true;
+                                                      }
+                                                      std::this_thread::sleep_for(std::chrono::seconds(2));
+                                                      sink.done();
+                                                      return true;
+                                                  });
+        });
+    }
+
+    std::vector<Product> m_products;
+    LoopbackServer m_server;
+};
+
+} // namespace qf::test
