@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace qf::inspect {
+
+using Arguments = std::vector<std::string_view>;
+
+// Exit codes shared by every sub-command.
+constexpr int Ok = 0;
+constexpr int BadArguments = 2;
+constexpr int Rejected = 3;
+
+// Prints the usage to standard error and answers BadArguments.
+int usage_error();
+// The folder of the running program, where addresses.txt and the data files lie.
+std::filesystem::path program_folder();
+
+// Each sub-command gets the arguments after its name and answers the exit code.
+int inspect_links(const Arguments& args);
+int inspect_product(const Arguments& args);
+int inspect_api_reply(const Arguments& args);
+int inspect_web_reply(const Arguments& args);
+int inspect_page(const Arguments& args);
+
+} // namespace qf::inspect

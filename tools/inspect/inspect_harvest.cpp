@@ -1,0 +1,100 @@
+// The harvest's sub-commands: the links of best-seller pages, the verdict on a product page.
+
+#include "inspect/commands.h"
+
+#include "gumbo/gumbo_links.h"
+#include "harvest/link_list.h"
+#include "harvest/picture_download.h"
+#include "harvest/product_reader.h"
+#include "harvest/store_harvest.h"
+#include "text/line_file.h"
+#include "text/records.h"
+
+#include <iostream>
+
+namespace qf::inspect {
+
+int inspect_links(const std::vector<std::string_view>& args)
+{
+    std::string host;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--store-host" && i + 1 < args.size()) {
+            host = args[++i];
+        } else if (args[i].rfind("--", 0) == 0) {
+            return usage_error();
+        } else {
+            files.emplace_back(args[i]);
+        }
+    }
+    if (host.empty() || files.empty()) {
+        return usage_error();
+    }
+    const qf::GumboLinks parser;
+    qf::LinkTable table;
+    for (const auto& file : files) {
+        const auto markup = qf::read_file(file);
+        if (!markup) {
+            std::cerr << "quillforge-inspect: cannot read " << file << "\n";
+            return BadArguments;
+        }
+        for (const auto& link : qf::StoreHarvest::accept_links(parser, *markup, host, table)) {
+            std::cout << link << "\n";
+        }
+    }
+    return Ok;
+}
+
+int inspect_product(const std::vector<std::string_view>& args)
+{
+    std::string link;
+    std::string file;
+    bool comma_limit = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--link" && i + 1 < args.size()) {
+            link = args[++i];
+        } else if (args[i] == "--no-comma-limit") {
+            comma_limit = false;
+        } else if (args[i].rfind("--", 0) == 0 || !file.empty()) {
+            return usage_error();
+        } else {
+            file = args[i];
+        }
+    }
+    if (link.empty() || file.empty()) {
+        return usage_error();
+    }
+    const auto markup = qf::read_file(file);
+    if (!markup) {
+        std::cerr << "quillforge-inspect: cannot read " << file << "\n";
+        return BadArguments;
+    }
+    switch (qf::judge_loading_page(*markup)) {
+    case qf::PageVerdict::NotFound:
+        std::cout << "rejected: not found\n";
+        return Rejected;
+    case qf::PageVerdict::Excluded:
+        std::cout << "rejected: excluded\n";
+        return Rejected;
+    case qf::PageVerdict::Fine:
+        break;
+    }
+    const std::string short_link = qf::short_link(*markup);
+    if (short_link.empty()) {
+        std::cout << "rejected: no short link\n";
+        return Rejected;
+    }
+    std::cout << "accepted\n";
+    if (const auto name = qf::path_name(link)) {
+        std::cout << "patitle0=" << *name << "\n";
+    }
+    if (const auto title = qf::cut_title(*markup, comma_limit).title) {
+        std::cout << "pdtitle0=" << *title << "\n";
+    }
+    std::cout << "palinky0=" << short_link << "\n";
+    const auto addresses = qf::Addresses::load(program_folder() / "addresses.txt");
+    std::cout << "picture=" << qf::main_picture_address(*markup, addresses.product_image_host()).value_or("") << "\n";
+    return Ok;
+}
+
+} // namespace qf::inspect
