@@ -1,20 +1,2 @@
-#include <QApplication>
-#include <QtGlobal>
-
-#include <gtest/gtest.h>
-
-// The real window and the real browser, offscreen, with Chromium's sandbox off (we may run as root).
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillforge"));
-    return RUN_ALL_TESTS();
-}
+// Kept for test programs that still name this file: the one main lives in tests/support.
+#include "../support/browser_test_main.cpp"

@@ -3,22 +3,19 @@
 
 #include <gtest/gtest.h>
 
-// The browser tests need a QApplication before the first view. The program is also started without the
-// test environment (test discovery lists the cases at build time, and people run it by hand), so the
-// offscreen platform and a renderer without sandbox (we may run as root) are the defaults here as well.
+// Tests with the real window and the real browser: offscreen, with Chromium's sandbox off (we may run
+// as root), also when started by hand or by test discovery without the test environment.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
-
-    // WebEngine shares its GL contexts with the application's; this must be set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillforge"));
     return RUN_ALL_TESTS();
 }
