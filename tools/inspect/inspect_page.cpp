@@ -1,15 +1,225 @@
-// The page assembly's sub-command: written with the page assembly.
+// The page assembly's sub-command: rebuilds a page's import file from its folder, through the same
+// steps a run takes, so that a user can edit a page's a-output.txt by hand and build the page again.
 
 #include "inspect/commands.h"
 
+#include "assembly/page_assembly.h"
+#include "assembly/pictures.h"
+#include "ports/form.h"
+#include "qt/qt_picture_size.h"
+#include "qt/qt_xml_check.h"
+#include "qt/system_clock.h"
+#include "shell/activity_log.h"
+#include "shell/session_state.h"
+#include "text/line_file.h"
+#include "text/number.h"
+
+#include <cstdlib>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <system_error>
 
 namespace qf::inspect {
 
-int inspect_page(const Arguments&)
+namespace {
+
+namespace fs = std::filesystem;
+
+// The few fields of the window that the assembly reads, preset to the window's defaults; the log
+// goes to standard error so that standard output carries the page alone.
+class ToolForm final : public Form
 {
-    std::cerr << "quillforge-inspect: page is not in this build yet\n";
-    return BadArguments;
+public:
+    ToolForm()
+        : m_texts{{"Text1", "Check price here"},
+                  {"Text2", "135"},
+                  {"Text3", "300"},
+                  {"Text6", "250"},
+                  {"Text30", "https://www.example.com"},
+                  {"Text37", "https://www.example.com/wp-content/uploads/2024/04/"}}
+    {
+    }
+
+    std::string text(std::string_view control) const override
+    {
+        const auto found = m_texts.find(control);
+        return found == m_texts.end() ? std::string() : found->second;
+    }
+    void set_text(std::string_view control, const std::string& value) override
+    {
+        // The page text holder is not kept: the page is read from the assembly itself.
+        if (control != "rtb1") {
+            m_texts[std::string(control)] = value;
+        }
+    }
+    bool checked(std::string_view) const override { return false; }
+    void set_checked(std::string_view, bool) override {}
+    void set_enabled(std::string_view, bool) override {}
+    bool is_enabled(std::string_view) const override { return false; }
+    void disable_all_ctrls(bool) override {}
+    void set_continue_highlight(bool) override {}
+    void set_panes_visible(bool) override {}
+    void log_append(const std::string& item) override { std::cerr << item << "\n"; }
+    void log_clear() override {}
+    void log_set_top_index(int) override {}
+    void delay(int) override {}
+    void do_events() override {}
+    void message_box(const std::string& text) override { std::cerr << text << "\n"; }
+    bool ask_yes_no(const std::string&) override { return false; }
+    void set_timer1_enabled(bool) override {}
+    void set_timer1_handler(std::function<void()>) override {}
+    FormFlags& flags() override { return m_flags; }
+    void request_quit() override {}
+
+private:
+    std::map<std::string, std::string, std::less<>> m_texts;
+    FormFlags m_flags;
+};
+
+// A working folder that is removed with everything in it when the command ends.
+class WorkFolder
+{
+public:
+    WorkFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "quillforge-page-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            m_path = pattern;
+        }
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty()) {
+            fs::remove_all(m_path, ignored);
+        }
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// The stamp of the picture copies a run made in the page folder ({stamp}-{n}.jpg), the newest when
+// the page was built more than once: the rebuilt page then names the pictures already uploaded.
+std::optional<std::string> copies_stamp(const fs::path& page_folder)
+{
+    std::optional<std::string> stamp;
+    fs::file_time_type newest{};
+    for (const auto& name : list_page_pictures(page_folder)) {
+        if (name.find("image-") != std::string::npos) {
+            continue;
+        }
+        for (int n = 0; n < 5; ++n) {
+            const std::string tail = "-" + std::to_string(n) + ".jpg";
+            if (name.size() > tail.size() && name.ends_with(tail)) {
+                std::error_code ec;
+                const auto written = fs::last_write_time(page_folder / name, ec);
+                if (!ec && (!stamp || written > newest)) {
+                    stamp = name.substr(0, name.size() - tail.size());
+                    newest = written;
+                }
+            }
+        }
+    }
+    return stamp;
+}
+
+} // namespace
+
+int inspect_page(const Arguments& args)
+{
+    ToolForm form;
+    fs::path page_folder;
+    std::optional<fs::path> template_file;
+    std::optional<fs::path> used_post_ids;
+    std::optional<fs::path> out;
+    const std::map<std::string_view, std::string_view> fields = {
+        {"--post-id", "Text6"}, {"--domain", "Text30"}, {"--images-folder", "Text37"},
+        {"--small", "Text2"},   {"--big", "Text3"},     {"--link-text", "Text1"},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i + 1 >= args.size()) {
+            return usage_error();
+        }
+        const std::string_view option = args[i];
+        const std::string value(args[++i]);
+        if (option == "--page-folder") {
+            page_folder = value;
+        } else if (option == "--template") {
+            template_file = value;
+        } else if (option == "--used-post-ids") {
+            used_post_ids = value;
+        } else if (option == "--out") {
+            out = value;
+        } else if (const auto field = fields.find(option); field != fields.end()) {
+            form.set_text(field->second, value);
+        } else {
+            return usage_error();
+        }
+    }
+    std::error_code ec;
+    if (page_folder.empty()) {
+        return usage_error();
+    }
+    if (!fs::is_directory(page_folder, ec)) {
+        std::cerr << "quillforge-inspect: no page folder " << page_folder.string() << "\n";
+        return BadArguments;
+    }
+
+    // The page is built in a working copy of its folder: the user's folder gets no new picture copies
+    // and keeps the import file the run wrote.
+    const WorkFolder work;
+    if (work.path().empty()) {
+        std::cerr << "quillforge-inspect: cannot make a working folder\n";
+        return BadArguments;
+    }
+    const fs::path work_page = work.path() / "page";
+    const fs::path work_final = work.path() / "final-output-folder";
+    make_folder(work_page);
+    make_folder(work_final);
+    for (const char* name :
+         {"a-output.txt", "details.txt", "image-0.jpg", "image-1.jpg", "image-2.jpg", "image-3.jpg", "image-4.jpg"}) {
+        fs::copy_file(page_folder / name, work_page / name, ec);
+    }
+
+    const fs::path program = program_folder();
+    SessionState session{program};
+    session.post_id_counter = leading_integer(form.text("Text6"));
+    ActivityLog log(form);
+    const SystemClock clock;
+    const QtPictureSize pictures;
+    const QtXmlCheck xml_check;
+    PageAssembler assembler(PageAssemblyParts{form, log, clock, session, pictures, xml_check});
+    if (template_file) {
+        assembler.set_template_file(*template_file);
+    }
+    if (used_post_ids) {
+        assembler.set_used_post_ids_file(*used_post_ids);
+    }
+
+    assembler.fill_page_template(work_page);
+    assembler.place_pictures_with_stamp(work_page, work_final,
+                                        copies_stamp(page_folder).value_or(picture_stamp(clock)));
+    assembler.finish_page(1, work_page, work_final);
+
+    const auto page = read_file(work_page / "awebpage_to_load.xml");
+    if (!page) {
+        std::cerr << "quillforge-inspect: the page could not be written\n";
+        return BadArguments;
+    }
+    if (out) {
+        if (!write_file_atomic(*out, *page)) {
+            std::cerr << "quillforge-inspect: cannot write " << out->string() << "\n";
+            return BadArguments;
+        }
+    } else {
+        std::cout << *page;
+    }
+    return Ok;
 }
 
 } // namespace qf::inspect

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "harvest/run_steps.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qf {
+
+class ActivityLog;
+class Clock;
+class Form;
+class PictureSize;
+class XmlCheck;
+struct SessionState;
+
+struct PageAssemblyParts
+{
+    Form& form;
+    ActivityLog& log;
+    const Clock& clock;
+    SessionState& session;
+    const PictureSize& pictures;
+    const XmlCheck& xml_check;
+};
+
+// The page under assembly: template-1.xml filled from a-output.txt and details.txt, the pictures
+// copied and measured into their tokens, then the post id and address tokens, and the import files.
+// One page at a time; the page text is mirrored into the window's hidden text holder rtb1 after
+// each step. None of the steps reports a failure: a value that is missing leaves its token in the
+// page, a file that cannot be written is passed over.
+class PageAssembler final : public PageAssembly
+{
+public:
+    explicit PageAssembler(PageAssemblyParts parts);
+
+    // Loads the template (an unreadable one leaves an empty page text and one log line naming it) and
+    // fills the text and product tokens in five passes over the two files; sets the page title.
+    void fill_page_template(const std::filesystem::path& page_folder) override;
+    // Copies each product picture to "{stamp}-{n}.jpg" in the page folder and the final output folder
+    // and fills its address and size tokens; the stamp is taken from the clock now.
+    void place_pictures(const std::filesystem::path& page_folder,
+                        const std::filesystem::path& final_output_folder) override;
+    // As place_pictures, with a given stamp: a page rebuilt later keeps the names of the copies that
+    // were uploaded with it.
+    void place_pictures_with_stamp(const std::filesystem::path& page_folder,
+                                   const std::filesystem::path& final_output_folder, const std::string& stamp);
+    // Advances the post id past the ids of used-post-ids.txt, fills the post id and address tokens,
+    // removes every non-ASCII byte and writes awebpage_to_load.xml, awebpage_to_load-{n}.xml and the
+    // master file, each whole under a temporary name and renamed into place. A page that is not
+    // well-formed XML gets one log line naming the file, line and column, and is written all the same.
+    void finish_page(int page_number, const std::filesystem::path& page_folder,
+                     const std::filesystem::path& final_output_folder) override;
+
+    const std::string& page_text() const { return m_page_text; }
+    // The H1 title as placed in the page; kept from the last page that had one.
+    const std::string& page_title() const { return m_page_title; }
+
+    // Where the template and the list of used post ids are read; by default beside the program.
+    void set_template_file(std::filesystem::path file) { m_template_file = std::move(file); }
+    void set_used_post_ids_file(std::filesystem::path file) { m_used_post_ids_file = std::move(file); }
+
+private:
+    void replace_token(std::string_view token, std::string_view value);
+    void show_page_text();
+    void fill_from_output_file(const std::filesystem::path& output_file);
+    void place_picture_sizes(const std::filesystem::path& picture, int k);
+
+    PageAssemblyParts m;
+    std::string m_page_text;
+    std::string m_page_title;
+    std::filesystem::path m_template_file;
+    std::filesystem::path m_used_post_ids_file;
+};
+
+} // namespace qf

@@ -1,0 +1,113 @@
+#include "assembly/page_texts.h"
+
+#include "chat/chat.h"
+#include "ports/form.h"
+#include "shell/activity_log.h"
+#include "text/line_file.h"
+#include "text/strings.h"
+
+#include <array>
+
+namespace qf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PagePrompt
+{
+    const char* field;
+    const char* key;
+};
+
+// In the order they are sent and stored; each prompt is the field's text followed by the subject.
+constexpr std::array<PagePrompt, 7> PagePrompts{{
+    {"Text8", "H1-title="},
+    {"Text9", "H1-paragraph="},
+    {"Text10", "H-2-title.="},
+    {"Text11", "paragraph-1="},
+    {"Text12", "H-3-title.="},
+    {"Text13", "paragraph-2="},
+    {"Text14", "misc-summary="},
+}};
+
+constexpr int ProductSlots = 5;
+
+// An entry of a-output.txt: the key and the reply on one line (a reply with line breaks runs on over
+// more lines), then an empty line. The file is opened and closed for every entry, so a run that ends
+// early leaves every reply received so far.
+void append_entry(const fs::path& output_file, const std::string& key, const std::string& reply)
+{
+    append_line(output_file, key + reply);
+    append_line(output_file, "");
+}
+
+} // namespace
+
+PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder, const std::string& subject)
+{
+    if (!m_form.checked("Check8")) {
+        return PageTextsOutcome::Complete;
+    }
+    m_log.lp1("Opening ChatGPT..");
+    const fs::path output_file = page_folder / "a-output.txt";
+
+    // Sends one prompt and stores its reply; false when the chat gave up, whose reply is not stored.
+    auto ask_and_store = [&](const std::string& prompt, const std::string& key) {
+        const std::string reply = m_chat.ask_chat(prompt, "startchat");
+        if (reply == ChatStop) {
+            return false;
+        }
+        append_entry(output_file, key, reply);
+        return true;
+    };
+
+    for (const auto& prompt : PagePrompts) {
+        if (!ask_and_store(m_form.text(prompt.field) + subject, prompt.key)) {
+            return PageTextsOutcome::ChatGaveUp;
+        }
+        if (m_form.flags().stop_requested) {
+            return PageTextsOutcome::Stopped;
+        }
+    }
+
+    for (int i = 0; i < ProductSlots; ++i) {
+        const std::string n = std::to_string(i);
+        m_form.set_text("Text21", std::to_string(i + 1));
+        // Read afresh for every product; without the file no product prompt can be sent.
+        const auto details = read_lines(page_folder / "details.txt");
+        if (!details) {
+            continue;
+        }
+        const std::string name_key = "patitle" + n + "=";
+        for (const auto& line : *details) {
+            if (contains(line, name_key)) {
+                // The store's address form of the title has its words joined by "-"; the prompt
+                // reads as a sentence with blanks.
+                const std::string product_name = replace_all(replace_all(line, name_key, ""), "-", " ");
+                m_log.lp1("aa=" + product_name);
+                if (!ask_and_store(m_form.text("Text15") + product_name, "pshortreview" + n + "=")) {
+                    return PageTextsOutcome::ChatGaveUp;
+                }
+                if (m_form.flags().stop_requested) {
+                    return PageTextsOutcome::Stopped;
+                }
+                if (!ask_and_store(m_form.text("Text16") + product_name, "pshorttitle" + n + "=")) {
+                    return PageTextsOutcome::ChatGaveUp;
+                }
+                if (m_form.flags().stop_requested) {
+                    return PageTextsOutcome::Stopped;
+                }
+                // No checkpoint after the features sentence: a Stop pressed now ends the run at the
+                // build run's next check, after this page has been saved.
+                if (!ask_and_store(m_form.text("Text17") + subject, "ponelinebestfor" + n + "=")) {
+                    return PageTextsOutcome::ChatGaveUp;
+                }
+            }
+            m_form.do_events();
+        }
+    }
+    return PageTextsOutcome::Complete;
+}
+
+} // namespace qf

@@ -1,0 +1,187 @@
+#include "assembly/import_files.h"
+
+#include "core/assembly/assembly_page.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
+
+const std::string Template = "<?xml version=\"1.0\"?>\r\n<rss>\r\n<channel>\r\n<item>\r\n"
+                             "<title>H1-title.</title><id>**CHANGEPOSTID**</id>\r\n</item>\r\n</channel>\r\n</rss>\r\n";
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Builds `pages` pages of one run as the run drives them; page p gets the title "Page p".
+void build_pages(test::AssemblyPage& page, int pages)
+{
+    for (int p = 1; p <= pages; ++p) {
+        page.write_output({"H1-title=Page " + std::to_string(p)});
+        page.assembler.fill_page_template(page.page_folder);
+        page.assembler.place_pictures(page.page_folder, page.final_folder);
+        page.assembler.finish_page(p, page.page_folder, page.final_folder);
+    }
+}
+
+TEST(FinishPage, ThreePagesFromTwoHundredFifty)
+{
+    test::AssemblyPage page;
+    page.write_template(Template);
+    page.session.post_id_counter = 250;
+    build_pages(page, 3);
+
+    EXPECT_EQ(page.session.post_id_counter, 253);
+    EXPECT_EQ(page.form.text("Text6"), "253");
+    const auto logged = page.form.log_messages();
+    EXPECT_THAT(logged, Contains("New post id: 251"));
+    EXPECT_THAT(logged, Contains("New post id: 252"));
+    EXPECT_THAT(logged, Contains("New post id: 253"));
+    for (int p = 1; p <= 3; ++p) {
+        const auto numbered = read_file(page.final_folder / ("awebpage_to_load-" + std::to_string(p) + ".xml"));
+        ASSERT_TRUE(numbered);
+        EXPECT_THAT(*numbered, HasSubstr("<title>Page " + std::to_string(p) + "</title><id>" + std::to_string(250 + p) +
+                                         "</id>\r\n"));
+    }
+    EXPECT_EQ(read_file(page.page_folder / "awebpage_to_load.xml"),
+              read_file(page.final_folder / "awebpage_to_load-3.xml"));
+    // Written under temporary names and renamed: nothing else is left in the folders.
+    EXPECT_THAT(names_in(page.final_folder),
+                UnorderedElementsAre("awebpage_to_load-1.xml", "awebpage_to_load-2.xml", "awebpage_to_load-3.xml",
+                                     "amasterwebpage_to_load.xml"));
+    EXPECT_THAT(names_in(page.page_folder), UnorderedElementsAre("a-output.txt", "awebpage_to_load.xml"));
+}
+
+TEST(FinishPage, MasterFileHoldsTheFirstPageWholeThenEachLaterItem)
+{
+    struct Case
+    {
+        const char* name;
+        std::string page_template;
+        std::string master;
+    };
+    const Case cases[] = {
+        {"two pages", Template,
+         "<?xml version=\"1.0\"?>\r\n<rss>\r\n<channel>\r\n<item>\r\n<title>Page 1</title><id>251</id>\r\n</item>\r\n"
+         "</channel>\r\n</rss>\r\n<item>\r\n<title>Page 2</title><id>252</id>\r\n</item>\r\n</channel>\r\n</rss>\r\n"},
+        {"a template without <item>", "<rss><title>H1-title.</title></rss>\n", "<rss><title>Page 1</title></rss>\r\n"},
+        {"an item tag in another case is not one", "<rss>\n<ITEM>H1-title.</ITEM>\n</rss>",
+         "<rss>\r\n<ITEM>Page 1</ITEM>\r\n</rss>\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AssemblyPage page;
+        page.write_template(c.page_template);
+        page.session.post_id_counter = 250;
+        build_pages(page, 2);
+        EXPECT_EQ(read_file(page.final_folder / "amasterwebpage_to_load.xml"), c.master);
+    }
+}
+
+TEST(FinishPage, AddressTokensAndOnlyAsciiInTheFiles)
+{
+    test::AssemblyPage page;
+    page.write_template("**CHANGEPOSTID**|**LINKTITLE**|**DOMAINONLY**|**LINK-TITLE-ONLY**|H1-paragraph\n");
+    page.write_output({"H1-title=Best Wireless Earbuds, Tested!", "",
+                       "H1-paragraph=Caf\xC3\xA9 \xE2\x80\x9Cquiet\xE2\x80\x9D buds \xE2\x80\x94 na\xC3\xAFve & fine"});
+    page.form.set_text("Text6", "999"); // the run's counter counts, not the field
+    page.session.post_id_counter = 41;
+    page.assembler.fill_page_template(page.page_folder);
+    page.assembler.finish_page(1, page.page_folder, page.final_folder);
+
+    const std::string expected = "42|https://www.example.com/Best-Wireless-Earbuds,-Tested!|https://www.example.com|"
+                                 "Best-Wireless-Earbuds,-Tested!|Caf quiet buds  nave & fine\r\n";
+    EXPECT_EQ(read_file(page.page_folder / "awebpage_to_load.xml"), expected);
+    EXPECT_EQ(read_file(page.final_folder / "awebpage_to_load-1.xml"), expected);
+    EXPECT_EQ(page.form.text("rtb1"), page.assembler.page_text());
+    EXPECT_EQ(page.assembler.page_text(), expected.substr(0, expected.size() - 2) + "\n")
+        << "the page keeps its own line ends";
+}
+
+TEST(FinishPage, NotWellFormedPageIsLoggedWithFileLineAndColumnAndStillWritten)
+{
+    test::AssemblyPage page;
+    page.write_template("<rss>\n<item><title>H1-title.</title></item>\n</rss>\n");
+    page.write_output({"H1-title=Salt & Pepper"});
+    page.session.post_id_counter = 7;
+    page.assembler.fill_page_template(page.page_folder);
+    page.assembler.finish_page(1, page.page_folder, page.final_folder);
+
+    const fs::path file = page.page_folder / "awebpage_to_load.xml";
+    EXPECT_EQ(read_file(file), "<rss>\r\n<item><title>Salt & Pepper</title></item>\r\n</rss>\r\n");
+    ASSERT_EQ(page.xml_check.checked.size(), 1u);
+    std::vector<std::string> problems;
+    for (const auto& line : page.form.log_messages()) {
+        if (line.starts_with("Not well-formed XML: ")) {
+            problems.push_back(line);
+        }
+    }
+    EXPECT_THAT(problems, ElementsAre("Not well-formed XML: " + file.string() + " line 2 column 19: bad character"));
+
+    // A well-formed page logs nothing of the kind.
+    test::AssemblyPage clean;
+    clean.write_template("<rss/>");
+    clean.assembler.fill_page_template(clean.page_folder);
+    clean.assembler.finish_page(1, clean.page_folder, clean.final_folder);
+    for (const auto& line : clean.form.log_messages()) {
+        EXPECT_FALSE(line.starts_with("Not well-formed XML: ")) << line;
+    }
+}
+
+TEST(NextPostId, SkipsEveryIdListedInUsedPostIds)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> file; // nullopt: no file
+        long long current;
+        long long next;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, 250, 251},
+        {"an empty file", "", 250, 251},
+        {"the next id is listed", "251\r\n", 250, 252},
+        {"a run of listed ids in any order", "253\r\n251\r\n252\r\n260\r\n", 250, 254},
+        {"ids below the counter change nothing", "12\r\n250\r\n", 250, 251},
+        {"lines without a number list nothing", "none\r\n\r\n 251 \n", 250, 252},
+        {"a listed 0 is an id like any other", "0\n", -1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const fs::path file = folder / "used-post-ids.txt";
+        if (c.file) {
+            write_file_atomic(file, *c.file);
+        }
+        EXPECT_EQ(next_post_id(c.current, file), c.next);
+    }
+    test::TempFolder folder;
+    EXPECT_EQ(next_post_id(250, folder.path()), 251) << "a folder in the file's place cannot be read";
+}
+
+TEST(FinishPage, UsedPostIdsBesideTheProgramAreSkippedDuringARun)
+{
+    test::AssemblyPage page;
+    page.write_template(Template);
+    write_lines(page.app / "used-post-ids.txt", {"252", "254"});
+    page.session.post_id_counter = 250;
+    build_pages(page, 3);
+    EXPECT_EQ(page.session.post_id_counter, 255);
+    EXPECT_THAT(read_file(page.final_folder / "awebpage_to_load-2.xml").value_or(""), HasSubstr("<id>253</id>"));
+}
+
+} // namespace
+} // namespace qf

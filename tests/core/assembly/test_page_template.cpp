@@ -1,0 +1,193 @@
+#include "assembly/page_template.h"
+
+#include "core/assembly/assembly_page.h"
+
+#include <algorithm>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+TEST(TextTransforms, LineBreaksDivJoinAndTagCut)
+{
+    EXPECT_EQ(newline_to_br("one\\ntwo\\n"), "one<br>two<br>");
+    EXPECT_EQ(newline_to_br("real\nbreak and \\ alone"), "real\nbreak and \\ alone");
+    EXPECT_EQ(strip_div_join("a</div></div></div><div class=\"x\">b</div></div></div><div class="), "a\"x\">b");
+    EXPECT_EQ(cut_at_first_tag("Title<br>rest"), "Title");
+    EXPECT_EQ(cut_at_first_tag("no tag"), "no tag");
+    EXPECT_EQ(cut_at_first_tag("One</p><p>Two<b>", true), "One</p><p>Two<b>");
+    EXPECT_EQ(cut_at_first_tag("One</p><p>Two", false), "One");
+    EXPECT_EQ(cut_at_first_tag("One</p> <p>Two", true), "One");
+}
+
+// Each key's value as it reaches the page: a template, the two files, and what the page must read.
+TEST(FillPageTemplate, TokenCases)
+{
+    struct Case
+    {
+        const char* name;
+        std::string page_template;
+        std::vector<std::string> output;
+        std::vector<std::string> details;
+        std::string page;
+    };
+    const Case cases[] = {
+        {"H1 title cut at its first tag, no line breaks",
+         "<h1>H1-title.</h1>",
+         {"H1-title=Best Buds\\n 2024<br>"},
+         {},
+         "<h1>Best Buds\\n 2024</h1>"},
+        {"H1 paragraph keeps two paragraphs and their later tags",
+         "<p>H1-paragraph</p>",
+         {"H1-paragraph=One\\nmore.</p><p>Two <b>bold</b>."},
+         {},
+         "<p>One<br>more.</p><p>Two <b>bold</b>.</p>"},
+        {"H1 paragraph cut at another first tag",
+         "<p>H1-paragraph</p>",
+         {"H1-paragraph=One.<br>Two."},
+         {},
+         "<p>One.</p>"},
+        {"paragraph-1 cut even at a paragraph join",
+         "<p>paragraph-1</p>",
+         {"paragraph-1=First\\n.</p><p>Second."},
+         {},
+         "<p>First<br>.</p>"},
+        {"paragraph-2 cut at its first tag",
+         "<p>paragraph-2</p>",
+         {"paragraph-2=Only this<i>not this</i>"},
+         {},
+         "<p>Only this</p>"},
+        {"headings keep their tags and get line breaks",
+         "<h2>H-2-title.</h2><h2>H-3-title.</h2>",
+         {"H-2-title.=What <em>to</em>\\nlook for", "H-3-title.=How we test"},
+         {},
+         "<h2>What <em>to</em><br>look for</h2><h2>How we test</h2>"},
+        {"product texts by key, numbered from 1 in the page",
+         "product-2-make|Best-summary-2|product-2-summary|product-1-make",
+         {"pshorttitle1=Buds\\nPro", "ponelinebestfor1=Best for runs", "pshortreview1=Great\\nsound."},
+         {},
+         "Buds<br>Pro|Best for runs|Great<br>sound.|product-1-make"},
+        {"title with line breaks, link without any transform, caption from Text1",
+         "product-1-title|<a href=\"product-1-link\">product-1-click-text</a>",
+         {},
+         {"patitle0=Brand-Buds", "pdtitle0=Brand\\nBuds", "palinky0=https://amzn.to/a\\nb"},
+         "Brand<br>Buds|<a href=\"https://amzn.to/a\\nb\">Check price here</a>"},
+        {"a product without a link line keeps link and caption",
+         "product-2-link product-2-click-text",
+         {},
+         {"pdtitle1=Two"},
+         "product-2-link product-2-click-text"},
+        {"the div join is removed before the key is looked for",
+         "product-1-summary|product-1-make",
+         {"pshortreview0=Good.</div></div></div><div class=", "pshortti</div></div></div><div class=tle0=Short"},
+         {},
+         "Good.|Short"},
+        {"a key twice on one line", "<h1>H1-title.</h1>", {"H1-title=Top H1-title=Picks"}, {}, "<h1>Top Picks</h1>"},
+        {"every occurrence is replaced; a second line with the key finds none left",
+         "H-2-title. and H-2-title.",
+         {"H-2-title.=First", "H-2-title.=Second"},
+         {},
+         "First and First"},
+        {"values are inserted unescaped",
+         "<title>product-1-title</title>",
+         {},
+         {"pdtitle0=Salt & Pepper <Mill>"},
+         "<title>Salt & Pepper <Mill></title>"},
+        {"a value holding a later step's token is filled by that step too",
+         "product-1-make",
+         {"pshorttitle0=Made by product-1-title"},
+         {"pdtitle0=Acme Mill"},
+         "Made by Acme Mill"},
+        {"the questions and answers fill Answer-1 from misc-summary",
+         "<div>Answer-1</div>",
+         {"misc-summary=Q1? Yes.\\nQ2? No."},
+         {},
+         "<div><p>Q1? Yes.<br>Q2? No.</p></div>"},
+        {"a question-answers entry takes the next line, which is then only a product review",
+         "Answer-1|product-1-summary|H-2-title.",
+         {"misc-summary=unused", "question-answers=Intro\\n", "pshortreview0=Review H-2-title.=x"},
+         {},
+         "Intro<br><p>pshortreview0=Review H-2-title.=x</p>|Review H-2-title.=x|H-2-title."},
+        {"no a-output.txt or details.txt: every token stays",
+         "H1-title. product-1-make product-1-title",
+         {},
+         {},
+         "H1-title. product-1-make product-1-title"},
+        {"a template without tokens passes unchanged",
+         "<rss>\r\n<item>x</item>\r\n</rss>\r\n",
+         {"H1-title=T"},
+         {"pdtitle0=P"},
+         "<rss>\r\n<item>x</item>\r\n</rss>\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AssemblyPage page;
+        page.write_template(c.page_template);
+        if (!c.output.empty()) {
+            page.write_output(c.output);
+        }
+        if (!c.details.empty()) {
+            page.write_details(c.details);
+        }
+        page.assembler.fill_page_template(page.page_folder);
+        EXPECT_EQ(page.assembler.page_text(), c.page);
+        EXPECT_EQ(page.form.text("rtb1"), c.page) << "the window holds the page text";
+    }
+}
+
+TEST(FillPageTemplate, ThreeProductsLeaveTheTokensOfProductsFourAndFive)
+{
+    test::AssemblyPage page;
+    std::string tokens;
+    for (int k = 1; k <= 5; ++k) {
+        const std::string n = std::to_string(k);
+        tokens += "[product-" + n + "-make product-" + n + "-title product-" + n + "-summary Best-summary-" + n +
+                  " product-" + n + "-link]";
+    }
+    page.write_template(tokens);
+    std::vector<std::string> output;
+    std::vector<std::string> details;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        output.insert(output.end(), {"pshortreview" + n + "=R" + n, "", "pshorttitle" + n + "=M" + n, "",
+                                     "ponelinebestfor" + n + "=B" + n, ""});
+        details.insert(details.end(), {"patitle" + n + "=P-" + n, "pdtitle" + n + "=T" + n, "palinky" + n + "=L" + n});
+    }
+    page.write_output(output);
+    page.write_details(details);
+    page.assembler.fill_page_template(page.page_folder);
+    EXPECT_EQ(page.assembler.page_text(), "[M0 T0 R0 B0 L0][M1 T1 R1 B1 L1][M2 T2 R2 B2 L2]"
+                                          "[product-4-make product-4-title product-4-summary Best-summary-4 "
+                                          "product-4-link][product-5-make product-5-title product-5-summary "
+                                          "Best-summary-5 product-5-link]");
+}
+
+TEST(FillPageTemplate, PageTitleLogAndAnUnreadableTemplate)
+{
+    test::AssemblyPage page;
+    page.write_template("<h1>H1-title.</h1>");
+    page.write_output({"H1-title=Best Earbuds<br>", "", "paragraph-1=P"});
+    page.write_details({"pdtitle0=T"});
+    page.assembler.fill_page_template(page.page_folder);
+    EXPECT_EQ(page.assembler.page_title(), "Best Earbuds");
+    const auto logged = page.form.log_messages();
+    EXPECT_EQ(logged.front(), "Building the page...");
+    // The first four passes log every line they read; the fifth logs none.
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "H1-title=Best Earbuds<br>"), 2);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "pdtitle0=T"), 2);
+
+    // The next page: no template any more, and an output file without a title.
+    std::filesystem::remove(page.app / "template-1.xml");
+    page.write_output({"paragraph-1=Q"});
+    page.assembler.fill_page_template(page.page_folder);
+    EXPECT_EQ(page.assembler.page_text(), "") << "never the previous page's text";
+    EXPECT_EQ(page.assembler.page_title(), "Best Earbuds") << "the title is kept without a new one";
+    EXPECT_THAT(page.form.log_messages(), Contains(HasSubstr((page.app / "template-1.xml").string())));
+}
+
+} // namespace
+} // namespace qf

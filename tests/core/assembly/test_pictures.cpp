@@ -1,0 +1,155 @@
+#include "assembly/pictures.h"
+
+#include "core/assembly/assembly_page.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+TEST(FitPicture, SizesFittedToTheTargetHeight)
+{
+    struct Case
+    {
+        PixelSize picture;
+        long long target;
+        PixelSize fitted;
+    };
+    const Case cases[] = {
+        {{500, 500}, 300, {295, 295}},   // five steps down, ends just below
+        {{500, 500}, 135, {127, 127}},   // thirteen steps
+        {{150, 100}, 135, {219, 146}},   // four steps up, ends at or just above
+        {{400, 300}, 300, {400, 300}},   // as high as the target: not scaled
+        {{3000, 3000}, 135, {364, 364}}, // twenty steps at most
+        {{10, 10}, 300, {67, 67}},       // twenty steps up
+        {{200, 136}, 135, {180, 122}},   // one step suffices
+    };
+    for (const auto& c : cases) {
+        const PixelSize fitted = fit_to_height(c.picture, c.target);
+        EXPECT_EQ(fitted.width, c.fitted.width) << c.picture.width << "x" << c.picture.height << " to " << c.target;
+        EXPECT_EQ(fitted.height, c.fitted.height) << c.picture.width << "x" << c.picture.height << " to " << c.target;
+    }
+
+    test::FakePictureSize pictures;
+    pictures.sizes["a.jpg"] = {150, 100};
+    EXPECT_EQ(fit_picture(pictures, "/x/a.jpg", 135), "219=146");
+    EXPECT_EQ(fit_picture(pictures, "/x/broken.jpg", 135), "");
+}
+
+TEST(FitPicture, TargetHeightReadAsANumberRoundedHalfToEven)
+{
+    const std::pair<const char*, long long> cases[] = {
+        {"135", 135}, {"134.5", 134}, {"135.5", 136}, {"135.2", 135}, {" 300px", 300}, {"abc", 0}, {"", 0},
+    };
+    for (const auto& [text, height] : cases) {
+        EXPECT_EQ(target_height(text), height) << text;
+    }
+}
+
+TEST(PictureStamp, FromTheUsersDateAndTimeFormats)
+{
+    struct Case
+    {
+        const char* time_pattern; // printf of (hour, minute, second)
+        const char* date_pattern; // printf of (day, month, year)
+        const char* stamp;
+    };
+    const Case cases[] = {
+        {"%02d:%02d:%02d", "%02d/%02d/%04d", "14122024094712"},
+        {"%d:%02d:%02d AM", "%2$d/%1$d/%3$d", "1214202494712"},
+        {"%d:%02d:%02d pm", "%2$d/%1$d/%3$d", "1214202494712"},
+        {"%02d:%02d:%02d", "%04d-%02d-%02d", "0014-12-2024094712"}, // only "/" is taken out of the date
+    };
+    for (const auto& c : cases) {
+        test::FakeClock clock{{2024, 12, 14, 9, 47, 12}};
+        clock.set_formats(c.time_pattern, c.date_pattern);
+        EXPECT_EQ(picture_stamp(clock), c.stamp) << c.time_pattern << " " << c.date_pattern;
+    }
+}
+
+TEST(PlacePictures, CopiesAddressesAndSizes)
+{
+    test::AssemblyPage page;
+    std::string tokens;
+    for (int k = 1; k <= 5; ++k) {
+        const std::string n = std::to_string(k);
+        tokens += "[image-" + n + "-small image-" + n + "-big ww300-" + n + " hh169-" + n + " ww522-" + n + " hh260-" +
+                  n + "]\n";
+    }
+    page.write_template(tokens);
+    page.write_picture("image-0.jpg", "first picture");
+    page.write_picture("image-1.jpg", "second picture");
+    page.write_picture("image-3.jpg", "fourth picture");
+    page.write_picture("notes.txt");
+    page.pictures.sizes = {{"image-0.jpg", {500, 500}}, {"image-1.jpg", {150, 100}}, {"image-3.jpg", {400, 300}}};
+    page.assembler.fill_page_template(page.page_folder);
+    page.assembler.place_pictures(page.page_folder, page.final_folder);
+
+    const std::string folder = "https://www.example.com/wp-content/uploads/2024/04/";
+    EXPECT_EQ(page.assembler.page_text(), "[" + folder + "14122024094712-0.jpg " + folder +
+                                              "14122024094712-0.jpg 127 127 295 295]\n[" + folder +
+                                              "14122024094712-1.jpg " + folder +
+                                              "14122024094712-1.jpg 219 146 470 313]\n"
+                                              "[image-3-small image-3-big ww300-3 hh169-3 ww522-3 hh260-3]\n[" +
+                                              folder + "14122024094712-3.jpg " + folder +
+                                              "14122024094712-3.jpg 172 129 400 300]\n"
+                                              "[image-5-small image-5-big ww300-5 hh169-5 ww522-5 hh260-5]\n");
+    EXPECT_EQ(page.form.text("rtb1"), page.assembler.page_text());
+
+    for (const auto& [n, bytes] : {std::pair{0, "first picture"}, {1, "second picture"}, {3, "fourth picture"}}) {
+        const std::string copy = "14122024094712-" + std::to_string(n) + ".jpg";
+        EXPECT_EQ(read_file(page.page_folder / copy), bytes) << copy;
+        EXPECT_EQ(read_file(page.final_folder / copy), bytes) << copy;
+    }
+    EXPECT_FALSE(fs::exists(page.final_folder / "14122024094712-2.jpg"));
+
+    std::vector<std::string> picture_lines;
+    for (const auto& line : page.form.log_messages()) {
+        if (line.starts_with("\\") || line.starts_with("Image CheckSize: ")) {
+            picture_lines.push_back(line);
+        }
+    }
+    EXPECT_THAT(picture_lines, ElementsAre("\\image-0.jpg", "Image CheckSize: 127=127", "Image CheckSize: 295=295",
+                                           "\\image-1.jpg", "Image CheckSize: 219=146", "Image CheckSize: 470=313",
+                                           "\\image-3.jpg", "Image CheckSize: 172=129", "Image CheckSize: 400=300"));
+}
+
+TEST(PlacePictures, SettingsAtTheMomentOfUseAndPicturesThatCannotBeRead)
+{
+    test::AssemblyPage page;
+    page.write_template("image-1-small ww300-1=hh169-1 ww522-1=hh260-1 | image-2-big ww300-2=hh169-2");
+    page.write_picture("image-0.jpg");
+    page.write_picture("image-1.jpg", "not a picture");
+    page.pictures.sizes = {{"image-0.jpg", {500, 500}}};
+    page.form.set_text("Text37", "https://cdn.example.com/up");
+    page.form.set_text("Text2", "299.5");
+    page.form.set_text("Text3", "1000");
+    page.assembler.fill_page_template(page.page_folder);
+    page.assembler.place_pictures_with_stamp(page.page_folder, page.final_folder, "777");
+
+    EXPECT_EQ(
+        page.assembler.page_text(),
+        "https://cdn.example.com/up777-0.jpg 295=295 1071=1071 | https://cdn.example.com/up777-1.jpg ww300-2=hh169-2");
+    const auto logged = page.form.log_messages();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Image CheckSize: "), 2);
+}
+
+TEST(PlacePictures, ListsJpgFilesByNameAndAMissingFolderAsNone)
+{
+    test::AssemblyPage page;
+    for (const char* name : {"image-2.jpg", "a.jpg.txt", "image-0.jpg", "details.txt"}) {
+        page.write_picture(name);
+    }
+    make_folder(page.page_folder / "sub.jpg");
+    EXPECT_THAT(list_page_pictures(page.page_folder), ElementsAre("a.jpg.txt", "image-0.jpg", "image-2.jpg"));
+    EXPECT_TRUE(list_page_pictures(page.app / "missing").empty());
+}
+
+} // namespace
+} // namespace qf

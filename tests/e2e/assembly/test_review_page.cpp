@@ -1,0 +1,390 @@
+// Whole pages with the real picture sizes and the real XML check: the shipped template filled from
+// realistic texts, a Build Pages run from harvested products and chat replies to the import files,
+// and quillforge-inspect rebuilding a page the run wrote.
+
+#include "assembly/page_assembly.h"
+#include "assembly/page_texts.h"
+#include "harvest/build_run.h"
+#include "harvest/current_page.h"
+#include "qt/qt_picture_size.h"
+#include "qt/qt_xml_check.h"
+#include "shell/activity_log.h"
+#include "shell/session_state.h"
+#include "text/line_file.h"
+#include "text/safe_name.h"
+#include "text/strings.h"
+
+#include "core/assembly/assembly_fakes.h"
+#include "e2e/assembly/pictures_on_disk.h"
+#include "fakes/fake_browser.h"
+#include "fakes/fake_form.h"
+#include "support/temp_folder.h"
+
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <deque>
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const fs::path ShippedTemplate = fs::path(QUILLFORGE_DATA) / "template-1.xml";
+const fs::path ReviewPage = fs::path(QUILLFORGE_FIXTURES) / "assembly" / "review-page";
+
+// Every token the page assembly fills, for five products.
+std::vector<std::string> all_tokens()
+{
+    std::vector<std::string> tokens = {"H1-title.",     "H1-paragraph",   "H-2-title.",         "paragraph-1",
+                                       "H-3-title.",    "paragraph-2",    "Answer-1",           "**CHANGEPOSTID**",
+                                       "**LINKTITLE**", "**DOMAINONLY**", "**LINK-TITLE-ONLY**"};
+    for (int k = 1; k <= 5; ++k) {
+        const std::string n = std::to_string(k);
+        for (const char* token :
+             {"product-#-make", "Best-summary-#", "product-#-title", "product-#-link", "product-#-click-text",
+              "product-#-summary", "image-#-small", "image-#-big", "ww300-#", "hh169-#", "ww522-#", "hh260-#"}) {
+            tokens.push_back(replace_all(token, "#", n));
+        }
+    }
+    return tokens;
+}
+
+// The text of the first node the XPath finds in an import file, with the WXR namespaces bound;
+// nullopt when the document is not well-formed or nothing is found.
+std::optional<std::string> xpath_text(const std::string& document, const char* path, int* count = nullptr)
+{
+    xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), "page.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    xmlXPathContextPtr context = xmlXPathNewContext(doc);
+    xmlXPathRegisterNs(context, BAD_CAST "wp", BAD_CAST "http://wordpress.org/export/1.2/");
+    xmlXPathRegisterNs(context, BAD_CAST "content", BAD_CAST "http://purl.org/rss/1.0/modules/content/");
+    xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST path, context);
+    if (found != nullptr && found->nodesetval != nullptr && found->nodesetval->nodeNr > 0) {
+        xmlChar* content = xmlNodeGetContent(found->nodesetval->nodeTab[0]);
+        text = reinterpret_cast<const char*>(content);
+        xmlFree(content);
+    }
+    if (count != nullptr) {
+        *count = found != nullptr && found->nodesetval != nullptr ? found->nodesetval->nodeNr : 0;
+    }
+    xmlXPathFreeObject(found);
+    xmlXPathFreeContext(context);
+    xmlFreeDoc(doc);
+    return text;
+}
+
+std::vector<std::string> well_formedness_lines(const std::vector<std::string>& messages)
+{
+    std::vector<std::string> lines;
+    for (const auto& line : messages) {
+        if (line.starts_with("Not well-formed XML: ")) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST(ShippedTemplate, UsesEveryTokenInAWellFormedImportFile)
+{
+    const auto text = read_file(ShippedTemplate);
+    ASSERT_TRUE(text);
+    for (const auto& token : all_tokens()) {
+        EXPECT_THAT(*text, HasSubstr(token));
+    }
+    int items = 0;
+    EXPECT_EQ(xpath_text(*text, "/rss/channel/item/wp:post_type", &items), "post");
+    EXPECT_EQ(items, 1);
+    EXPECT_EQ(xpath_text(*text, "/rss/channel/wp:wxr_version"), "1.2");
+}
+
+TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
+{
+    test::FakeClock clock{{2024, 12, 14, 9, 47, 12}};
+    test::FakeForm form{clock};
+    test::set_assembly_defaults(form);
+    ActivityLog log{form};
+    test::TempFolder app;
+    SessionState session{app.path()};
+    session.post_id_counter = 250;
+    const QtPictureSize pictures;
+    const QtXmlCheck xml_check;
+    PageAssembler assembler{PageAssemblyParts{form, log, clock, session, pictures, xml_check}};
+    assembler.set_template_file(ShippedTemplate);
+
+    const fs::path page = app / "page-1";
+    const fs::path final_folder = app / "final-output-folder";
+    make_folder(page);
+    make_folder(final_folder);
+    fs::copy_file(ReviewPage / "a-output.txt", page / "a-output.txt");
+    fs::copy_file(ReviewPage / "details.txt", page / "details.txt");
+    for (int n = 0; n < 5; ++n) {
+        ASSERT_TRUE(test::write_jpeg(page / ("image-" + std::to_string(n) + ".jpg"), 500, 400 + 50 * n));
+    }
+
+    assembler.fill_page_template(page);
+    assembler.place_pictures(page, final_folder);
+    assembler.finish_page(1, page, final_folder);
+
+    const auto written = read_file(page / "awebpage_to_load.xml");
+    ASSERT_TRUE(written);
+    for (const auto& token : all_tokens()) {
+        EXPECT_THAT(*written, Not(HasSubstr(token))) << "every token of five products is filled";
+    }
+    for (const unsigned char c : *written) {
+        ASSERT_LT(c, 128u);
+    }
+    int items = 0;
+    EXPECT_EQ(xpath_text(*written, "/rss/channel/item[wp:post_id='251']/title", &items),
+              "Best Bluetooth Headphones for Every Budget");
+    EXPECT_EQ(items, 1);
+    EXPECT_EQ(xpath_text(*written, "//item/wp:post_name"), "Best-Bluetooth-Headphones-for-Every-Budget");
+    EXPECT_EQ(xpath_text(*written, "//item/link"),
+              "https://www.example.com/Best-Bluetooth-Headphones-for-Every-Budget/");
+    const auto content = xpath_text(*written, "//item/content:encoded");
+    ASSERT_TRUE(content);
+    EXPECT_THAT(*content, HasSubstr("isnt easy: battery life, comfort & sound all matter.<br><br>We tested dozens of "
+                                    "noise-cancelling models"));
+    EXPECT_THAT(*content, HasSubstr("<strong>Quiet & Clear ANC Earbuds</strong>"));
+    EXPECT_THAT(*content, HasSubstr("<h3>3. RunFit Sport \"Pro\" Neckband</h3>"));
+    EXPECT_THAT(*content, HasSubstr("src=\"https://www.example.com/wp-content/uploads/2024/04/14122024094712-0.jpg\" "
+                                    "width=\"156\" height=\"125\""));
+    EXPECT_THAT(*content, HasSubstr("<p>Q: Are wireless headphones safe?"));
+    EXPECT_THAT(well_formedness_lines(form.log_messages()), ::testing::IsEmpty());
+}
+
+// The parts of a Build Pages run that come before the assembly, scripted: links from a list, each
+// product read into details.txt with a real picture, as the harvest leaves them.
+class HarvestedProducts final : public LinkHarvest, public ProductReader, public SettingsSave
+{
+public:
+    std::deque<std::string> links;
+
+    void begin_run() override {}
+    bool check_store_login() override { return true; }
+    void harvest_links(bool) override {}
+    bool advance_link_page() override { return true; }
+    void save_link_table() override {}
+    std::optional<std::string> take_next_link() override
+    {
+        if (links.empty()) {
+            return std::nullopt;
+        }
+        std::string link = links.front();
+        links.pop_front();
+        return link;
+    }
+    bool read_product(int slot, const std::string& link, const fs::path& page_folder) override
+    {
+        const std::string n = std::to_string(slot);
+        const std::string name = link.substr(link.rfind('/') + 1);
+        append_line(page_folder / "details.txt", "patitle" + n + "=" + name);
+        append_line(page_folder / "details.txt", "pdtitle" + n + "=" + replace_all(name, "-", " ") + " & Co");
+        append_line(page_folder / "details.txt", "palinky" + n + "=https://amzn.to/" + name.substr(0, 6));
+        return test::write_jpeg(page_folder / ("image-" + n + ".jpg"), 300 + 100 * slot, 400);
+    }
+    void save_settings() override {}
+};
+
+// A Build Pages run as the program wires it, with the page assembly's real steps and adapters, a
+// scripted harvest and a chat whose replies carry "&", typographic quotes and escaped line breaks.
+struct PagesRun
+{
+    test::FakeClock clock;
+    test::FakeForm form{clock};
+    ActivityLog log{form};
+    test::TempFolder app;
+    SessionState session{app.path()};
+    test::FakeBrowser browser{&form.flags()};
+    HarvestedProducts harvest;
+    test::FakeChat chat;
+    ChatPageTexts texts{form, log, chat};
+    QtPictureSize pictures;
+    QtXmlCheck xml_check;
+    PageAssembler assembly{PageAssemblyParts{form, log, clock, session, pictures, xml_check}};
+
+    PagesRun()
+    {
+        test::set_assembly_defaults(form);
+        form.set_checked("Option1", true);
+        form.set_text("Text4", "2");
+        fs::copy_file(ShippedTemplate, app / "template-1.xml");
+        make_folder(app / "products");
+        for (int i = 0; i < 10; ++i) {
+            harvest.links.push_back("https://www.amazon.com/Product-Number-" + std::to_string(i) + "-Headphones");
+        }
+        chat.on_ask = [this](int call, const std::string& prompt) {
+            chat.answers[call] = "About \xE2\x80\x9C" + prompt + "\xE2\x80\x9D: rich & clear\\nsound.";
+        };
+    }
+
+    RunEnd run()
+    {
+        BuildRun build(BuildRunParts{form, log, browser, clock, session, harvest, harvest, texts, assembly, harvest,
+                                     "http://127.0.0.1:1/chat"});
+        const RunEnd end = build.run();
+        run_folder = build.run_folder();
+        return end;
+    }
+
+    fs::path page_folder(int page) const
+    {
+        return run_folder / safe_name_part("Bluetooth Headphones") / ("page-" + std::to_string(page));
+    }
+    fs::path final_folder() const { return run_folder / "final-output-folder"; }
+
+    fs::path run_folder;
+};
+
+struct Outcome
+{
+    std::string out;
+    int code = -1;
+};
+
+Outcome inspect(const std::string& arguments)
+{
+    const std::string command = std::string(QUILLFORGE_INSPECT) + " " + arguments + " 2>/dev/null";
+    Outcome outcome;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return outcome;
+    }
+    std::array<char, 4096> buffer{};
+    while (const size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        outcome.out.append(buffer.data(), read);
+    }
+    const int status = ::pclose(pipe);
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+std::string quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+TEST(BuildPagesRun, HarvestedProductsAndRepliesBecomeImportFilesAndPictures)
+{
+    PagesRun r;
+    ASSERT_EQ(r.run(), RunEnd::AllPagesBuilt);
+
+    EXPECT_EQ(r.form.text("Text6"), "252");
+    EXPECT_EQ(read_file(r.app / "current-page.txt"), "2\r\n252\r\n");
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const auto written = read_file(r.page_folder(page) / "awebpage_to_load.xml");
+        ASSERT_TRUE(written);
+        EXPECT_EQ(read_file(r.final_folder() / ("awebpage_to_load-" + std::to_string(page) + ".xml")), written);
+        int items = 0;
+        EXPECT_TRUE(xpath_text(*written, ("/rss/channel/item[wp:post_id='" + std::to_string(250 + page) + "']").c_str(),
+                               &items));
+        EXPECT_EQ(items, 1);
+        EXPECT_THAT(*written, HasSubstr("Product Number " + std::to_string(5 * page - 1) + " Headphones & Co"));
+    }
+    // Five renamed pictures a page, byte for byte the downloads.
+    int copies = 0;
+    for (const auto& entry : fs::directory_iterator(r.final_folder())) {
+        if (entry.path().extension() == ".jpg") {
+            ++copies;
+            const std::string name = entry.path().filename().string();
+            const char n = name[name.size() - 5];
+            const bool on_page_1 = fs::exists(r.page_folder(1) / name);
+            EXPECT_EQ(read_file(entry.path()),
+                      read_file(r.page_folder(on_page_1 ? 1 : 2) / (std::string("image-") + n + ".jpg")));
+        }
+    }
+    EXPECT_EQ(copies, 10);
+    const auto master = read_file(r.final_folder() / "amasterwebpage_to_load.xml");
+    ASSERT_TRUE(master);
+    EXPECT_THAT(*master, HasSubstr("<wp:post_id>251</wp:post_id>"));
+    EXPECT_THAT(*master, HasSubstr("<wp:post_id>252</wp:post_id>"));
+    EXPECT_THAT(well_formedness_lines(r.form.log_messages()), ::testing::IsEmpty());
+    EXPECT_THAT(r.form.log_messages(), Contains("Completed building page"));
+}
+
+TEST(BuildPagesRun, EndsWithoutAPageAtStopBuildOrTheChatsStopSignal)
+{
+    {
+        PagesRun r;
+        // Stop pressed while the second product's shortened title is written.
+        r.chat.on_ask = [&r](int call, const std::string&) {
+            if (call == 12) {
+                r.form.flags().stop_requested = true;
+            }
+        };
+        EXPECT_EQ(r.run(), RunEnd::Stopped);
+        EXPECT_EQ(r.chat.prompts.size(), 12u);
+        EXPECT_THAT(r.form.log_messages(), Contains("Stop build exited.."));
+        EXPECT_THAT(read_file(r.page_folder(1) / "a-output.txt").value_or(""), HasSubstr("pshorttitle1=reply 12"));
+        EXPECT_FALSE(fs::exists(r.page_folder(1) / "awebpage_to_load.xml"));
+    }
+    {
+        PagesRun r;
+        r.chat.on_ask = nullptr;
+        r.chat.answers[4] = ChatStop;
+        EXPECT_EQ(r.run(), RunEnd::ChatGaveUp);
+        EXPECT_THAT(r.form.log_messages(), Not(Contains("Stop build exited..")));
+        EXPECT_EQ(read_lines(r.page_folder(1) / "a-output.txt").value_or(std::vector<std::string>{}).size(), 6u);
+        EXPECT_FALSE(fs::exists(r.page_folder(1) / "awebpage_to_load.xml"));
+        EXPECT_TRUE(r.form.all_buttons_enabled());
+    }
+}
+
+TEST(InspectPage, RebuildsThePageTheRunWroteFromTheSameFolder)
+{
+    PagesRun r;
+    ASSERT_EQ(r.run(), RunEnd::AllPagesBuilt);
+    const std::string page_template = " --template " + quoted(ShippedTemplate);
+
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        // The run's start value was 250; page 2 was built as a first page from 251 would be.
+        const auto rebuilt = inspect("page --page-folder " + quoted(r.page_folder(page)) + page_template +
+                                     " --post-id " + std::to_string(249 + page));
+        EXPECT_EQ(rebuilt.code, 0);
+        EXPECT_EQ(rebuilt.out, read_file(r.page_folder(page) / "awebpage_to_load.xml").value_or("missing"));
+    }
+
+    // Options take the window's fields; --out writes the file and leaves standard output empty; the
+    // page folder is left as it was.
+    const auto before = read_file(r.page_folder(1) / "awebpage_to_load.xml").value_or("");
+    write_lines(r.app / "used.txt", {"251", "252"});
+    const fs::path out = r.app / "rebuilt.xml";
+    const auto to_file = inspect("page --page-folder " + quoted(r.page_folder(1)) + page_template +
+                                 " --post-id 250 --used-post-ids " + quoted(r.app / "used.txt") +
+                                 " --domain https://shop.example.org --images-folder https://img.example.org/ "
+                                 "--small 100 --big 200 --link-text 'See it' --out " +
+                                 quoted(out));
+    EXPECT_EQ(to_file.code, 0);
+    EXPECT_EQ(to_file.out, "");
+    const std::string rebuilt = read_file(out).value_or("");
+    EXPECT_THAT(rebuilt, HasSubstr("<wp:post_id>253</wp:post_id>"));
+    EXPECT_THAT(rebuilt, HasSubstr("<link><![CDATA[https://shop.example.org/"));
+    EXPECT_THAT(rebuilt, HasSubstr("src=\"https://img.example.org/"));
+    EXPECT_THAT(rebuilt, HasSubstr("width=\"68\" height=\"91\"")); // 300x400 to 100
+    EXPECT_THAT(rebuilt, HasSubstr(">See it</a>"));
+    EXPECT_EQ(read_file(r.page_folder(1) / "awebpage_to_load.xml"), before);
+
+    EXPECT_EQ(inspect("page --page-folder " + quoted(r.app / "no-such-page")).code, 2);
+    EXPECT_EQ(inspect("page --post-id 3").code, 2);
+    EXPECT_EQ(inspect("page --page-folder").code, 2);
+}
+
+} // namespace
+} // namespace qf
