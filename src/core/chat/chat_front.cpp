@@ -1,0 +1,68 @@
+#include "chat/chat_front.h"
+
+#include "chat/completion_client.h"
+#include "chat/web_chat.h"
+#include "ports/form.h"
+#include "shell/activity_log.h"
+#include "text/line_file.h"
+#include "text/strings.h"
+
+namespace qf {
+
+namespace {
+
+constexpr const char* ExclusionFile = "exclude-text.txt";
+
+} // namespace
+
+std::string remove_excluded_phrases(std::string text, const std::vector<std::string>& phrases,
+                                    const std::function<void()>& after_each)
+{
+    for (const std::string& phrase : phrases) {
+        if (!phrase.empty()) {
+            text = replace_all(std::move(text), phrase, "");
+        }
+        if (after_each) {
+            after_each();
+        }
+    }
+    return text;
+}
+
+ChatFront::ChatFront(Form& form, ActivityLog& log, CompletionClient& api, WebChat& web,
+                     std::filesystem::path app_folder)
+    : m_form(form), m_log(log), m_api(api), m_web(web), m_app_folder(std::move(app_folder))
+{
+}
+
+std::string ChatFront::apply_exclusions(std::string text)
+{
+    // Read at every reply, so that the user's edits count from the next one.
+    const auto phrases = read_lines(m_app_folder / ExclusionFile);
+    if (!phrases) {
+        return text;
+    }
+    return remove_excluded_phrases(std::move(text), *phrases, [this] { m_form.do_events(); });
+}
+
+std::string ChatFront::ask_chat(const std::string& prompt, const std::string& mode)
+{
+    m_log.lp1("tt: " + prompt);
+    m_log.lp1("aa: " + mode);
+    if (m_form.checked("Option1")) {
+        m_form.set_panes_visible(true);
+        const std::string reply = apply_exclusions(m_api.ask_chat_api(prompt));
+        m_log.lp1("Response: " + reply);
+        m_form.delay(200);
+        return reply;
+    }
+    // The browser area shows the chat page while the web chat works in it.
+    m_form.set_panes_visible(false);
+    std::string reply = m_web.ask_chat_web(prompt, mode);
+    if (reply == ChatStop || reply == ChatNoResponse) {
+        return reply;
+    }
+    return apply_exclusions(std::move(reply));
+}
+
+} // namespace qf

@@ -1,0 +1,374 @@
+#include "chat/completion_client.h"
+
+#include "chat/chat.h"
+#include "ports/form.h"
+#include "ports/http.h"
+#include "shell/activity_log.h"
+#include "text/line_file.h"
+#include "text/strings.h"
+
+#include <cstdio>
+
+namespace qf {
+
+namespace {
+
+constexpr const char* TestChatPrompt = "What are the main headlines today?";
+constexpr const char* ResponseFile = "chatgpt-api-response.txt";
+constexpr const char* AllResponsesFile = "chatgpt-api-all-responses-count.txt";
+constexpr const char* RepliesFile = "cresp.txt";
+// The frame between the completion and the next member in the service's pretty-printed answer.
+constexpr std::string_view MemberSeparator = ",\n      ";
+// Shorter keys are not masked: masking a few letters would cut holes into the replies.
+constexpr std::size_t MaskableKeyLength = 8;
+
+// The first `count` characters of UTF-8 text, never splitting a character.
+std::string first_characters(std::string_view text, std::size_t count)
+{
+    std::size_t end = 0;
+    std::size_t seen = 0;
+    while (end < text.size()) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) {
+            if (seen == count) {
+                break;
+            }
+            ++seen;
+        }
+        ++end;
+    }
+    return std::string(text.substr(0, end));
+}
+
+// The working text while it is trimmed: a window on the cut text, so that dropping a head or a tail costs
+// nothing and a pass only looks at the few characters its rule concerns.
+class Window
+{
+public:
+    explicit Window(std::string_view text) : m_text(text) {}
+
+    std::string_view text() const { return m_text; }
+    bool empty() const { return m_text.empty(); }
+
+    // Drops everything up to and including the first `sequence` when that begins within the first `window`
+    // characters.
+    bool drop_through_first(std::string_view sequence, std::size_t window)
+    {
+        const std::string_view head =
+            m_text.substr(0, window == std::string_view::npos ? window : window + sequence.size() - 1);
+        const std::size_t at = head.find(sequence);
+        if (at == std::string_view::npos) {
+            return false;
+        }
+        m_text.remove_prefix(at + sequence.size());
+        return true;
+    }
+
+    // Where `sequence` last begins when that is among the last eleven characters; npos otherwise. The
+    // trimming only looks at the end of the text, so an escape deep inside the reply is left alone.
+    std::size_t at_end(std::string_view sequence) const
+    {
+        constexpr std::size_t Tail = 11;
+        const std::size_t from = m_text.size() > Tail ? m_text.size() - Tail : 0;
+        const std::size_t at = m_text.substr(from).rfind(sequence);
+        return at == std::string_view::npos ? at : from + at;
+    }
+
+    void keep_first(std::size_t count) { m_text = m_text.substr(0, count); }
+
+private:
+    std::string_view m_text;
+};
+
+// One head pass; true when a rule shortened the text and the next head pass must run.
+bool head_pass(Window& text)
+{
+    if (text.drop_through_first("\"", 10) || text.drop_through_first("\\n", 10) || text.drop_through_first("\\r", 10) ||
+        text.drop_through_first("\\\"", 10)) {
+        return true;
+    }
+    // A completion that opens with a dash (a list) loses its lead-in up to the first blank line.
+    if (text.drop_through_first("-", 2) && text.drop_through_first("\\n\\n", std::string_view::npos)) {
+        return true;
+    }
+    return text.drop_through_first("-", 2) && text.drop_through_first("\\\"", std::string_view::npos);
+}
+
+enum class TailStep {
+    Again,
+    BackToHead,
+    Done,
+};
+
+TailStep tail_pass(Window& text)
+{
+    if (std::size_t at = text.at_end("\""); at != std::string_view::npos) {
+        text.keep_first(at);
+        return TailStep::Again;
+    }
+    // Only the escape goes, for a line feed as for a carriage return: the character before it is the
+    // reply's own last letter or full stop (a reply ending in "\\r\\n" would otherwise lose it).
+    if (std::size_t at = text.at_end("\\n"); at != std::string_view::npos) {
+        text.keep_first(at);
+        return TailStep::BackToHead;
+    }
+    if (std::size_t at = text.at_end("\\r"); at != std::string_view::npos) {
+        text.keep_first(at);
+        return TailStep::Again;
+    }
+    if (std::size_t at = text.at_end("\\"); at != std::string_view::npos) {
+        text.keep_first(at);
+        return TailStep::Again;
+    }
+    if (std::size_t at = text.at_end("\","); at != std::string_view::npos) {
+        text.keep_first(at);
+        return TailStep::Again;
+    }
+    return TailStep::Done;
+}
+
+std::string mask_key(std::string text, const std::string& key)
+{
+    if (key.size() < MaskableKeyLength) {
+        return text;
+    }
+    return replace_all(std::move(text), key, "***");
+}
+
+} // namespace
+
+std::string json_escape(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size() + 16);
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            escaped += "\\\"";
+            break;
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\b':
+            escaped += "\\b";
+            break;
+        case '\f':
+            escaped += "\\f";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                escaped += code;
+            } else {
+                escaped += c;
+            }
+        }
+    }
+    return escaped;
+}
+
+std::string completion_request_body(std::string_view prompt)
+{
+    return std::string("{\"model\":\"") + CompletionModel + "\",\"prompt\":\"" + json_escape(prompt) +
+           "\",\"max_tokens\":1000}";
+}
+
+CompletionCut cut_completion(std::string_view response)
+{
+    constexpr std::string_view TextMember = "\"text\":";
+    constexpr std::string_view IndexMember = "\"index\":";
+    CompletionCut cut;
+    const std::size_t text_at = response.find(TextMember);
+    if (text_at == std::string_view::npos) {
+        return cut;
+    }
+    cut.after_text = std::string(response.substr(text_at + TextMember.size()));
+    const std::size_t index_at = cut.after_text.find(IndexMember);
+    if (index_at == std::string::npos) {
+        cut.kind = CompletionCut::Kind::NoIndex;
+        return cut;
+    }
+    cut.kind = CompletionCut::Kind::Cut;
+    cut.working = cut.after_text.substr(0, index_at);
+    return cut;
+}
+
+std::string trim_completion(std::string working, const std::function<void()>& pause)
+{
+    // The separator between members becomes an escaped line break. Dropping a head or a tail never makes
+    // a new separator, so once is enough for all the passes.
+    working = replace_all(std::move(working), MemberSeparator, "\\n");
+    Window text(working);
+    for (;;) {
+        do {
+            if (pause) {
+                pause();
+            }
+        } while (head_pass(text));
+        TailStep step = TailStep::Again;
+        while (step == TailStep::Again) {
+            if (pause) {
+                pause();
+            }
+            if (text.empty()) {
+                return std::string();
+            }
+            step = tail_pass(text);
+        }
+        if (step == TailStep::Done) {
+            return std::string(text.text());
+        }
+    }
+}
+
+ResponseVerdict judge_response(std::string_view body)
+{
+    using Outcome = ResponseVerdict::Outcome;
+    ResponseVerdict verdict;
+    verdict.key_rejected = contains(body, KeyRejectedText);
+    if (body.empty()) {
+        verdict.outcome = Outcome::EmptyResponse;
+        return verdict;
+    }
+    if (contains(body, QuotaExceededText)) {
+        verdict.outcome = Outcome::Stop;
+        verdict.reply = ChatStop;
+        return verdict;
+    }
+    const CompletionCut cut = cut_completion(body);
+    if (cut.kind != CompletionCut::Kind::Cut) {
+        verdict.outcome = Outcome::Empty;
+        return verdict;
+    }
+    if (cut.working.size() < ShortCutLength) {
+        verdict.outcome = Outcome::ShortText;
+        return verdict;
+    }
+    verdict.reply = trim_completion(cut.working);
+    verdict.outcome = verdict.reply.empty() ? Outcome::NothingLeft : Outcome::Reply;
+    return verdict;
+}
+
+CompletionClient::CompletionClient(Form& form, ActivityLog& log, HttpClient& http, std::filesystem::path app_folder,
+                                   CompletionOptions options)
+    : m_form(form), m_log(log), m_http(http), m_app_folder(std::move(app_folder)), m_options(std::move(options))
+{
+    while (!m_options.api_host.empty() && m_options.api_host.back() == '/') {
+        m_options.api_host.pop_back();
+    }
+}
+
+void CompletionClient::give_up(const char* first, const char* second)
+{
+    m_form.message_box(first);
+    m_form.message_box(second);
+    // Closing as Quit does: the next wait unwinds the command that is running.
+    m_form.request_quit();
+    m_form.do_events();
+    throw QuitRequested{};
+}
+
+std::string CompletionClient::ask_chat_api(const std::string& prompt)
+{
+    m_form.set_text("Text27", prompt);
+    m_form.set_text("Text26", "");
+    m_form.do_events();
+
+    // The key is read once: every attempt of a call sends the same request.
+    const std::string key = m_form.text("Text29");
+    HttpRequest request;
+    request.url = m_options.api_host + CompletionPath;
+    request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + key}};
+    request.body = completion_request_body(prompt);
+    request.connect_timeout = m_options.connect_timeout;
+    request.stall_timeout = m_options.stall_timeout;
+    request.max_body_bytes = m_options.max_body_bytes;
+
+    std::string response;
+    int empty_responses = 0;
+    int short_texts = 0;
+    int nothing_left = 0;
+    for (;;) {
+        m_log.lp1("Sending to CHATGPT API, please wait for response...");
+        const HttpResponse answer = m_http.post(request);
+        // A failed send or read keeps the previous body, which is judged again below.
+        if (answer.received) {
+            response = mask_key(answer.body, key);
+        }
+        if (contains(response, KeyRejectedText)) {
+            m_form.message_box("API is incorrect, please check");
+        }
+        if (response.empty()) {
+            m_form.delay(200);
+            if (++empty_responses > EmptyResponseRetries) {
+                give_up("ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                        "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP");
+            }
+            continue;
+        }
+        if (contains(response, QuotaExceededText)) {
+            m_form.message_box("ERROR: ChatGPT says You exceeded your current quota, please check your plan and "
+                               "billing details. Please check you balance.");
+            return ChatStop;
+        }
+        write_snapshot(m_app_folder / ResponseFile, response);
+        append_line(m_app_folder / AllResponsesFile, response);
+        m_log.lp1("Check response file");
+        m_log.lp1("Response=" + first_characters(response, 100));
+
+        const CompletionCut cut = cut_completion(response);
+        if (cut.kind == CompletionCut::Kind::NoText) {
+            m_log.lp1("Completed");
+            return "";
+        }
+        m_log.lp1("1Cresp=" + cut.after_text);
+        if (cut.kind == CompletionCut::Kind::NoIndex) {
+            m_log.lp1("Completed");
+            return "";
+        }
+        m_log.lp1("2Cresp=" + cut.working);
+        if (cut.working.size() < ShortCutLength) {
+            if (++short_texts > ShortTextRetries) {
+                give_up("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                        "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
+            }
+            continue;
+        }
+        std::string reply = trim_completion(cut.working, [this] { m_form.delay(10); });
+        if (reply.empty()) {
+            m_form.delay(100);
+            m_log.lp1("Cresp=nothing tt=" + prompt);
+            if (++nothing_left > NothingLeftResends) {
+                give_up("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                        "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
+            }
+            continue;
+        }
+        m_form.set_text("Text26", reply);
+        append_line(m_app_folder / RepliesFile, reply);
+        m_log.lp1("Response received..");
+        m_log.lp1("Completed");
+        return reply;
+    }
+}
+
+void test_chat_api(Form& form, CompletionClient& client)
+{
+    form.disable_all_ctrls(false);
+    form.set_panes_visible(true);
+    if (client.ask_chat_api(TestChatPrompt).empty()) {
+        form.message_box("No Response, are you sure you're API key is correct and has a balance??");
+    }
+    form.disable_all_ctrls(true);
+}
+
+} // namespace qf

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qf {
+
+class ActivityLog;
+class Browser;
+class Form;
+struct SessionState;
+
+// Texts of the ChatGPT web application's pages, compared exactly and case-sensitively.
+namespace chat_markers {
+inline constexpr const char* StartPage[] = {">Plan an itinerary<", ">Plan a trip<",
+                                            ">Create a personal webpage for me<"};
+inline constexpr const char* Login = "font-semibold\">Thanks for trying ChatGPT</p><p";
+inline constexpr const char* HourlyLimit = "You've reached our limit of messages per hour.";
+inline constexpr const char* RedErrorBox = "border-red-500 bg-red-500/10";
+inline constexpr const char* ReplyElement = "markdown prose w-full break-words dark:prose-invert light";
+} // namespace chat_markers
+
+// Which of the markers a chat page holds.
+struct ChatPageMarkers
+{
+    bool start_page = false;
+    bool login = false;
+    bool hourly_limit = false;
+    bool red_error_box = false;
+};
+ChatPageMarkers find_chat_markers(std::string_view page);
+
+// The reply cut from a finished chat page: `kept` runs from the reply element's first paragraph text
+// to the first double quote at its tenth character or later; `reply` is `kept` without any double
+// quote. nullopt when the page has no reply element or no such quote ("NORESPONSE").
+struct WebReplyCut
+{
+    std::string kept;
+    std::string reply;
+};
+std::optional<WebReplyCut> cut_web_reply(std::string_view page);
+
+// The script that puts `prompt` into the prompt box: a single-quoted literal in which backslash, single
+// quote, carriage return, line feed and the line and paragraph separators are escaped, so that the
+// prompt arrives as it is.
+std::string prompt_script(std::string_view prompt);
+
+// The back-end on the ChatGPT web application in the embedded browser: opens a chat, types the prompt in
+// by script, presses send, waits for the page to stand still, sits out the service's message limit and
+// cuts the reply out of the page's markup.
+class WebChat
+{
+public:
+    // `chat_app_address` is ChatAppAddress from addresses.txt. The session's limit-wait counters are
+    // shared with the build run, which sets the seconds back at its start.
+    WebChat(Form& form, ActivityLog& log, Browser& browser, SessionState& session, std::string chat_app_address);
+
+    // Sends `prompt` (into a new chat when `mode` is "startchat", else into the chat on screen) and
+    // returns the reply cut from the page, "NORESPONSE" when the page held none, or "STOP-NOWNOW" after
+    // telling the user that the page asks for a login, does not react to the send button or does not
+    // load. Writes before_qq.html and a_qq.html into the program folder. Waits only through the form.
+    std::string ask_chat_web(const std::string& prompt, const std::string& mode);
+
+    // Unchanged pages after the send click that restart the call; one more gives up.
+    static constexpr int NoChangeRestarts = 3;
+    // Reloads of a start page that shows no marker; one more gives up.
+    static constexpr int StartPageReloads = 20;
+    // A last reply page larger than this lets the start-page wait end at once.
+    static constexpr std::uintmax_t LargeReplyPageBytes = 80000;
+
+private:
+    bool open_new_chat();
+    // The limit wait on Timer1; true when it ended by overtime and the prompt is to be sent again.
+    bool sit_out_limit(const std::string& tag);
+    void on_timer1();
+    std::string read_page();
+
+    Form& m_form;
+    ActivityLog& m_log;
+    Browser& m_browser;
+    SessionState& m_session;
+    std::string m_chat_app_address;
+};
+
+} // namespace qf

@@ -1,0 +1,182 @@
+// The chat request front: the choice of back-end, the panes, the log lines and the exclusion filter.
+
+#include "chat/chat.h"
+#include "chat/chat_front.h"
+#include "chat/completion_client.h"
+#include "chat/web_chat.h"
+#include "shell/activity_log.h"
+#include "shell/session_state.h"
+#include "text/line_file.h"
+
+#include "fakes/fake_browser.h"
+#include "fakes/fake_form.h"
+#include "fakes/fake_http.h"
+#include "support/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* Endpoint = "http://127.0.0.1:9/v1/completions";
+constexpr const char* ChatAddress = "https://chat.example.test/";
+
+TEST(ExclusionFilter, PhrasesAreRemovedOneAfterAnother)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> phrases;
+        const char* filtered;
+    };
+    const Case cases[] = {
+        // A trailing blank belongs to the phrase: the occurrence at the very end has none and stays.
+        {"As an AI model I think As an AI", {"As an AI "}, "model I think As an AI"},
+        // Letter case must match.
+        {"Certainly! certainly! CERTAINLY!", {"Certainly! "}, "certainly! CERTAINLY!"},
+        // Empty lines mean nothing.
+        {"keep all of it", {"", "", ""}, "keep all of it"},
+        {"keep all of it", {}, "keep all of it"},
+        // Text joined by a removal is not searched again by the same phrase ...
+        {"abab-cdcd", {"ab"}, "-cdcd"},
+        {"aabb", {"ab"}, "ab"},
+        // ... but a later phrase sees it.
+        {"aabb", {"ab", "ab"}, ""},
+        {"Sure, here is Sure, the text", {"here is ", "Sure, Sure, "}, "the text"},
+        // Occurrences do not overlap.
+        {"aaaa", {"aaa"}, "a"},
+        // The whole reply can go.
+        {"In conclusion", {"In conclusion"}, ""},
+        // Escapes of API replies are plain characters to the filter.
+        {R"(Intro:\n\nText)", {R"(\n)"}, "Intro:Text"},
+    };
+    for (const auto& c : cases) {
+        int events = 0;
+        EXPECT_EQ(remove_excluded_phrases(c.text, c.phrases, [&events] { ++events; }), c.filtered) << c.text;
+        EXPECT_EQ(events, static_cast<int>(c.phrases.size())) << "events run once after every line";
+    }
+}
+
+struct Front
+{
+    test::TempFolder app;
+    test::FakeClock clock;
+    test::FakeForm form{clock};
+    ActivityLog log{form};
+    test::FakeHttp http;
+    test::FakeBrowser browser{&form.flags()};
+    SessionState session{app.path()};
+    CompletionClient api{form, log, http, app.path(), CompletionOptions{"http://127.0.0.1:9"}};
+    WebChat web{form, log, browser, session, ChatAddress};
+    ChatFront front{form, log, api, web, app.path()};
+
+    void exclude(const std::string& content) { ASSERT_TRUE(write_file_atomic(app / "exclude-text.txt", content)); }
+
+    static std::string completion(const std::string& text)
+    {
+        return "{\n  \"choices\": [\n    {\n      \"text\": \"" + text + "\",\n      \"index\": 0\n    }\n  ]\n}\n";
+    }
+
+    // A chat application whose send button brings up `reply_page`.
+    void chat_answers(const std::string& reply_page)
+    {
+        browser.serve(ChatAddress, "<div>>Plan a trip<</div><textarea id=\"prompt-textarea\"></textarea>");
+        browser.on_script([this, reply_page](const std::string& script) {
+            if (script.find("text-white") != std::string::npos) {
+                browser.set_current_markup(reply_page);
+            }
+        });
+    }
+};
+
+TEST(ChatFront, ApiModeFiltersLogsAndPausesWithThePanesShown)
+{
+    Front f;
+    f.form.set_checked("Option1", true);
+    f.exclude("Certainly! \r\nIn summary, \r\n");
+    f.http.respond(Endpoint, 200, Front::completion(R"(\n\nCertainly! The speaker is loud. In summary, buy it.)"));
+    long ticks_after_reply = -1;
+    f.form.on_events([&] {
+        if (ticks_after_reply < 0 && !f.form.log_messages().empty() &&
+            f.form.log_messages().back().rfind("Response: ", 0) == 0) {
+            ticks_after_reply = f.form.ticks();
+        }
+    });
+    EXPECT_EQ(f.front.ask_chat("Write it", "startchat"), "The speaker is loud. buy it.");
+    EXPECT_TRUE(f.form.panes_visible());
+    const auto messages = f.form.log_messages();
+    EXPECT_EQ(messages[0], "tt: Write it");
+    EXPECT_EQ(messages[1], "aa: startchat");
+    EXPECT_EQ(messages.back(), "Response: The speaker is loud. buy it.");
+    ASSERT_GE(ticks_after_reply, 0);
+    EXPECT_EQ(f.form.ticks() - ticks_after_reply, 200 - 1) << "the call ends with a pause of 200 ticks";
+    EXPECT_TRUE(f.browser.calls().empty()) << "the API mode leaves the browser alone";
+    // Test Chat API's reply is not filtered; ask_chat's is, but cresp.txt keeps what the API gave.
+    EXPECT_EQ(read_lines(f.app / "cresp.txt"),
+              std::vector<std::string>{"Certainly! The speaker is loud. In summary, buy it."});
+}
+
+TEST(ChatFront, TheExclusionFileIsReadAtEveryCall)
+{
+    Front f;
+    f.form.set_checked("Option1", true);
+    f.http.respond(Endpoint, 200, Front::completion(R"(\n\nGreat question! Bass is strong.)"));
+    // No file: nothing is removed.
+    EXPECT_EQ(f.front.ask_chat("p", "startchat"), "Great question! Bass is strong.");
+    f.exclude("Great question! \n");
+    EXPECT_EQ(f.front.ask_chat("p", "startchat"), "Bass is strong.");
+    f.exclude("");
+    EXPECT_EQ(f.front.ask_chat("p", "startchat"), "Great question! Bass is strong.");
+}
+
+TEST(ChatFront, ApiSentinelAndEmptyRepliesPassThroughTheFilter)
+{
+    Front f;
+    f.form.set_checked("Option1", true);
+    f.exclude("-NOW\r\n");
+    f.http.respond(Endpoint, 429,
+                   "{\"error\": {\"message\": \"You exceeded your current quota, please check your "
+                   "plan and billing details.\"}}");
+    // The filter applies to whatever the API back-end answers, its sentinel included.
+    EXPECT_EQ(f.front.ask_chat("p", "x"), "STOPNOW");
+    EXPECT_EQ(f.form.log_messages().back(), "Response: STOPNOW");
+}
+
+TEST(ChatFront, WebModeHidesThePanesAndFiltersOnlyReplies)
+{
+    const std::string reply_page = "<div class=\"markdown prose w-full break-words dark:prose-invert light\"><p>"
+                                   "Sure! The case is tough.</p></div><div class=\"next\">";
+    for (const std::string mode : {"startchat", "continue"}) {
+        Front f;
+        f.form.set_panes_visible(true);
+        f.exclude("Sure! \r\n");
+        f.chat_answers(reply_page);
+        f.browser.set_current_markup("<div>>Plan a trip<</div>");
+        bool panes_seen_during_chat = true;
+        f.form.on_events([&] { panes_seen_during_chat = panes_seen_during_chat && f.form.panes_visible(); });
+        EXPECT_EQ(f.front.ask_chat("Describe it", mode), "The case is tough.</p></div><div class=");
+        EXPECT_FALSE(f.form.panes_visible());
+        EXPECT_FALSE(panes_seen_during_chat);
+        const auto messages = f.form.log_messages();
+        EXPECT_EQ(messages[0], "tt: Describe it");
+        EXPECT_EQ(messages[1], "aa: " + mode);
+        EXPECT_THAT(messages, Not(Contains(HasSubstr("Response: "))));
+        EXPECT_EQ(f.browser.visited().size(), mode == "startchat" ? 1u : 0u);
+    }
+    // A sentinel comes back untouched even when the file names it.
+    Front f;
+    f.exclude("NORESPONSE\r\nSTOP\r\n");
+    f.chat_answers("<div>the reply element is missing</div>");
+    EXPECT_EQ(f.front.ask_chat("Describe it", "startchat"), ChatNoResponse);
+    EXPECT_THAT(f.form.log_messages(), Not(Contains(HasSubstr("Response: "))));
+}
+
+} // namespace
+} // namespace qf

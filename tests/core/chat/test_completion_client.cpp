@@ -1,0 +1,360 @@
+// The completion API client against scripted responses: the request, the trimming of the service's
+// answers, and every way a call ends.
+
+#include "chat/chat.h"
+#include "chat/completion_client.h"
+#include "shell/activity_log.h"
+#include "text/line_file.h"
+
+#include "fakes/fake_form.h"
+#include "fakes/fake_http.h"
+#include "support/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* Endpoint = "https://api.example.test/v1/completions";
+
+std::string completion(const std::string& name)
+{
+    const auto body = read_file(fs::path(QUILLFORGE_FIXTURES) / "completions" / name);
+    EXPECT_TRUE(body.has_value()) << name;
+    return body.value_or("");
+}
+
+std::vector<std::string> dialog_texts(const test::FakeForm& form)
+{
+    std::vector<std::string> texts;
+    for (const auto& dialog : form.dialogs()) {
+        texts.push_back(dialog.text);
+    }
+    return texts;
+}
+
+struct Client
+{
+    test::TempFolder app;
+    test::FakeClock clock;
+    test::FakeForm form{clock};
+    ActivityLog log{form};
+    test::FakeHttp http;
+    CompletionClient client{form, log, http, app.path(), CompletionOptions{"https://api.example.test/"}};
+
+    bool quit_was_requested()
+    {
+        try {
+            form.do_events();
+        } catch (const QuitRequested&) {
+            return true;
+        }
+        return false;
+    }
+};
+
+TEST(CompletionRequest, PromptIsEscapedAsJsonRequiresAndOtherwiseKept)
+{
+    struct Case
+    {
+        std::string prompt;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"Write about \"Bluetooth Headphones\"", R"(Write about \"Bluetooth Headphones\")"},
+        {R"(C:\music\list)", R"(C:\\music\\list)"},
+        {"line one\r\nline two\ttab", R"(line one\r\nline two\ttab)"},
+        {std::string("bell\x07 nul") + '\0' + "end\x1f\b\f", R"(bell\u0007 nul\u0000end\u001f\b\f)"},
+        {"Kopfhörer für Läufer – 5 Stück", "Kopfhörer für Läufer – 5 Stück"},
+        {"it's / <b>fine</b> \x7f", "it's / <b>fine</b> \x7f"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_escape(c.prompt), c.escaped) << c.prompt;
+        EXPECT_EQ(completion_request_body(c.prompt),
+                  R"({"model":"gpt-3.5-turbo-instruct","prompt":")" + c.escaped + R"(","max_tokens":1000})");
+    }
+}
+
+TEST(CompletionRequest, EveryAttemptSendsTheSameRequestWithTheKeyOnlyInItsHeader)
+{
+    for (const std::string key : {"", "sk-test-abcdefghijklmnop"}) {
+        Client c;
+        c.form.set_text("Text29", key);
+        c.http.respond(Endpoint, 200, completion("compact-short.json"));
+        c.http.respond(Endpoint, 200, completion("pretty-two-newlines.json"));
+        EXPECT_EQ(c.client.ask_chat_api("Say \"hi\""), "These headphones last a whole day on one charge.");
+        ASSERT_EQ(c.http.calls().size(), 2u);
+        for (const auto& call : c.http.calls()) {
+            EXPECT_EQ(call.method, "POST");
+            EXPECT_EQ(call.request.url, Endpoint);
+            EXPECT_THAT(call.request.headers,
+                        ElementsAre(std::pair<std::string, std::string>{"Content-Type", "application/json"},
+                                    std::pair<std::string, std::string>{"Authorization", "Bearer " + key}));
+            EXPECT_EQ(call.request.body, completion_request_body("Say \"hi\""));
+            EXPECT_EQ(call.request.connect_timeout, std::chrono::seconds(30));
+            EXPECT_EQ(call.request.stall_timeout, std::chrono::seconds(120));
+            EXPECT_EQ(call.request.max_body_bytes, 16u * 1024u * 1024u);
+        }
+    }
+}
+
+// The service's answers through the whole call: what is returned, shown and kept.
+TEST(CompletionTrimming, RepliesCutFromResponses)
+{
+    struct Case
+    {
+        const char* file;
+        const char* reply; // as returned, escapes kept
+    };
+    const Case cases[] = {
+        // Two escaped line breaks, then a sentence: the frame and the breaks go.
+        {"pretty-two-newlines.json", "These headphones last a whole day on one charge."},
+        // A line break inside the reply stays as the two characters.
+        {"pretty-inner-newline.json", R"(The sound is clear and rich.\nThe bass never gets muddy at high volume.)"},
+        // A closing line break goes alone; the full stop before it stays.
+        {"pretty-trailing-newline.json", "Charging takes about two hours."},
+        // A leading dash loses everything up to the first blank line.
+        {"pretty-leading-dash.json", "The speaker fills a room with ease."},
+        // A quote among the first ten characters: everything up to it goes, twice over here.
+        {"pretty-quote-first.json", " is the word for this little speaker."},
+        // A reply of ten characters without a closing sequence stays as it is.
+        {"pretty-short-reply.json", "Yes, it is"},
+    };
+    for (const auto& k : cases) {
+        Client c;
+        c.http.respond(Endpoint, 200, completion(k.file));
+        EXPECT_EQ(c.client.ask_chat_api("prompt"), k.reply) << k.file;
+        EXPECT_EQ(c.form.text("Text26"), k.reply) << k.file;
+        EXPECT_EQ(c.form.text("Text27"), "prompt");
+        EXPECT_EQ(read_lines(c.app / "cresp.txt"), std::vector<std::string>{k.reply}) << k.file;
+        EXPECT_EQ(read_file(c.app / "chatgpt-api-response.txt"), completion(k.file) + "\r\n");
+        EXPECT_EQ(c.http.calls().size(), 1u) << k.file;
+        EXPECT_TRUE(c.form.dialogs().empty()) << k.file;
+        // The inspection tool judges a body with the same code.
+        const ResponseVerdict verdict = judge_response(completion(k.file));
+        EXPECT_EQ(verdict.outcome, ResponseVerdict::Outcome::Reply) << k.file;
+        EXPECT_EQ(verdict.reply, k.reply) << k.file;
+    }
+}
+
+TEST(CompletionTrimming, TailAndHeadRulesOnCutTexts)
+{
+    struct Case
+    {
+        const char* working; // what stands between "text": and "index":
+        const char* reply;
+    };
+    const Case cases[] = {
+        // Compact frame: the quote and the comma at the end.
+        {R"("The case is sturdy and light.",)", "The case is sturdy and light."},
+        // A closing escaped carriage return goes alone, also with a line feed after it; the full stop stays.
+        {R"( "The case is sturdy and light.\r",)", "The case is sturdy and light."},
+        {R"( "The case is sturdy and light.\r\n",)", "The case is sturdy and light."},
+        // A lone backslash at the end goes.
+        {R"( "The case is sturdy and light\)", "The case is sturdy and light"},
+        // Two dashes and no blank line: the second dash and everything up to the escaped quote go.
+        {R"(--\"Aria\" speakers are loud and clear.",)", " speakers are loud and clear."},
+        // An escaped line break near the start goes with what stands before it.
+        {R"( "ok.\nThe rest of the reply is here.",)", "The rest of the reply is here."},
+        // An escaped line break far from both ends stays.
+        {R"( "Battery life is long.\nThe strap is soft and the buttons are easy to find.",)",
+         R"(Battery life is long.\nThe strap is soft and the buttons are easy to find.)"},
+        // Nothing survives.
+        {" \"\",\n      ", ""},
+    };
+    for (const auto& k : cases) {
+        int pauses = 0;
+        EXPECT_EQ(trim_completion(k.working, [&pauses] { ++pauses; }), k.reply) << k.working;
+        EXPECT_GE(pauses, 2) << "every head and tail pass begins with a pause";
+    }
+}
+
+TEST(CompletionEndings, EmptyResponsesAreSentAgainThreeTimesThenTheProgramCloses)
+{
+    {
+        Client c;
+        for (int i = 0; i < 3; ++i) {
+            c.http.respond(Endpoint, 200, "");
+        }
+        c.http.respond(Endpoint, 200, completion("pretty-two-newlines.json"));
+        EXPECT_EQ(c.client.ask_chat_api("p"), "These headphones last a whole day on one charge.");
+        EXPECT_EQ(c.http.calls().size(), 4u);
+        EXPECT_GE(c.form.ticks(), 600) << "200 ticks after each empty response";
+        EXPECT_TRUE(c.form.dialogs().empty());
+        EXPECT_FALSE(c.quit_was_requested());
+    }
+    // Empty bodies and refused connections count alike.
+    for (const bool refused : {false, true}) {
+        Client c;
+        if (refused) {
+            c.http.refuse(Endpoint);
+        } else {
+            c.http.respond(Endpoint, 500, "");
+        }
+        EXPECT_THROW(c.client.ask_chat_api("p"), QuitRequested);
+        EXPECT_EQ(c.http.calls().size(), 4u);
+        EXPECT_THAT(dialog_texts(c.form), ElementsAre("ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                                                      "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP"));
+        EXPECT_TRUE(c.quit_was_requested());
+        EXPECT_FALSE(fs::exists(c.app / "chatgpt-api-response.txt"));
+    }
+}
+
+TEST(CompletionEndings, FourShortCompletionsCloseTheProgram)
+{
+    Client c;
+    c.http.respond(Endpoint, 200, completion("compact-short.json"));
+    EXPECT_THROW(c.client.ask_chat_api("p"), QuitRequested);
+    EXPECT_EQ(c.http.calls().size(), 4u);
+    EXPECT_EQ(c.form.ticks(), 0) << "a short completion is sent again at once";
+    EXPECT_THAT(dialog_texts(c.form), ElementsAre("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                                                  "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP"));
+    EXPECT_TRUE(c.quit_was_requested());
+    EXPECT_EQ(read_lines(c.app / "chatgpt-api-all-responses-count.txt")->size(), 4u);
+}
+
+TEST(CompletionEndings, AFailedSendJudgesThePreviousResponseAgain)
+{
+    // One short completion, then nothing arrives: the short body stays the response text and counts
+    // again each time, while the empty-response count stays at 0.
+    Client c;
+    c.http.respond(Endpoint, 200, completion("compact-short.json"));
+    c.http.refuse(Endpoint);
+    EXPECT_THROW(c.client.ask_chat_api("p"), QuitRequested);
+    EXPECT_EQ(c.http.calls().size(), 4u);
+    EXPECT_EQ(dialog_texts(c.form).front(), "ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS");
+}
+
+TEST(CompletionEndings, TheCountsAreSeparate)
+{
+    Client c;
+    for (int i = 0; i < 3; ++i) {
+        c.http.respond(Endpoint, 200, "");
+        c.http.respond(Endpoint, 200, completion("compact-short.json"));
+    }
+    c.http.respond(Endpoint, 200, completion("pretty-short-reply.json"));
+    EXPECT_EQ(c.client.ask_chat_api("p"), "Yes, it is");
+    EXPECT_EQ(c.http.calls().size(), 7u);
+    EXPECT_TRUE(c.form.dialogs().empty());
+}
+
+TEST(CompletionEndings, AnEmptyCompletionIsSentAgainTenTimesAtMost)
+{
+    {
+        Client c;
+        c.http.respond(Endpoint, 200, completion("pretty-empty-completion.json"));
+        c.http.respond(Endpoint, 200, completion("pretty-trailing-newline.json"));
+        EXPECT_EQ(c.client.ask_chat_api("the prompt"), "Charging takes about two hours.");
+        EXPECT_THAT(c.form.log_messages(), Contains("Cresp=nothing tt=the prompt"));
+    }
+    Client c;
+    c.http.respond(Endpoint, 200, completion("pretty-empty-completion.json"));
+    EXPECT_THROW(c.client.ask_chat_api("the prompt"), QuitRequested);
+    EXPECT_EQ(c.http.calls().size(), 11u);
+    const auto messages = c.form.log_messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Cresp=nothing tt=the prompt"), 11);
+    EXPECT_THAT(dialog_texts(c.form), ElementsAre("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                                                  "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP"));
+}
+
+TEST(CompletionEndings, RejectedKeyShowsTheBoxWritesTheFilesAndGivesNothing)
+{
+    Client c;
+    c.http.respond(Endpoint, 401, completion("incorrect-key.json"));
+    EXPECT_EQ(c.client.ask_chat_api("p"), "");
+    EXPECT_THAT(dialog_texts(c.form), ElementsAre("API is incorrect, please check"));
+    EXPECT_EQ(read_file(c.app / "chatgpt-api-response.txt"), completion("incorrect-key.json") + "\r\n");
+    EXPECT_EQ(read_file(c.app / "chatgpt-api-all-responses-count.txt"), completion("incorrect-key.json") + "\r\n");
+    EXPECT_FALSE(fs::exists(c.app / "cresp.txt"));
+    EXPECT_EQ(c.form.log_messages().back(), "Completed");
+    EXPECT_THAT(c.form.log_messages(), Contains("Check response file"));
+}
+
+TEST(CompletionEndings, ExhaustedQuotaStopsTheRunAndWritesNothing)
+{
+    Client c;
+    c.http.respond(Endpoint, 429, completion("quota-exceeded.json"));
+    EXPECT_EQ(c.client.ask_chat_api("p"), ChatStop);
+    EXPECT_THAT(dialog_texts(c.form),
+                ElementsAre("ERROR: ChatGPT says You exceeded your current quota, please check your plan and billing "
+                            "details. Please check you balance."));
+    EXPECT_TRUE(fs::is_empty(c.app.path()));
+    EXPECT_EQ(c.form.log_messages().back(), "Sending to CHATGPT API, please wait for response...");
+}
+
+TEST(CompletionEndings, ResponseWithoutCompletionWritesBothFilesAndGivesNothing)
+{
+    Client c;
+    c.http.respond(Endpoint, 200, completion("no-text-member.json"));
+    EXPECT_EQ(c.client.ask_chat_api("p"), "");
+    EXPECT_TRUE(fs::exists(c.app / "chatgpt-api-response.txt"));
+    EXPECT_TRUE(fs::exists(c.app / "chatgpt-api-all-responses-count.txt"));
+    EXPECT_THAT(c.form.log_messages(), Not(Contains(HasSubstr("1Cresp="))));
+    EXPECT_EQ(c.form.log_messages().back(), "Completed");
+}
+
+TEST(CompletionKey, NeverReachesTheLogTheFilesOrTheWindow)
+{
+    const std::string key = "sk-proj-Secret0123456789abcdefXYZ";
+    Client c;
+    c.form.set_text("Text29", key);
+    // A service that echoes the whole key back, first in an error, then in the completion.
+    c.http.respond(Endpoint, 401, R"({"error": {"message": "Incorrect API key provided: )" + key + R"("}})");
+    EXPECT_EQ(c.client.ask_chat_api("p"), "");
+    c.http.handle([&](const std::string&, const HttpRequest&) {
+        return HttpResponse{true,
+                            200,
+                            "{\n  \"choices\": [\n    {\n      \"text\": \"\\n\\nYour key " + key +
+                                " works fine.\",\n      \"index\": 0\n    }\n  ]\n}",
+                            {}};
+    });
+    EXPECT_EQ(c.client.ask_chat_api("p"), "Your key *** works fine.");
+    for (const auto& line : c.form.log_items()) {
+        EXPECT_THAT(line, Not(HasSubstr(key)));
+    }
+    for (const auto& entry : fs::directory_iterator(c.app.path())) {
+        EXPECT_THAT(read_file(entry.path()).value_or(""), Not(HasSubstr(key))) << entry.path();
+    }
+    for (const char* pane : {"Text26", "Text27"}) {
+        EXPECT_THAT(c.form.text(pane), Not(HasSubstr(key)));
+    }
+    EXPECT_THAT(c.http.calls().back().request.body, Not(HasSubstr(key)));
+}
+
+TEST(TestChatApi, RejectedKeyTellsTheUserTwiceAndUnlocksTheButtons)
+{
+    Client c;
+    c.http.handle([&](const std::string&, const HttpRequest& request) {
+        EXPECT_FALSE(c.form.is_enabled("Command2")) << "the buttons are locked while the request runs";
+        EXPECT_EQ(request.body, completion_request_body("What are the main headlines today?"));
+        return HttpResponse{true, 401, completion("incorrect-key.json"), {}};
+    });
+    test_chat_api(c.form, c.client);
+    EXPECT_THAT(dialog_texts(c.form),
+                ElementsAre("API is incorrect, please check",
+                            "No Response, are you sure you're API key is correct and has a balance??"));
+    EXPECT_TRUE(c.form.all_buttons_enabled());
+    EXPECT_TRUE(c.form.panes_visible());
+    EXPECT_EQ(c.form.text("Text27"), "What are the main headlines today?");
+}
+
+TEST(TestChatApi, AReplyIsShownWithoutAnyBox)
+{
+    Client c;
+    c.http.respond(Endpoint, 200, completion("pretty-inner-newline.json"));
+    test_chat_api(c.form, c.client);
+    EXPECT_TRUE(c.form.dialogs().empty());
+    EXPECT_EQ(c.form.text("Text26"), R"(The sound is clear and rich.\nThe bass never gets muddy at high volume.)");
+    EXPECT_TRUE(c.form.all_buttons_enabled());
+}
+
+} // namespace
+} // namespace qf

@@ -1,0 +1,97 @@
+// quillforge-inspect's chat sub-commands as a user runs them: the real program on fixture files.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Outcome
+{
+    std::string out;
+    int code = -1;
+};
+
+Outcome inspect(const std::string& arguments)
+{
+    const std::string command = std::string(QUILLFORGE_INSPECT) + " " + arguments + " 2>/dev/null";
+    Outcome outcome;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return outcome;
+    }
+    std::array<char, 4096> buffer{};
+    while (const size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        outcome.out.append(buffer.data(), read);
+    }
+    const int status = ::pclose(pipe);
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+std::string fixture(const std::string& name)
+{
+    return std::string(QUILLFORGE_FIXTURES) + "/" + name;
+}
+
+TEST(InspectApiReply, ReplyOrOutcomeOfEachResponseBody)
+{
+    struct Case
+    {
+        const char* file;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"completions/pretty-two-newlines.json", "reply: These headphones last a whole day on one charge.\n"},
+        {"completions/pretty-inner-newline.json",
+         "reply: The sound is clear and rich.\\nThe bass never gets muddy at high volume.\n"},
+        {"completions/quota-exceeded.json", "quota exhausted: STOP-NOWNOW\n"},
+        {"completions/no-text-member.json", "no completion text: the reply is empty\n"},
+        {"completions/incorrect-key.json",
+         "key rejected: the box \"API is incorrect, please check\" is shown\nno completion text: the reply is empty\n"},
+        {"completions/compact-short.json", "completion too short: adds 1 to the short-text count and sends again\n"},
+        {"completions/pretty-empty-completion.json", "nothing left after trimming: sends again\n"},
+        {"chat/empty-file.txt", "empty response: adds 1 to the empty-response count and sends again\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = inspect("api-reply " + fixture(c.file));
+        EXPECT_EQ(outcome.code, 0) << c.file;
+        EXPECT_EQ(outcome.out, c.out) << c.file;
+    }
+}
+
+TEST(InspectWebReply, ReplyAndMarkersOfSavedChatPages)
+{
+    struct Case
+    {
+        const char* file;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"chat/saved-reply.html",
+         "reply: The speaker is small but loud.</p><p>Battery life is twelve hours."
+         "</p></div></div><div class=\nhourly limit: no\nred error box: no\nlogin marker: no\n"},
+        {"chat/saved-limits.html", "reply: NORESPONSE\nhourly limit: yes\nred error box: yes\nlogin marker: no\n"},
+        {"chat/saved-login.html", "reply: NORESPONSE\nhourly limit: no\nred error box: no\nlogin marker: yes\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = inspect("web-reply " + fixture(c.file));
+        EXPECT_EQ(outcome.code, 0) << c.file;
+        EXPECT_EQ(outcome.out, c.out) << c.file;
+    }
+}
+
+TEST(InspectChat, MissingFileOrArgumentsAreRefused)
+{
+    for (const char* arguments : {"api-reply", "web-reply", "api-reply a b", "web-reply /no/such/file.html"}) {
+        const Outcome outcome = inspect(arguments);
+        EXPECT_EQ(outcome.code, 2) << arguments;
+        EXPECT_EQ(outcome.out, "") << arguments;
+    }
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// Both back-ends in the real window: the web chat in the real browser against a fixture chat application on
+// loopback, the completion API over real HTTP against a fake service, and Test Chat API on its button.
+
+#include "chat/chat.h"
+#include "chat/chat_front.h"
+#include "chat/completion_client.h"
+#include "chat/web_chat.h"
+#include "curl/curl_http.h"
+#include "main_window.h"
+#include "qt_form.h"
+#include "shell/activity_log.h"
+#include "shell/session_state.h"
+#include "text/line_file.h"
+#include "text/strings.h"
+#include "webengine/web_browser.h"
+
+#include "support/loopback_server.h"
+#include "support/temp_folder.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+std::string chat_app(const std::string& mode, const std::string& notice = "")
+{
+    std::string page = read_file(fs::path(QUILLFORGE_FIXTURES) / "chat" / "app.html").value_or("");
+    page = replace_all(page, "MODE", mode);
+    return replace_all(page, "NOTICE", notice);
+}
+
+// The chat application and the completion service on loopback.
+struct Sites
+{
+    test::LoopbackServer loopback;
+
+    Sites()
+    {
+        loopback.page("/chat", chat_app("answer"));
+        loopback.page("/chat-dead", chat_app("dead"));
+        loopback.page("/chat-login",
+                      chat_app("answer", "<div class=\"modal\"><p class=\"mb-2 font-semibold\">Thanks for trying "
+                                         "ChatGPT</p><p>Log in or sign up to get smarter responses.</p></div>"));
+        loopback.server().Post("/v1/completions", [](const httplib::Request& request, httplib::Response& response) {
+            if (request.get_header_value("Authorization") == "Bearer sk-good-key-0123456789") {
+                response.set_content(
+                    read_file(fs::path(QUILLFORGE_FIXTURES) / "completions" / "pretty-inner-newline.json").value_or(""),
+                    "application/json");
+            } else {
+                response.status = 401;
+                response.set_content(
+                    read_file(fs::path(QUILLFORGE_FIXTURES) / "completions" / "incorrect-key.json").value_or(""),
+                    "application/json");
+            }
+        });
+    }
+};
+
+// The parts as the program's root wires them.
+struct Program
+{
+    test::TempFolder app;
+    Sites sites;
+    MainWindow window{QStringLiteral("test")};
+    QtForm form;
+    ActivityLog log{form};
+    SessionState session{app.path()};
+    std::unique_ptr<WebBrowser> browser;
+    CurlHttp http;
+    std::unique_ptr<CompletionClient> api;
+    std::unique_ptr<WebChat> web;
+    std::unique_ptr<ChatFront> front;
+    std::vector<std::string> dialogs;
+
+    explicit Program(int tick_ms, const std::string& chat_path = "/chat") : form(window, tick_ms)
+    {
+        window.show();
+        WebBrowserOptions options;
+        options.host = window.browser_host();
+        options.navigate_timeout_ms = 5000;
+        options.abort_wait = [this] { return form.quit_requested(); };
+        browser = std::make_unique<WebBrowser>(
+            options, form.flags(), [this](const std::string& line) { log.lp1(line); },
+            [this](const std::string& text) { dialogs.push_back(text); });
+        api =
+            std::make_unique<CompletionClient>(form, log, http, app.path(), CompletionOptions{sites.loopback.url("")});
+        web = std::make_unique<WebChat>(form, log, *browser, session, sites.loopback.url(chat_path));
+        front = std::make_unique<ChatFront>(form, log, *api, *web, app.path());
+        form.set_dialog_answerer([this](const std::string& text, bool) {
+            dialogs.push_back(text);
+            return true;
+        });
+        form.set_command_handler(QStringLiteral("Command12"), [this] { test_chat_api(form, *api); });
+    }
+
+    std::string ask(const std::string& prompt)
+    {
+        std::string reply = "(the command did not run)";
+        form.run_command([&] { reply = front->ask_chat(prompt, "startchat"); });
+        return reply;
+    }
+
+    std::string prompt_box() { return browser->eval_script("document.getElementById('prompt-textarea').value"); }
+    bool pane_visible(const char* name) const
+    {
+        return window.findChild<QWidget*>(QString::fromLatin1(name))->isVisible();
+    }
+};
+
+TEST(ChatInTheWindow, BothBackEndsAnswer)
+{
+    Program p(10);
+    ASSERT_TRUE(write_file_atomic(p.app / "exclude-text.txt", "and its battery lasts \r\n"));
+    // ChatGPT Free (the default option): the reply grows for about three seconds, then stands still.
+    EXPECT_EQ(p.ask("Describe the speaker."),
+              "The speaker is small but loud, twelve hours.</p></div></div><div class=");
+    EXPECT_FALSE(p.pane_visible("Text26"));
+    EXPECT_TRUE(fs::exists(p.app / "before_qq.html"));
+    EXPECT_THAT(read_file(p.app / "a_qq.html").value_or(""), ::testing::HasSubstr("twelve hours.</p>"));
+    EXPECT_EQ(p.session.chat_wait_seconds, 0);
+
+    // ChatGPT API.
+    p.form.set_checked("Option1", true);
+    p.form.set_text("Text29", "sk-good-key-0123456789");
+    EXPECT_EQ(p.ask("Describe the sound."),
+              R"(The sound is clear and rich.\nThe bass never gets muddy at high volume.)");
+    EXPECT_TRUE(p.pane_visible("Text26"));
+    EXPECT_TRUE(p.pane_visible("Text27"));
+    EXPECT_EQ(p.window.findChild<QLineEdit*>(QStringLiteral("Text27"))->text(), QStringLiteral("Describe the sound."));
+    EXPECT_EQ(p.window.findChild<QPlainTextEdit*>(QStringLiteral("Text26"))->toPlainText(),
+              QStringLiteral(R"(The sound is clear and rich.\nThe bass never gets muddy at high volume.)"));
+    EXPECT_TRUE(p.dialogs.empty());
+}
+
+TEST(ChatInTheWindow, APromptArrivesInThePromptBoxUnchanged)
+{
+    Program p(1);
+    const std::string prompt = "Say \"it's fine\" in C:\\tmp\\n style,\nthen 'quote' it\r\nagain\u2028and\u2029end – ü";
+    // With 1 ms ticks the wait ends while the reply still grows: only its start is certain.
+    EXPECT_THAT(p.ask(prompt), ::testing::StartsWith("The speaker"));
+    // The hyphen of the key press follows the prompt, as it does in the chat application.
+    const std::string typed = p.prompt_box();
+    ASSERT_GE(typed.size(), 1u);
+    // A textarea keeps line breaks as LF alone.
+    EXPECT_EQ(typed, replace_all(prompt, "\r\n", "\n") + "-");
+}
+
+TEST(ChatInTheWindow, APageThatDoesNotChangeRestartsAndThenStops)
+{
+    Program p(1, "/chat-dead");
+    EXPECT_EQ(p.ask("anyone there?"), ChatStop);
+    EXPECT_THAT(p.dialogs, ElementsAre("No change in response from ChatGPT, are you logged in? Exiting.."));
+    int unchanged = 0;
+    int sent = 0;
+    auto* list = p.window.findChild<QListWidget*>(QStringLiteral("List1"));
+    for (int i = 0; i < list->count(); ++i) {
+        const std::string item = list->item(i)->text().toStdString();
+        unchanged += item.find(" No change on GPTChat click") != std::string::npos;
+        sent += item.find(" Sending: anyone there?") != std::string::npos;
+    }
+    EXPECT_EQ(unchanged, 4);
+    EXPECT_EQ(sent, 4);
+}
+
+TEST(ChatInTheWindow, TheLoginNoticeStopsBeforeSending)
+{
+    Program p(1, "/chat-login");
+    EXPECT_EQ(p.ask("p"), ChatStop);
+    EXPECT_THAT(p.dialogs, ElementsAre("Are you logged in? Exiting.."));
+    EXPECT_THAT(read_file(p.app / "before_qq.html").value_or(""),
+                ::testing::HasSubstr("font-semibold\">Thanks for trying ChatGPT</p><p"));
+    EXPECT_FALSE(fs::exists(p.app / "a_qq.html"));
+}
+
+TEST(ChatInTheWindow, TestChatApiWithARejectedKey)
+{
+    Program p(1);
+    p.form.set_text("Text29", "sk-wrong-key");
+    p.window.findChild<QPushButton*>(QStringLiteral("Command12"))->click();
+    EXPECT_THAT(p.dialogs, ElementsAre("API is incorrect, please check",
+                                       "No Response, are you sure you're API key is correct and has a balance??"));
+    for (const char* name : {"Command1", "Command2", "Command4", "Command5", "Command9", "Command12", "Command23"}) {
+        EXPECT_TRUE(p.window.findChild<QPushButton*>(QString::fromLatin1(name))->isEnabled()) << name;
+    }
+    EXPECT_TRUE(p.pane_visible("Text27"));
+    EXPECT_EQ(p.window.findChild<QLineEdit*>(QStringLiteral("Text27"))->text(),
+              QStringLiteral("What are the main headlines today?"));
+}
+
+} // namespace
+} // namespace qf
