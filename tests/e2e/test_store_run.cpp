@@ -6,7 +6,6 @@
 #include "harvest/picture_download.h"
 #include "harvest/product_reader.h"
 #include "harvest/store_harvest.h"
-#include "harvest/unavailable_steps.h"
 #include "main_window.h"
 #include "qt/system_clock.h"
 #include "qt_form.h"
@@ -49,6 +48,21 @@ std::vector<Product> catalogue()
     };
 }
 
+// The page's texts, assembly and the settings save are left out here: these tests are about the
+// harvest. The stand-in counts the pages that would have been assembled.
+struct NoPageWork final : PageTexts, PageAssembly, SettingsSave
+{
+    int pages = 0;
+    PageTextsOutcome generate_page_texts(const fs::path&, const std::string&) override
+    {
+        return PageTextsOutcome::Complete;
+    }
+    void fill_page_template(const fs::path&) override {}
+    void place_pictures(const fs::path&, const fs::path&) override {}
+    void finish_page(int, const fs::path&, const fs::path&) override { ++pages; }
+    void save_settings() override {}
+};
+
 // The program's parts as the program's root wires them, with a 1 ms tick and a browser that gives
 // up waiting for a page after a second, so that slow pages are watched while they load.
 struct Program
@@ -67,7 +81,7 @@ struct Program
     std::unique_ptr<StoreHarvest> harvest;
     std::unique_ptr<PictureDownload> pictures;
     std::unique_ptr<StoreProductReader> products;
-    UnavailableSteps unavailable{log};
+    NoPageWork page_work;
     std::vector<std::string> dialogs;
 
     Program()
@@ -192,7 +206,7 @@ TEST(BuildPagesInTheRealWindow, HarvestsTakesLinksAndReadsEverySlot)
     RunEnd end{};
     p.form.set_command_handler(QStringLiteral("Command2"), [&] {
         BuildRun run(BuildRunParts{p.form, p.log, *p.browser, p.clock, p.session, *p.harvest, *p.products,
-                                   p.unavailable, p.unavailable, p.unavailable, p.store.url("/chat")});
+                                   p.page_work, p.page_work, p.page_work, p.store.url("/chat")});
         end = run.run();
     });
     p.window.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
@@ -226,6 +240,7 @@ TEST(BuildPagesInTheRealWindow, HarvestsTakesLinksAndReadsEverySlot)
     EXPECT_THAT(messages, Contains("Then press Continue"));
     EXPECT_THAT(messages, Contains("Completed building Amazon Links.."));
     EXPECT_THAT(messages, Contains("Completed"));
+    EXPECT_EQ(p.page_work.pages, 1);
     EXPECT_TRUE(p.form.is_enabled("Command2"));
 }
 
@@ -236,7 +251,7 @@ TEST(BuildPagesInTheRealWindow, SignedOutStoreEndsTheRun)
     RunEnd end{};
     p.form.run_command([&] {
         BuildRun run(BuildRunParts{p.form, p.log, *p.browser, p.clock, p.session, *p.harvest, *p.products,
-                                   p.unavailable, p.unavailable, p.unavailable, p.store.url("/chat")});
+                                   p.page_work, p.page_work, p.page_work, p.store.url("/chat")});
         end = run.run();
     });
     EXPECT_EQ(end, RunEnd::StoreNotLoggedIn);

@@ -1,7 +1,6 @@
 #include "harvest/build_run.h"
 
 #include "harvest/current_page.h"
-#include "harvest/unavailable_steps.h"
 #include "shell/activity_log.h"
 #include "shell/run_controls.h"
 #include "shell/session_state.h"
@@ -710,27 +709,6 @@ TEST(BuildRun, QuitDuringAWaitUnwindsTheRun)
     EXPECT_THROW(f.run(), QuitRequested);
     EXPECT_EQ(f.steps.count("read_product"), 3);
     EXPECT_FALSE(fs::exists(f.app / "current-page.txt.part"));
-}
-
-// --- the steps this build does not have yet ------------------------------------------------------
-
-TEST(UnavailableSteps, RunSaysSoAndEndsThroughTheNoMoreLinksExit)
-{
-    test::TempFolder app;
-    test::FakeClock clock;
-    test::FakeForm form(clock);
-    form.set_checked("Option1", true);
-    ActivityLog log(form);
-    test::FakeBrowser browser;
-    SessionState session{app.path()};
-    UnavailableSteps steps(log);
-    BuildRun run(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps, ChatAddress});
-    EXPECT_EQ(run.run(), RunEnd::LinksUsedUp);
-    const auto messages = form.log_messages();
-    EXPECT_THAT(messages, Contains("Not available yet: link harvest"));
-    EXPECT_THAT(messages, Contains("Not available yet: taking the next link"));
-    EXPECT_THAT(messages, Contains("1 No more links in AMLINKS.TXT "));
-    EXPECT_TRUE(form.all_buttons_enabled());
 }
 
 } // namespace

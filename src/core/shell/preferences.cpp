@@ -1,0 +1,146 @@
+#include "shell/preferences.h"
+
+#include "harvest/current_page.h"
+#include "ports/form.h"
+#include "ports/secret_protection.h"
+#include "shell/activity_log.h"
+#include "text/line_file.h"
+#include "text/strings.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace qf {
+
+namespace {
+
+constexpr const char* PrefsFile = "prefs.txt";
+constexpr const char* DefaultsFile = "prefs - default.txt";
+constexpr int ApiKeyLine = 21;
+constexpr int ChatBackEndLine = 24;
+constexpr int ContinueBuildLine = 25;
+
+// The text box behind each of lines 1 to 23.
+constexpr std::array<const char*, 23> TextLines{
+    "Text1",  "Text2",  "Text3",  "Text4",  "Text5",  "Text6",  "Text7",  "Text8",
+    "Text9",  "Text10", "Text11", "Text12", "Text13", "Text14", "Text15", "Text16",
+    "Text17", "Text22", "Text20", "Text25", "Text29", "Text30", "Text37",
+};
+
+} // namespace
+
+void Preferences::save_settings()
+{
+    std::vector<std::string> lines;
+    lines.reserve(LineCount);
+    for (int number = 1; number <= static_cast<int>(TextLines.size()); ++number) {
+        if (number == ApiKeyLine) {
+            lines.push_back("-" + api_key_line_value());
+        } else {
+            lines.push_back("-" + m_form.text(TextLines[static_cast<std::size_t>(number - 1)]));
+        }
+    }
+    lines.push_back(m_form.checked("Option1") ? "-1" : "-2");
+    lines.push_back(m_form.checked("Check1") ? "-1" : "-0");
+    write_lines(m_app_folder / PrefsFile, lines);
+
+    // current-page.txt keeps the Post ID start text as the user typed it, not its number.
+    write_lines(m_app_folder / "current-page.txt", {"0", m_form.text("Text6")});
+}
+
+void Preferences::save_prefs()
+{
+    m_form.disable_all_ctrls(false);
+    save_settings();
+    m_form.delay(50);
+    m_form.disable_all_ctrls(true);
+}
+
+void Preferences::reset_prefs()
+{
+    apply_file(m_app_folder / DefaultsFile, false);
+    m_form.message_box("Prefernces have been reset");
+}
+
+void Preferences::load_at_startup()
+{
+    apply_file(m_app_folder / PrefsFile, true);
+}
+
+void Preferences::apply_file(const std::filesystem::path& file, bool at_startup)
+{
+    const auto lines = read_lines(file);
+    if (!lines) {
+        return;
+    }
+    // A short file ends the reading at its last line: the fields after it keep what they hold.
+    const int available = static_cast<int>(std::min<std::size_t>(lines->size(), LineCount));
+    for (int number = 1; number <= available; ++number) {
+        if (at_startup && (number == 4 || number == 5)) {
+            continue; // pages to build and the page counter start afresh with every start
+        }
+        apply_line(number, (*lines)[static_cast<std::size_t>(number - 1)]);
+    }
+}
+
+void Preferences::apply_line(int number, const std::string& line)
+{
+    if (number == ChatBackEndLine) {
+        // The whole line is searched, prefix included; "2" wins over "1" when both are there.
+        if (contains(line, "1")) {
+            m_form.set_checked("Option1", true);
+        }
+        if (contains(line, "2")) {
+            m_form.set_checked("Option2", true);
+        }
+        return;
+    }
+    if (number == ContinueBuildLine) {
+        if (contains(line, "1")) {
+            m_form.set_checked("Check1", true);
+        }
+        if (contains(line, "0")) {
+            m_form.set_checked("Check1", false);
+        }
+        return;
+    }
+    // Whatever the first character is, it is the prefix.
+    const std::string value = line.empty() ? std::string() : line.substr(1);
+    const char* control = TextLines[static_cast<std::size_t>(number - 1)];
+    m_form.set_text(control, number == ApiKeyLine ? api_key_from(value) : value);
+}
+
+std::string Preferences::api_key_line_value()
+{
+    const std::string key = m_form.text("Text29");
+    if (key.empty()) {
+        return {};
+    }
+    std::string protected_text = m_protection.protect(key);
+    if (protected_text.empty()) {
+        // Never the key in the clear: the line stays empty and the user is told why.
+        m_log.lp1("The API key could not be protected and was not saved");
+    }
+    return protected_text;
+}
+
+std::string Preferences::api_key_from(const std::string& value)
+{
+    if (value.empty()) {
+        return {};
+    }
+    SecretProtection::Revealed revealed = m_protection.reveal(value);
+    switch (revealed.state) {
+    case SecretProtection::Revealed::State::Clear:
+        return value; // an older file with the key in the clear; the next save protects it
+    case SecretProtection::Revealed::State::Opened:
+        return std::move(revealed.secret);
+    case SecretProtection::Revealed::State::Failed:
+        break;
+    }
+    m_log.lp1("The saved API key could not be read for this user; please enter it again");
+    return {};
+}
+
+} // namespace qf

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "harvest/run_steps.h"
+
+#include <filesystem>
+#include <string>
+
+namespace qf {
+
+class ActivityLog;
+class Form;
+class SecretProtection;
+
+// prefs.txt and "prefs - default.txt": 25 CR LF lines, one field each, every line a prefix
+// character ("-" when written) and the field's text. Line 21 holds the API key protected for the
+// current user; line 24 is the chat back-end and line 25 "Continue build", read by the digits they hold.
+class Preferences final : public SettingsSave
+{
+public:
+    Preferences(Form& form, ActivityLog& log, SecretProtection& protection, std::filesystem::path app_folder)
+        : m_form(form), m_log(log), m_protection(protection), m_app_folder(std::move(app_folder))
+    {
+    }
+
+    // The settings save: rewrites prefs.txt from the window and current-page.txt as "0" and the
+    // Post ID start text. Touches no button. A file that cannot be written is left as it was.
+    void save_settings() override;
+
+    // Save Prefs: the settings save with the command buttons locked, then a short wait.
+    void save_prefs();
+
+    // Reset Prefs: fills every one of the 25 fields from "prefs - default.txt" up to its first
+    // missing line, then says "Prefernces have been reset" (also when the file is missing). Writes nothing.
+    void reset_prefs();
+
+    // Start-up: fills the fields from prefs.txt up to its first missing line, skipping lines 4 and 5.
+    // Without prefs.txt every field keeps its default.
+    void load_at_startup();
+
+    static constexpr int LineCount = 25;
+
+private:
+    void apply_file(const std::filesystem::path& file, bool at_startup);
+    void apply_line(int number, const std::string& line);
+    std::string api_key_line_value();
+    std::string api_key_from(const std::string& value);
+
+    Form& m_form;
+    ActivityLog& m_log;
+    SecretProtection& m_protection;
+    std::filesystem::path m_app_folder;
+};
+
+} // namespace qf
