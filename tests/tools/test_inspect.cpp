@@ -1,5 +1,7 @@
 // quillforge-inspect as a user runs it: the real program, fixture pages, its output and exit code.
 
+#include "support/run_inspect.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,28 +12,7 @@
 
 namespace {
 
-struct Outcome
-{
-    std::string out;
-    int code = -1;
-};
-
-Outcome inspect(const std::string& arguments)
-{
-    const std::string command = std::string(QUILLFORGE_INSPECT) + " " + arguments + " 2>/dev/null";
-    Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return outcome;
-    }
-    std::array<char, 4096> buffer{};
-    while (const size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        outcome.out.append(buffer.data(), read);
-    }
-    const int status = ::pclose(pipe);
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
+using qf::test::inspect;
 
 std::string store(const char* name)
 {

@@ -1,5 +1,7 @@
 // quillforge-inspect's chat sub-commands as a user runs them: the real program on fixture files.
 
+#include "support/run_inspect.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,28 +12,7 @@
 
 namespace {
 
-struct Outcome
-{
-    std::string out;
-    int code = -1;
-};
-
-Outcome inspect(const std::string& arguments)
-{
-    const std::string command = std::string(QUILLFORGE_INSPECT) + " " + arguments + " 2>/dev/null";
-    Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return outcome;
-    }
-    std::array<char, 4096> buffer{};
-    while (const size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        outcome.out.append(buffer.data(), read);
-    }
-    const int status = ::pclose(pipe);
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
+using qf::test::inspect;
 
 std::string fixture(const std::string& name)
 {
@@ -58,7 +39,7 @@ TEST(InspectApiReply, ReplyOrOutcomeOfEachResponseBody)
         {"chat/empty-file.txt", "empty response: adds 1 to the empty-response count and sends again\n"},
     };
     for (const auto& c : cases) {
-        const Outcome outcome = inspect("api-reply " + fixture(c.file));
+        const auto outcome = inspect("api-reply " + fixture(c.file));
         EXPECT_EQ(outcome.code, 0) << c.file;
         EXPECT_EQ(outcome.out, c.out) << c.file;
     }
@@ -79,7 +60,7 @@ TEST(InspectWebReply, ReplyAndMarkersOfSavedChatPages)
         {"chat/saved-login.html", "reply: NORESPONSE\nhourly limit: no\nred error box: no\nlogin marker: yes\n"},
     };
     for (const auto& c : cases) {
-        const Outcome outcome = inspect("web-reply " + fixture(c.file));
+        const auto outcome = inspect("web-reply " + fixture(c.file));
         EXPECT_EQ(outcome.code, 0) << c.file;
         EXPECT_EQ(outcome.out, c.out) << c.file;
     }
@@ -88,7 +69,7 @@ TEST(InspectWebReply, ReplyAndMarkersOfSavedChatPages)
 TEST(InspectChat, MissingFileOrArgumentsAreRefused)
 {
     for (const char* arguments : {"api-reply", "web-reply", "api-reply a b", "web-reply /no/such/file.html"}) {
-        const Outcome outcome = inspect(arguments);
+        const auto outcome = inspect(arguments);
         EXPECT_EQ(outcome.code, 2) << arguments;
         EXPECT_EQ(outcome.out, "") << arguments;
     }

@@ -25,6 +25,8 @@
 #include <libxml/xpathInternals.h>
 
 #include <gmock/gmock.h>
+#include "support/run_inspect.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -251,28 +253,7 @@ struct PagesRun
     fs::path run_folder;
 };
 
-struct Outcome
-{
-    std::string out;
-    int code = -1;
-};
-
-Outcome inspect(const std::string& arguments)
-{
-    const std::string command = std::string(QUILLFORGE_INSPECT) + " " + arguments + " 2>/dev/null";
-    Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return outcome;
-    }
-    std::array<char, 4096> buffer{};
-    while (const size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        outcome.out.append(buffer.data(), read);
-    }
-    const int status = ::pclose(pipe);
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
+using test::inspect;
 
 std::string quoted(const fs::path& path)
 {
