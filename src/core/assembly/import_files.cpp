@@ -17,6 +17,21 @@ namespace qf {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Whether no byte of the text has the high bit set: a template and its values are nearly always plain
+// ASCII, and then the clean-up need not copy the whole page.
+bool all_ascii(std::string_view text)
+{
+    unsigned char seen = 0;
+    for (const char c : text) {
+        seen |= static_cast<unsigned char>(c);
+    }
+    return seen < 128;
+}
+
+} // namespace
+
 long long next_post_id(long long current, const fs::path& used_post_ids)
 {
     std::set<long long> used;
@@ -76,13 +91,15 @@ void PageAssembler::finish_page(int page_number, const fs::path& page_folder, co
     replace_token("**LINKTITLE**", domain + "/" + title_path);
     replace_token("**DOMAINONLY**", domain);
     replace_token("**LINK-TITLE-ONLY**", title_path);
-    m_page_text = strip_non_ascii(m_page_text);
+    if (!all_ascii(m_page.text())) {
+        m_page.assign(strip_non_ascii(m_page.text()));
+    }
     show_page_text();
 
     // Each file is written whole under a temporary name and renamed into place: a crash or a full
     // disk leaves the earlier file or none, never a cut import file that the importer would take in
     // part without a word.
-    const std::string content = import_file_content(m_page_text);
+    const std::string content = import_file_content(m_page.text());
     const fs::path page_file = page_folder / "awebpage_to_load.xml";
     const fs::path numbered_file = final_output_folder / ("awebpage_to_load-" + std::to_string(page_number) + ".xml");
     const fs::path master_file = final_output_folder / "amasterwebpage_to_load.xml";

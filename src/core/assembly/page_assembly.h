@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assembly/page_template.h"
 #include "harvest/run_steps.h"
 
 #include <filesystem>
@@ -53,7 +54,7 @@ public:
     void finish_page(int page_number, const std::filesystem::path& page_folder,
                      const std::filesystem::path& final_output_folder) override;
 
-    const std::string& page_text() const { return m_page_text; }
+    const std::string& page_text() const { return m_page.text(); }
     // The H1 title as placed in the page; kept from the last page that had one.
     const std::string& page_title() const { return m_page_title; }
 
@@ -68,7 +69,7 @@ private:
     void place_picture_sizes(const std::filesystem::path& picture, int k);
 
     PageAssemblyParts m;
-    std::string m_page_text;
+    PageText m_page;
     std::string m_page_title;
     std::filesystem::path m_template_file;
     std::filesystem::path m_used_post_ids_file;

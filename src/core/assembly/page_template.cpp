@@ -7,6 +7,8 @@
 #include "text/line_file.h"
 #include "text/strings.h"
 
+#include <algorithm>
+#include <bitset>
 #include <optional>
 #include <vector>
 
@@ -26,7 +28,175 @@ std::string value_of(const std::string& line, const std::string& key)
     return replace_all(line, key, "");
 }
 
+// Every token that the page assembly fills, the picture, post id and address tokens included.
+class TokenVocabulary
+{
+public:
+    TokenVocabulary()
+    {
+        const std::pair<const char*, const char*> product_tokens[] = {
+            {"product-", "-make"},
+            {"Best-summary-", ""},
+            {"product-", "-title"},
+            {"product-", "-link"},
+            {"product-", "-click-text"},
+            {"product-", "-summary"},
+            {"image-", "-small"},
+            {"image-", "-big"},
+            {"ww300-", ""},
+            {"hh169-", ""},
+            {"ww522-", ""},
+            {"hh260-", ""},
+        };
+        for (int k = 1; k <= ProductSlots; ++k) {
+            for (const auto& [prefix, suffix] : product_tokens) {
+                m_tokens.push_back(prefix + std::to_string(k) + suffix);
+            }
+        }
+        for (const char* page_token :
+             {"H1-title.", "H1-paragraph", "H-2-title.", "paragraph-1", "H-3-title.", "paragraph-2", "Answer-1",
+              "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**", "**LINK-TITLE-ONLY**"}) {
+            m_tokens.emplace_back(page_token);
+        }
+        std::sort(m_tokens.begin(), m_tokens.end());
+        for (const auto& token : m_tokens) {
+            m_first_two[pair_at(token, 0)] = true;
+            m_longest = std::max(m_longest, token.size());
+        }
+    }
+
+    bool contains(std::string_view token) const { return std::binary_search(m_tokens.begin(), m_tokens.end(), token); }
+
+    // Whether a token of the vocabulary starts at `at`. Every token is at least two characters long,
+    // and their first two characters, which few places of a page share, are looked at first.
+    bool starts_at(std::string_view text, std::size_t at) const
+    {
+        return at + 1 < text.size() && m_first_two[pair_at(text, at)] && token_at(text.substr(at));
+    }
+
+    std::size_t longest() const { return m_longest; }
+
+private:
+    bool token_at(std::string_view rest) const
+    {
+        const auto first = std::lower_bound(m_tokens.begin(), m_tokens.end(), rest.substr(0, 2));
+        for (auto token = first; token != m_tokens.end() && token->compare(0, 2, rest.substr(0, 2)) == 0; ++token) {
+            if (rest.starts_with(*token)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static std::size_t pair_at(std::string_view text, std::size_t at)
+    {
+        return static_cast<unsigned char>(text[at]) | static_cast<std::size_t>(static_cast<unsigned char>(text[at + 1]))
+                                                          << 8;
+    }
+
+    std::vector<std::string> m_tokens;
+    std::bitset<65536> m_first_two;
+    std::size_t m_longest = 0;
+};
+
+const TokenVocabulary& vocabulary()
+{
+    static const TokenVocabulary tokens;
+    return tokens;
+}
+
 } // namespace
+
+void PageText::assign(std::string text)
+{
+    m_text = std::move(text);
+    m_stretch.clear();
+    m_start = 0;
+    m_end = 0;
+    m_joined = true;
+    m_stretch_found = false;
+}
+
+const std::string& PageText::text() const
+{
+    if (!m_joined) {
+        m_text.replace(m_start, m_end - m_start, m_stretch);
+        m_end = m_start + m_stretch.size();
+        m_joined = true;
+    }
+    return m_text;
+}
+
+void PageText::find_token_stretch()
+{
+    const std::string& whole = text();
+    const TokenVocabulary& tokens = vocabulary();
+    std::size_t first = 0;
+    while (first < whole.size() && !tokens.starts_at(whole, first)) {
+        ++first;
+    }
+    m_start = first;
+    m_end = first;
+    if (first < whole.size()) {
+        std::size_t last = whole.size() - 1;
+        while (!tokens.starts_at(whole, last)) {
+            --last;
+        }
+        m_end = std::min(whole.size(), last + tokens.longest());
+    }
+    m_stretch.assign(whole, m_start, m_end - m_start);
+    m_stretch_found = true;
+}
+
+void PageText::widen_stretch(std::size_t before, std::size_t after)
+{
+    before = std::min(before, m_start);
+    m_stretch.insert(0, m_text, m_start - before, before);
+    m_start -= before;
+    after = std::min(after, m_text.size() - m_end);
+    m_stretch.append(m_text, m_end, after);
+    m_end += after;
+}
+
+void PageText::replace_token(std::string_view token, std::string_view value)
+{
+    if (token.empty()) {
+        return;
+    }
+    if (!vocabulary().contains(token)) {
+        // A token outside the vocabulary may stand anywhere: the whole text is searched, and the
+        // stretch is looked for again afterwards.
+        if (text().find(token) != std::string::npos) {
+            assign(replace_all(std::move(m_text), token, value));
+        }
+        return;
+    }
+    if (!m_stretch_found) {
+        find_token_stretch();
+    }
+    std::size_t hit = m_stretch.find(token);
+    if (hit == std::string::npos) {
+        return;
+    }
+    const std::size_t first_hit = hit;
+    std::string filled;
+    filled.reserve(m_stretch.size() + value.size());
+    std::size_t from = 0;
+    while (hit != std::string::npos) {
+        filled.append(m_stretch, from, hit - from).append(value);
+        from = hit + token.size();
+        hit = m_stretch.find(token, from);
+    }
+    const std::size_t last_value_end = filled.size();
+    filled.append(m_stretch, from, std::string::npos);
+    m_stretch = std::move(filled);
+    m_joined = false;
+    // A value and the text beside it can make up a token across either end of the value: the stretch
+    // reaches a token's length beyond the first and the last value.
+    const std::size_t reach = vocabulary().longest() - 1;
+    widen_stretch(first_hit < reach ? reach - first_hit : 0,
+                  last_value_end + reach > m_stretch.size() ? last_value_end + reach - m_stretch.size() : 0);
+}
 
 std::string newline_to_br(std::string_view text)
 {
@@ -58,30 +228,12 @@ PageAssembler::PageAssembler(PageAssemblyParts parts)
 
 void PageAssembler::replace_token(std::string_view token, std::string_view value)
 {
-    // The page text may be a large template, and about seventy tokens are looked for in it per page:
-    // no copy at all when the token is not there.
-    if (token.empty()) {
-        return;
-    }
-    std::size_t hit = m_page_text.find(token);
-    if (hit == std::string::npos) {
-        return;
-    }
-    std::string filled;
-    filled.reserve(m_page_text.size() + value.size());
-    std::size_t from = 0;
-    while (hit != std::string::npos) {
-        filled.append(m_page_text, from, hit - from).append(value);
-        from = hit + token.size();
-        hit = m_page_text.find(token, from);
-    }
-    filled.append(m_page_text, from, std::string::npos);
-    m_page_text = std::move(filled);
+    m_page.replace_token(token, value);
 }
 
 void PageAssembler::show_page_text()
 {
-    m.form.set_text("rtb1", m_page_text);
+    m.form.set_text("rtb1", m_page.text());
 }
 
 void PageAssembler::fill_page_template(const fs::path& page_folder)
@@ -90,9 +242,9 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
     // Every page starts from a fresh copy of the template; an unreadable template gives an empty page
     // rather than the previous page's text under a new post id.
     if (auto loaded = read_file(m_template_file)) {
-        m_page_text = std::move(*loaded);
+        m_page.assign(std::move(*loaded));
     } else {
-        m_page_text.clear();
+        m_page.assign({});
         m.log.lp1("Page template not readable: " + m_template_file.string());
     }
 

@@ -18,6 +18,11 @@ std::optional<std::string> read_file(const fs::path& file)
         return std::nullopt;
     }
     std::string content;
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (!ec) {
+        content.reserve(static_cast<std::size_t>(size));
+    }
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         content.append(buffer, static_cast<std::size_t>(in.gcount()));

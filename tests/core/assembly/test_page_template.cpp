@@ -1,4 +1,5 @@
 #include "assembly/page_template.h"
+#include "text/strings.h"
 
 #include "core/assembly/assembly_page.h"
 
@@ -187,6 +188,57 @@ TEST(FillPageTemplate, PageTitleLogAndAnUnreadableTemplate)
     EXPECT_EQ(page.assembler.page_text(), "") << "never the previous page's text";
     EXPECT_EQ(page.assembler.page_title(), "Best Earbuds") << "the title is kept without a new one";
     EXPECT_THAT(page.form.log_messages(), Contains(HasSubstr((page.app / "template-1.xml").string())));
+}
+
+} // namespace
+} // namespace qf
+
+namespace qf {
+namespace {
+
+// The page text fills its tokens in a stretch of the page only; whatever the values, the page must come
+// out as replacing every token in the whole text one after the other would make it.
+TEST(PageText, SameAsReplacingInTheWholeText)
+{
+    struct Step
+    {
+        const char* token;
+        const char* value;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<Step> steps;
+    };
+    const std::string far(200000, 'x');
+    const std::vector<Case> cases = {
+        {"tokens near each other", "<h1>H1-title.</h1><p>H1-paragraph</p><b>product-1-title</b>",
+         {{"H1-title.", "Best"}, {"H1-paragraph", "Text"}, {"product-1-title", "Name"}}},
+        {"a value holding a later token", "<h1>H1-title.</h1><p>paragraph-1</p>",
+         {{"H1-title.", "see paragraph-1 here"}, {"paragraph-1", "P"}}},
+        {"a value completing a token with the text beside it", "**CHANGE|**LINKTITLE**|",
+         {{"**LINKTITLE**", "POSTID**"}, {"**CHANGEPOSTID**", "251"}}},
+        {"a value ending a token that starts before it", "product-1-ti<x>Answer-1",
+         {{"<x>", "?"}, {"Answer-1", "tle"}, {"product-1-title", "Named"}}},
+        {"tokens far apart", "H1-title." + far + "product-5-title" + far + "**DOMAINONLY**",
+         {{"**DOMAINONLY**", "https://example.com"}, {"product-5-title", "Five"}, {"H1-title.", "One"}}},
+        {"a token that is no token of a page", "alpha beta alpha" + far + "alpha",
+         {{"alpha", "gamma"}, {"beta", "alpha"}, {"gamma", ""}}},
+        {"an empty value and a value made of the token", "image-1-small|image-1-small|ww300-1",
+         {{"image-1-small", "image-1-small"}, {"ww300-1", ""}, {"image-1-small", "a.jpg"}}},
+        {"overlapping stars", "***CHANGEPOSTID***DOMAINONLY**", {{"**CHANGEPOSTID**", "7"}, {"**DOMAINONLY**", "d"}}},
+    };
+    for (const auto& c : cases) {
+        PageText page;
+        page.assign(c.text);
+        std::string expected = c.text;
+        for (const auto& step : c.steps) {
+            page.replace_token(step.token, step.value);
+            expected = replace_all(std::move(expected), step.token, step.value);
+            ASSERT_EQ(page.text(), expected) << c.what << ", after " << step.token;
+        }
+    }
 }
 
 } // namespace
