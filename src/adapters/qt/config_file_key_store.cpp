@@ -1,5 +1,7 @@
 #include "qt/config_file_key_store.h"
 
+#include "text/line_file.h"
+
 #include <QByteArray>
 #include <QStandardPaths>
 #include <QString>
@@ -9,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <system_error>
 
 namespace qf {
@@ -29,13 +30,12 @@ KeyLookup ConfigFileKeyStore::load_key()
     if (!fs::exists(path, ec)) {
         return ec ? KeyLookup{} : KeyLookup{KeyLookup::State::Absent, {}};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto lines = read_lines(path);
+    if (!lines) {
         return KeyLookup{};
     }
-    std::string line;
-    std::getline(in, line, '\n');
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+    std::string line = lines->empty() ? std::string() : lines->front();
+    while (!line.empty() && line.back() == ' ') {
         line.pop_back();
     }
     const QByteArray::FromBase64Result decoded =
