@@ -1,0 +1,196 @@
+#include "program.h"
+
+#include "assembly/page_assembly.h"
+#include "assembly/page_texts.h"
+#include "chat/chat_front.h"
+#include "chat/completion_client.h"
+#include "chat/web_chat.h"
+#include "curl/curl_http.h"
+#include "gumbo/gumbo_links.h"
+#include "harvest/build_run.h"
+#include "harvest/picture_download.h"
+#include "harvest/product_reader.h"
+#include "harvest/store_harvest.h"
+#include "keychain/keychain_key_store.h"
+#include "main_window.h"
+#include "ports/form.h"
+#include "ports/key_store.h"
+#include "qt/config_file_key_store.h"
+#include "qt/qt_instance_lock.h"
+#include "qt/qt_picture_size.h"
+#include "qt/qt_process_start.h"
+#include "qt/qt_xml_check.h"
+#include "qt/system_clock.h"
+#include "qt_form.h"
+#include "qt_startup_window.h"
+#include "shell/activity_log.h"
+#include "shell/browser_slot.h"
+#include "shell/per_user_key.h"
+#include "shell/preferences.h"
+#include "shell/run_controls.h"
+#include "shell/session_state.h"
+#include "shell/startup.h"
+#include "sodium/sodium_secret_protection.h"
+#include "sodium/sodium_signature_check.h"
+#include "text/records.h"
+#include "webengine/web_browser.h"
+
+#include <QDesktopServices>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+namespace qf {
+
+namespace {
+
+void open_in_users_browser(Form& form, const std::string& address)
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    form.delay(500);
+}
+
+// A keyring that is never there: the per-user key goes to the key file.
+class NoKeyring final : public KeyStore
+{
+public:
+    KeyLookup load_key() override { return {}; }
+    bool store_key(const std::string&) override { return false; }
+    std::string name() const override { return "keyring"; }
+};
+
+} // namespace
+
+struct Program::Parts
+{
+    explicit Parts(ProgramOptions given)
+        : options(std::move(given)), addresses(Addresses::load(options.app_folder / "addresses.txt")),
+          window(QString{}), form(window, options.tick_ms), log(form), session{options.app_folder},
+          controls(form, log), key_file(options.key_folder.empty() ? ConfigFileKeyStore::default_folder()
+                                                                   : options.key_folder),
+          user_key(options.use_keyring ? static_cast<KeyStore&>(keyring) : static_cast<KeyStore&>(no_keyring),
+                   key_file),
+          protection(user_key), preferences(form, log, protection, options.app_folder),
+          startup_window(window, [this] { return make_browser(); }),
+          harvest(form, log, browser, link_parser, options.app_folder),
+          pictures(http, addresses.product_image_host()),
+          products(form, log, browser, pictures, options.app_folder),
+          completions(form, log, http, options.app_folder, completion_options()),
+          web_chat(form, log, browser, session, addresses.chat_app_address()),
+          chat(form, log, completions, web_chat, options.app_folder), page_texts(form, log, chat),
+          page_assembly(PageAssemblyParts{form, log, clock, session, picture_sizes, xml_check}),
+          startup(StartupParts{form, log, startup_window, session, preferences, http, signatures, processes,
+                               instance_lock, addresses, options.version_text, options.program_name})
+    {
+        wire_buttons();
+    }
+
+    CompletionOptions completion_options() const
+    {
+        CompletionOptions completion;
+        completion.api_host = addresses.completion_api_host();
+        return completion;
+    }
+
+    // Start-up creates the browser after showing the window; until then (or for good, when it cannot be
+    // bound) the parts that use it hold the slot.
+    Browser* make_browser()
+    {
+        WebBrowserOptions browser_options;
+        browser_options.host = window.browser_host();
+        browser_options.profile_folder = options.profile_folder.isEmpty()
+                                             ? QString::fromStdString((options.app_folder / "browser-profile").string())
+                                             : options.profile_folder;
+        browser_options.abort_wait = [this] { return form.quit_requested(); };
+        web_browser = std::make_unique<WebBrowser>(
+            browser_options, form.flags(), [this](const std::string& line) { log.lp1(line); },
+            [this](const std::string& text) {
+                // Shown from a browser event: a Quit meanwhile is left to the running command's next wait.
+                try {
+                    form.message_box(text);
+                } catch (const QuitRequested&) {
+                }
+            });
+        if (web_browser->view() == nullptr || web_browser->view()->parentWidget() != window.browser_host()) {
+            return nullptr;
+        }
+        browser.set_target(web_browser.get());
+        return web_browser.get();
+    }
+
+    void wire_buttons()
+    {
+        form.set_command_handler(QStringLiteral("Command2"), [this] {
+            BuildRun run(BuildRunParts{form, log, browser, clock, session, harvest, products, page_texts,
+                                       page_assembly, preferences, addresses.chat_app_address()});
+            run.run();
+        });
+        form.set_command_handler(QStringLiteral("Command5"), [this] { controls.stop_build(); });
+        form.set_command_handler(QStringLiteral("Command9"), [this] { controls.continue_build(); });
+        form.set_command_handler(QStringLiteral("Command11"),
+                                 [this] { open_in_users_browser(form, addresses.help_page()); });
+        form.set_command_handler(QStringLiteral("Command7"),
+                                 [this] { open_in_users_browser(form, addresses.contact_page()); });
+        form.set_command_handler(QStringLiteral("Command23"), [this] { preferences.save_prefs(); });
+        form.set_command_handler(QStringLiteral("Command4"), [this] { preferences.reset_prefs(); });
+        form.set_command_handler(QStringLiteral("Command12"), [this] { test_chat_api(form, completions); });
+    }
+
+    ProgramOptions options;
+    Addresses addresses;
+    MainWindow window;
+    QtForm form;
+    ActivityLog log;
+    SessionState session;
+    SystemClock clock;
+    RunControls controls;
+
+    // The API key in prefs.txt is sealed under a per-user key from the keyring, or the key file.
+    KeychainKeyStore keyring;
+    NoKeyring no_keyring;
+    ConfigFileKeyStore key_file;
+    PerUserKeyStore user_key;
+    SodiumSecretProtection protection;
+    Preferences preferences;
+
+    BrowserSlot browser;
+    std::unique_ptr<WebBrowser> web_browser;
+    QtStartupWindow startup_window;
+
+    CurlHttp http;
+    GumboLinks link_parser;
+    StoreHarvest harvest;
+    PictureDownload pictures;
+    StoreProductReader products;
+    CompletionClient completions;
+    WebChat web_chat;
+    ChatFront chat;
+    ChatPageTexts page_texts;
+    QtPictureSize picture_sizes;
+    QtXmlCheck xml_check;
+    // One for the whole session: the page title carries over from one page to the next.
+    PageAssembler page_assembly;
+    SodiumSignatureCheck signatures;
+    QtProcessStart processes;
+    QtInstanceLock instance_lock;
+    Startup startup;
+};
+
+Program::Program(ProgramOptions options) : m_parts(std::make_unique<Parts>(std::move(options))) {}
+
+Program::~Program() = default;
+
+void Program::start()
+{
+    // The window's load runs once the event loop is up, so that ending the process from inside it (a second
+    // copy, no internet, the update handed over) ends the loop.
+    QTimer::singleShot(0, &m_parts->window,
+                       [this] { m_parts->form.run_command([this] { m_parts->startup.run(); }); });
+}
+
+MainWindow& Program::window() { return m_parts->window; }
+QtForm& Program::form() { return m_parts->form; }
+ActivityLog& Program::log() { return m_parts->log; }
+SessionState& Program::session() { return m_parts->session; }
+
+} // namespace qf
