@@ -12,11 +12,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace qf {
 
@@ -204,8 +205,22 @@ void QtForm::log_set_top_index(int index)
 
 void QtForm::delay(int ticks)
 {
+    ++m_delay_calls;
+    m_delay_ticks += std::max(ticks, 0);
+    // Each tick ends a tick length after the previous one was due, not a tick length after its events were
+    // done: the sleep's own lateness and the time the events take would otherwise add up over the thousands
+    // of ticks of a run (about 1 ms a tick with the browser's events, an eighth of a page's run). A tick that
+    // finds itself more than a tick late starts afresh from now instead of running short to catch up, so the
+    // browser always gets its quiet time between two rounds of events.
+    const auto tick_length = std::chrono::milliseconds(m_tick_ms);
+    auto due = std::chrono::steady_clock::now();
     for (int tick = 0; tick < ticks; ++tick) {
-        QThread::msleep(static_cast<unsigned long>(m_tick_ms));
+        due += tick_length;
+        const auto now = std::chrono::steady_clock::now();
+        if (now > due) {
+            due = now + tick_length;
+        }
+        std::this_thread::sleep_until(due);
         QCoreApplication::processEvents();
         throw_if_quitting();
     }

@@ -97,6 +97,12 @@ public:
     // How many commands are running, nested ones included.
     int command_depth() const { return m_depth; }
 
+    // The fixed waits asked of this form since it was made: the delay calls and the ticks they asked for
+    // (what a wait cut short by Quit did not sleep is counted too). The run-cost figures compare a run's
+    // wall time with these.
+    long long delay_calls() const { return m_delay_calls; }
+    long long delay_ticks() const { return m_delay_ticks; }
+
 private:
     QWidget* control(std::string_view name) const;
     QPushButton* button(std::string_view name) const;
@@ -116,6 +122,8 @@ private:
     QHash<QString, QMetaObject::Connection> m_command_connections;
     std::vector<QPointer<QMessageBox>> m_open_boxes;
     int m_depth = 0;
+    long long m_delay_calls = 0;
+    long long m_delay_ticks = 0;
     bool m_quit_requested = false;
     bool m_quit_finished = false;
 };
