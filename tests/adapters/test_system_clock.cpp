@@ -29,6 +29,8 @@ TEST(SystemClock, RunNameFromTheLocalesFormats)
     const LocalDateTime when{2023, 12, 14, 10, 35, 12};
     EXPECT_EQ(make_run_name(SystemClock(QLocale(QLocale::English, QLocale::UnitedKingdom)), when), "10351214122023");
     EXPECT_EQ(make_run_name(SystemClock(QLocale(QLocale::English, QLocale::UnitedStates)), when), "103512AM121423");
+    // No language set: the C locale's short date spells the month, which a run name never holds.
+    EXPECT_EQ(make_run_name(SystemClock(QLocale::c()), when), "10351214122023");
 }
 
 TEST(SystemClock, MonotonicClockNeverGoesBack)

@@ -15,7 +15,7 @@ QDateTime to_qt(const LocalDateTime& t)
 } // namespace
 
 SystemClock::SystemClock(const QLocale& locale)
-    : m_locale(locale), m_time_format(time_format(locale)), m_date_format(locale.dateFormat(QLocale::ShortFormat))
+    : m_locale(locale), m_time_format(time_format(locale)), m_date_format(date_format(locale))
 {
     m_elapsed.start();
 }
@@ -26,6 +26,15 @@ QString SystemClock::time_format(const QLocale& locale)
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
     return format.trimmed();
+}
+
+QString SystemClock::date_format(const QLocale& locale)
+{
+    // Run folders and picture names are made of the date's digits; a short format that spells the month
+    // (the C locale's "d MMM yyyy", when no language is set) gives it as a number instead.
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    format.replace(QRegularExpression(QStringLiteral("M{3,}")), QStringLiteral("MM"));
+    return format;
 }
 
 LocalDateTime SystemClock::now() const

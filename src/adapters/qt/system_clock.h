@@ -22,6 +22,8 @@ public:
 
     // The locale's time format with seconds and without the time zone ("HH:mm:ss", "h:mm:ss AP").
     static QString time_format(const QLocale& locale);
+    // The locale's short date format, with the month always in digits.
+    static QString date_format(const QLocale& locale);
 
 private:
     QLocale m_locale;
