@@ -42,13 +42,17 @@ public:
     std::string short_link(const Product& product) const { return "https://amzn.to/" + product.id; }
     const std::vector<Product>& products() const { return m_products; }
 
-    std::string best_seller_page() const
+    std::string best_seller_page() const { return best_seller_page(0, m_products.size()); }
+
+    // A best-seller page that lists `count` products from the `first` on (fewer at the catalogue's end).
+    std::string best_seller_page(std::size_t first, std::size_t count) const
     {
         std::string page = "<div id=\"nav\"><span class=\"nav-line-1 nav-progressive-content\">Hello, Ann</span>"
                            "<a href=\"" + url("/gp/css/homepage.html?ref_=nav_youraccount_btn") + "\">Account</a>"
                            "<a href=\"" + url("/Best-Sellers-Electronics/zgbs/electronics/ref=zg_bs_nav") +
                            "\">Best Sellers</a></div><ol>";
-        for (const auto& product : m_products) {
+        for (std::size_t i = first; i < m_products.size() && i < first + count; ++i) {
+            const Product& product = m_products[i];
             page += "<li><a href=\"" + link(product) + "/ref=zg_bs_1\">" + product.title + "</a><a href=\"" +
                     link(product) + "/ref=zg_bs_1#customerReviews\">4.5 stars</a></li>";
         }

@@ -1,0 +1,191 @@
+// quillforge-guide-shots OUTPUT_FOLDER: runs the real program against the fixture site on loopback, as the
+// guide's reader would use it, and saves screenshots of the window at the moments the guide shows:
+// 01-start.png ... 08-chat-web.png.
+
+#include "e2e/whole_run/whole_run.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+using qf::test::FixtureSite;
+using qf::test::WholeRun;
+
+class Shots
+{
+public:
+    explicit Shots(QString folder) : m_folder(std::move(folder)) {}
+
+    // The window as the user sees it, and over it the message box that is open, where one is.
+    void take(QWidget& window, const char* name, QWidget* box = nullptr)
+    {
+        QPixmap picture = window.grab();
+        if (box != nullptr) {
+            QPainter painter(&picture);
+            const QPixmap front = box->grab();
+            const QPoint at((picture.width() - front.width()) / 2, (picture.height() - front.height()) / 2);
+            painter.drawPixmap(at, front);
+            painter.setPen(QColor(90, 90, 90));
+            painter.drawRect(QRect(at, front.size()).adjusted(0, 0, -1, -1));
+        }
+        const QString file = m_folder + QLatin1Char('/') + QString::fromLatin1(name);
+        if (!picture.save(file, "PNG")) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+            m_failed = true;
+            return;
+        }
+        m_taken.insert(name);
+        std::printf("%s\n", qPrintable(file));
+    }
+
+    bool taken(const char* name) const { return m_taken.count(name) != 0; }
+    bool failed() const { return m_failed; }
+
+private:
+    QString m_folder;
+    std::set<std::string> m_taken;
+    bool m_failed = false;
+};
+
+bool log_has(WholeRun& run, const std::string& line)
+{
+    const auto log = run.log_messages();
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+std::string last_log_line(WholeRun& run)
+{
+    const auto log = run.log_messages();
+    return log.empty() ? std::string() : log.back();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillforge"));
+
+    Shots shots(QString::fromLocal8Bit(argv[1]));
+    qf::test::FixtureSiteOptions options;
+    options.best_seller_pages = 3;
+    options.products_per_page = 6;
+    // Paced a little, so that the window shows a run in progress as a user sees it.
+    options.completion_delay = std::chrono::milliseconds(60);
+    options.chat_word_interval_ms = 120;
+    FixtureSite site(options);
+    QTemporaryDir folder;
+    WholeRun run(site, folder.path().toStdString(), 4);
+    if (!run.start()) {
+        std::fprintf(stderr, "start-up did not finish\n");
+        return 1;
+    }
+    run.wait(500);
+    shots.take(run.window(), "01-start.png");
+
+    // The user signs in to the store in the browser pane.
+    auto* view = run.window().findChild<QWebEngineView*>();
+    if (view == nullptr) {
+        std::fprintf(stderr, "no browser in the window\n");
+        return 1;
+    }
+    view->setZoomFactor(1.0);
+    view->load(QUrl(QString::fromStdString(site.best_seller_address())));
+    run.wait(2000);
+    shots.take(run.window(), "02-sign-in.png");
+
+    run.type("Text25", site.best_seller_address());
+    run.type("Text7", site.store_host());
+    run.type("Text22", "Bluetooth Speakers");
+    run.type("Text4", "1");
+    run.type("Text20", "3");
+    run.type("Text6", "250");
+    run.type("Text30", "https://reviews.example.org");
+    run.type("Text37", "https://reviews.example.org/wp-content/uploads/2024/05/");
+    run.type("Text29", "sk-guide-example-key");
+    run.tick("Option1", true);
+    run.wait(300);
+    shots.take(run.window(), "03-settings.png");
+
+    // Build Pages with the completion API: the hand-over, the run, the report.
+    run.auto_continue(false);
+    run.on_look([&] {
+        auto* next = run.window().findChild<QAbstractButton*>(QStringLiteral("Command9"));
+        if (next->isEnabled() && run.form().command_depth() > 0) {
+            if (!shots.taken("04-continue.png")) {
+                shots.take(run.window(), "04-continue.png");
+            }
+            next->click();
+        }
+        if (!shots.taken("05-running.png") && log_has(run, "Opening ChatGPT..") &&
+            last_log_line(run) == "Completed") {
+            shots.take(run.window(), "05-running.png");
+        }
+    });
+    run.show_real_boxes([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        if (box->text().startsWith(QStringLiteral("Completed Built")) && !shots.taken("06-finished.png")) {
+            shots.take(run.window(), "06-finished.png", box);
+        }
+        QAbstractButton* answer = box->button(QMessageBox::Yes);
+        box->done(answer != nullptr ? QMessageBox::Yes : QMessageBox::Ok);
+    });
+    run.press("Command2");
+
+    // Links-only mode: the settings for collecting three best-seller pages.
+    run.tick("Check2", true);
+    run.type("Text32", "3");
+    run.wait(300);
+    shots.take(run.window(), "07-links-only.png");
+    run.tick("Check2", false);
+
+    // ChatGPT Free: the chat application works in the browser pane.
+    run.tick("Option2", true);
+    bool stopped = false;
+    run.on_look([&] {
+        auto* next = run.window().findChild<QAbstractButton*>(QStringLiteral("Command9"));
+        if (next->isEnabled() && run.form().command_depth() > 0) {
+            next->click();
+        }
+        if (!shots.taken("08-chat-web.png") && last_log_line(run) == "Waiting to finish loading..") {
+            shots.take(run.window(), "08-chat-web.png");
+        }
+        if (shots.taken("08-chat-web.png") && !stopped) {
+            stopped = true;
+            run.press("Command5");
+        }
+    });
+    run.press("Command2");
+
+    for (const char* name : {"01-start.png", "02-sign-in.png", "03-settings.png", "04-continue.png", "05-running.png",
+                             "06-finished.png", "07-links-only.png", "08-chat-web.png"}) {
+        if (!shots.taken(name)) {
+            std::fprintf(stderr, "no moment for %s\n", name);
+            return 1;
+        }
+    }
+    return shots.failed() ? 1 : 0;
+}

@@ -1,0 +1,498 @@
+// Whole Build Pages runs of the program as the user meets it: the real window, the real browser and real
+// HTTP against the fixture site on loopback, from a program folder laid out from the shipped files. Each
+// test checks what the user would look at afterwards: the import files, the pictures, current-page.txt,
+// the link list and the activity log.
+
+#include "e2e/whole_run/whole_run.h"
+
+#include "text/line_file.h"
+#include "text/strings.h"
+
+#include "support/temp_folder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QXmlStreamReader>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+namespace qf::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const std::string Subject = "Bluetooth Speakers";
+const std::string Domain = "https://reviews.example.org";
+const std::string ImagesFolder = "https://reviews.example.org/wp-content/uploads/2024/05/";
+
+// What the user reads out of one import file, and whether it is well-formed XML.
+struct ImportFile
+{
+    bool well_formed = false;
+    std::string error;
+    int items = 0;
+    std::string title;
+    std::string post_id;
+    std::string post_name;
+    std::string link;
+    std::string content;
+    std::string text; // the whole file
+};
+
+ImportFile read_import_file(const fs::path& file)
+{
+    ImportFile page;
+    page.text = read_file(file).value_or("");
+    QXmlStreamReader xml(QByteArray::fromStdString(page.text));
+    QStringList path;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            path.append(xml.qualifiedName().toString());
+            if (path.join('/') == QStringLiteral("rss/channel/item")) {
+                ++page.items;
+            }
+        } else if (xml.isEndElement()) {
+            path.removeLast();
+        } else if (xml.isCharacters() && page.items == 1) {
+            const QString where = path.join('/');
+            const std::string text = xml.text().toString().toStdString();
+            if (where == QStringLiteral("rss/channel/item/title")) {
+                page.title += text;
+            } else if (where == QStringLiteral("rss/channel/item/wp:post_id")) {
+                page.post_id += text;
+            } else if (where == QStringLiteral("rss/channel/item/wp:post_name")) {
+                page.post_name += text;
+            } else if (where == QStringLiteral("rss/channel/item/link")) {
+                page.link += text;
+            } else if (where == QStringLiteral("rss/channel/item/content:encoded")) {
+                page.content += text;
+            }
+        }
+    }
+    page.well_formed = !xml.hasError() && !page.text.empty();
+    page.error = xml.errorString().toStdString();
+    return page;
+}
+
+// The tokens of the shipped template that a page of `products` products fills.
+std::vector<std::string> filled_tokens(int products)
+{
+    std::vector<std::string> tokens = {"H1-title.",     "H1-paragraph",   "H-2-title.",         "paragraph-1",
+                                       "H-3-title.",    "paragraph-2",    "**CHANGEPOSTID**",   "**LINKTITLE**",
+                                       "**DOMAINONLY**", "**LINK-TITLE-ONLY**"};
+    for (int k = 1; k <= products; ++k) {
+        const std::string n = std::to_string(k);
+        for (const char* token :
+             {"product-#-make", "Best-summary-#", "product-#-title", "product-#-link", "product-#-click-text",
+              "product-#-summary", "image-#-small", "image-#-big", "ww300-#", "hh169-#", "ww522-#", "hh260-#"}) {
+            tokens.push_back(replace_all(token, "#", n));
+        }
+    }
+    return tokens;
+}
+
+// True when `expected` occur in `lines` in this order (other lines between them); an expected text that
+// ends in "*" matches any line that starts with the text before it. Reports the first one missing.
+::testing::AssertionResult in_order(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
+{
+    std::size_t at = 0;
+    for (const auto& wanted : expected) {
+        const bool prefix = !wanted.empty() && wanted.back() == '*';
+        const std::string text = prefix ? wanted.substr(0, wanted.size() - 1) : wanted;
+        while (at < lines.size() && !(prefix ? lines[at].starts_with(text) : lines[at] == text)) {
+            ++at;
+        }
+        if (at == lines.size()) {
+            std::string log;
+            for (const auto& line : lines) {
+                log += "\n  " + line;
+            }
+            return ::testing::AssertionFailure() << "\"" << wanted << "\" missing or out of order in the log:" << log;
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A store of `pages` best-seller pages of `per_page` products each, everything else as the site has it.
+FixtureSiteOptions store_of(int pages, int per_page)
+{
+    FixtureSiteOptions options;
+    options.best_seller_pages = pages;
+    options.products_per_page = per_page;
+    return options;
+}
+
+std::vector<std::string> lines_of(const fs::path& file) { return read_lines(file).value_or(std::vector<std::string>{}); }
+
+// The settings a user fills in before Build Pages: the store, the subject, the website, and the sizes of
+// the run.
+void fill_in_settings(WholeRun& run, const FixtureSite& site, int pages, int products)
+{
+    run.type("Text25", site.best_seller_address());
+    run.type("Text7", site.store_host());
+    run.type("Text22", Subject);
+    run.type("Text4", std::to_string(pages));
+    run.type("Text20", std::to_string(products));
+    run.type("Text30", Domain);
+    run.type("Text37", ImagesFolder);
+    run.type("Text29", "sk-fixture-key-0123456789");
+}
+
+// What a user checks of one finished page: the import file in the page's folder and its numbered copy
+// are the same well-formed WordPress page with the post id, the product links and pictures of the
+// products `first` to `first + products - 1` of the site, and no token left that had a value.
+void expect_finished_page(const FixtureSite& site, const fs::path& page_folder, const fs::path& final_folder,
+                          int page_number, int post_id, std::size_t first, int products,
+                          const std::string& title_part)
+{
+    SCOPED_TRACE("page " + std::to_string(page_number) + " in " + page_folder.string());
+    const ImportFile page = read_import_file(page_folder / "awebpage_to_load.xml");
+    ASSERT_TRUE(page.well_formed) << page.error;
+    EXPECT_EQ(read_file(final_folder / ("awebpage_to_load-" + std::to_string(page_number) + ".xml")), page.text);
+    EXPECT_EQ(page.items, 1);
+    EXPECT_EQ(page.post_id, std::to_string(post_id));
+    EXPECT_THAT(page.text, HasSubstr("<guid isPermaLink=\"false\"><![CDATA[" + Domain + "/?p=" +
+                                     std::to_string(post_id) + "]]></guid>"));
+    EXPECT_THAT(page.title, HasSubstr(title_part));
+    EXPECT_EQ(page.post_name, replace_all(page.title, " ", "-"));
+    EXPECT_EQ(page.link, Domain + "/" + page.post_name + "/");
+    for (const auto& token : filled_tokens(products)) {
+        EXPECT_THAT(page.text, Not(HasSubstr(token))) << token;
+    }
+    // Only ASCII reaches the files.
+    EXPECT_TRUE(std::all_of(page.text.begin(), page.text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
+
+    // The stamp is the date and time in the user's formats less their separators: digits, and the month's
+    // name where the short date format spells it.
+    const std::regex stamped("([0-9A-Za-z]+)-([0-9])\\.jpg");
+    std::string stamp;
+    int stamped_files = 0;
+    for (const auto& entry : fs::directory_iterator(page_folder)) {
+        std::smatch match;
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("image-") && std::regex_match(name, match, stamped)) {
+            ++stamped_files;
+            EXPECT_TRUE(stamp.empty() || stamp == match[1].str()) << "one stamp per page: " << name;
+            stamp = match[1].str();
+        }
+    }
+    EXPECT_EQ(stamped_files, products);
+    for (int n = 0; n < products; ++n) {
+        const std::size_t product = first + static_cast<std::size_t>(n);
+        const std::string picture = site.products()[product].picture;
+        const std::string name = stamp + "-" + std::to_string(n) + ".jpg";
+        EXPECT_EQ(read_file(page_folder / ("image-" + std::to_string(n) + ".jpg")), picture) << n;
+        EXPECT_EQ(read_file(page_folder / name), picture) << name;
+        EXPECT_EQ(read_file(final_folder / name), picture) << name;
+        EXPECT_THAT(page.content, HasSubstr("href=\"" + site.short_link(product) + "\""));
+
+        // The page shows the picture twice under its web address: first small, fitted to 135 pixels high,
+        // then big, fitted to 300; both keep the picture's proportions.
+        const auto [width, height] = site.picture_size(product);
+        const std::regex shown("img src=\"" + std::regex_replace(ImagesFolder, std::regex("[.]"), "\\.") + name +
+                               "\" width=\"([0-9]+)\" height=\"([0-9]+)\"");
+        std::vector<std::pair<int, int>> sizes;
+        for (auto it = std::sregex_iterator(page.content.begin(), page.content.end(), shown);
+             it != std::sregex_iterator(); ++it) {
+            sizes.emplace_back(std::stoi((*it)[1].str()), std::stoi((*it)[2].str()));
+        }
+        ASSERT_EQ(sizes.size(), 2u) << name;
+        const int targets[] = {135, 300};
+        for (std::size_t s = 0; s < 2; ++s) {
+            // A taller picture shrinks to just under the target, a shorter one grows to just over it.
+            const int low = height > targets[s] ? targets[s] * 9 / 10 - 1 : targets[s];
+            const int high = height > targets[s] ? targets[s] - 1 : targets[s] * 11 / 10 + 1;
+            EXPECT_GE(sizes[s].second, low) << name << " for " << targets[s];
+            EXPECT_LE(sizes[s].second, high) << name << " for " << targets[s];
+            EXPECT_NEAR(static_cast<double>(sizes[s].first) / sizes[s].second,
+                        static_cast<double>(width) / height, 0.03)
+                << name;
+        }
+    }
+}
+
+// The run's page folder for `page` under the subject.
+fs::path page_folder(const fs::path& run_folder, int page)
+{
+    return run_folder / replace_all(Subject, " ", "-") / ("page-" + std::to_string(page));
+}
+
+struct Backend
+{
+    const char* name;
+    const char* option;
+    // A part of the page title, which is the first reply: what the back-end answers.
+    const char* title_part;
+};
+
+// Names the case in test listings.
+void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
+
+class NormalRun : public ::testing::TestWithParam<Backend>
+{
+};
+
+TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
+{
+    const Backend backend = GetParam();
+    FixtureSite site(store_of(1, 7));
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    // A fresh folder has no current-page.txt: start-up offers post id 1, and the user enters the site's.
+    EXPECT_EQ(run.window().findChild<QLineEdit*>(QStringLiteral("Text6"))->text(), QStringLiteral("1"));
+    fill_in_settings(run, site, 2, 3);
+    run.type("Text6", "250");
+    run.tick(backend.option, true);
+    run.press("Command2");
+
+    EXPECT_TRUE(run.continue_was_green());
+    EXPECT_EQ(run.continue_presses(), 1);
+    const fs::path run_folder = run.newest_run_folder();
+    ASSERT_FALSE(run_folder.empty());
+    const std::string run_name = run_folder.filename().string();
+    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 250 is this correct?",
+                                                      "Completed Built 2 Pages in " + run_name));
+
+    const fs::path final_folder = run_folder / "final-output-folder";
+    expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 251, 0, 3, backend.title_part);
+    expect_finished_page(site, page_folder(run_folder, 2), final_folder, 2, 252, 3, 3, backend.title_part);
+
+    // The master file: page 1 whole, then page 2 from its item on.
+    const std::string first = read_file(final_folder / "awebpage_to_load-1.xml").value_or("");
+    const auto second = lines_of(final_folder / "awebpage_to_load-2.xml");
+    const auto item = std::find_if(second.begin(), second.end(), [](const std::string& line) {
+        return contains(line, "<item>");
+    });
+    ASSERT_NE(item, second.end());
+    const std::string master = read_file(final_folder / "amasterwebpage_to_load.xml").value_or("");
+    ASSERT_THAT(master, StartsWith(first));
+    EXPECT_EQ(lines_of(final_folder / "amasterwebpage_to_load.xml").size(),
+              lines_of(final_folder / "awebpage_to_load-1.xml").size() +
+                  static_cast<std::size_t>(second.end() - item));
+    EXPECT_THAT(master.substr(first.size()), StartsWith(*item));
+
+    EXPECT_EQ(read_file(app / "current-page.txt"), "2\r\n252\r\n");
+    EXPECT_EQ(run.window().findChild<QLineEdit*>(QStringLiteral("Text6"))->text(), QStringLiteral("252"));
+    EXPECT_EQ(run.window().findChild<QLineEdit*>(QStringLiteral("Text5"))->text(), QStringLiteral("0"));
+    // Six products were taken; the seventh stays for a later run.
+    EXPECT_EQ(lines_of(app / "amlinks.txt"), std::vector<std::string>{site.link(6)});
+    EXPECT_EQ(lines_of(app / "amlinksBluetooth-Speakers.txt").size(), 7u);
+    EXPECT_EQ(lines_of(app / "prefs.txt").size(), 25u);
+
+    const auto log = run.log_messages();
+    EXPECT_TRUE(in_order(log, {"ScreenRes: *", "All good...", run_name, "Log in detected",
+                               "Navigating Amazon Webbrowser...", "Scroll the browser screen to load more items...",
+                               "Then press Continue", "Saving html file", site.link(0), site.link(6),
+                               "Completed building Amazon Links..", "Opening ChatGPT..", "New post id: 251",
+                               "Completed building page", "Completed building Amazon Links..",
+                               "Opening ChatGPT..", "New post id: 252", "Completed building page", "Started: *",
+                               "Completed"}));
+    EXPECT_THAT(log, Not(Contains("Stop build exited..")));
+    for (const fs::path& page : {page_folder(run_folder, 1), page_folder(run_folder, 2)}) {
+        const auto output = lines_of(page / "a-output.txt");
+        EXPECT_EQ(std::count_if(output.begin(), output.end(), [](const std::string& line) { return line.empty(); }), 16)
+            << "7 page entries and 3 for each of 3 products";
+    }
+    if (std::string(backend.option) == "Option1") {
+        const auto prompts = site.completion_prompts();
+        ASSERT_EQ(prompts.size(), 32u);
+        EXPECT_EQ(prompts[0], "write a 4 to 6 word variation on best " + Subject);
+        // The product's name goes out with blanks for the dashes of its path name.
+        EXPECT_EQ(prompts[7], "write me a 2 paragraph review about " + replace_all(site.products()[0].name, "-", " "));
+        EXPECT_EQ(prompts[8], "write a shortened title for " + replace_all(site.products()[0].name, "-", " "));
+        EXPECT_EQ(prompts[9], "write a 4 to 5 worded sentence on features about " + Subject);
+        EXPECT_EQ(prompts[16 + 7],
+                  "write me a 2 paragraph review about " + replace_all(site.products()[3].name, "-", " "));
+    } else {
+        EXPECT_TRUE(site.completion_prompts().empty());
+        EXPECT_TRUE(fs::exists(app / "loggedinfree.html"));
+        EXPECT_THAT(read_file(app / "a_qq.html").value_or(""), HasSubstr("twelve hours."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, NormalRun,
+                         ::testing::Values(Backend{"CompletionApi", "Option1", "Answer to: write a 4 to 6 word "
+                                                                               "variation on best Bluetooth Speakers"},
+                                           Backend{"WebChat", "Option2", "The speaker is small but loud"}),
+                         [](const ::testing::TestParamInfo<Backend>& param_info) { return std::string(param_info.param.name); });
+
+std::string field(WholeRun& run, const char* name)
+{
+    return run.window().findChild<QLineEdit*>(QString::fromLatin1(name))->text().toStdString();
+}
+
+TEST(LinksOnly, CollectsThreePagesThenAContinueRunBuildsFromThem)
+{
+    FixtureSite site(store_of(3, 3));
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site, 2, 3);
+    run.type("Text6", "250");
+    run.tick("Option1", true);
+    run.tick("Check2", true);
+    run.type("Text32", "3");
+    run.press("Command2");
+
+    // No hand-over, no question, no run folder: the login check, then pages 1 to 3 in a row.
+    EXPECT_EQ(run.continue_presses(), 0);
+    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("Links saved, links Completed.."));
+    EXPECT_TRUE(fs::is_empty(app / "products"));
+    EXPECT_EQ(site.best_seller_requests(), (std::vector<int>{1, 1, 2, 3}));
+    EXPECT_EQ(field(run, "Text25"), site.best_seller_address() + "&page=");
+    std::vector<std::string> all_links;
+    for (std::size_t i = 0; i < 9; ++i) {
+        all_links.push_back(site.link(i));
+    }
+    EXPECT_EQ(lines_of(app / "amlinks.txt"), all_links);
+    EXPECT_EQ(read_file(app / "current-page.txt"), "0\r\n250\r\n");
+    EXPECT_TRUE(in_order(run.log_messages(),
+                         {"Log in detected", "Navigating Amazon Webbrowser...", site.link(2), "Grab links only page: 2",
+                          "Navigating Amazon Webbrowser...", site.link(5), "Grab links only page: 3",
+                          "Navigating Amazon Webbrowser...", site.link(8), "Grab links only page: 4",
+                          "Links saved, links Completed.."}));
+
+    // The next day's run: continue from the saved links, two pages.
+    run.tick("Check2", false);
+    run.tick("Check1", true);
+    run.press("Command2");
+
+    EXPECT_EQ(run.continue_presses(), 0);
+    EXPECT_EQ(site.best_seller_requests().size(), 5u) << "only the login check loads the store";
+    const fs::path run_folder = run.newest_run_folder();
+    ASSERT_FALSE(run_folder.empty());
+    // The question shows the field as it stood; the run then takes the recorded id plus one, and each
+    // page one more.
+    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("Links saved, links Completed..",
+                                                      "PostId Number in wordpress will start at: 250 is this correct?",
+                                                      "Completed Built 2 Pages in " + run_folder.filename().string()));
+    const fs::path final_folder = run_folder / "final-output-folder";
+    expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 252, 0, 3, "Answer to: write a 4");
+    expect_finished_page(site, page_folder(run_folder, 2), final_folder, 2, 253, 3, 3, "Answer to: write a 4");
+    EXPECT_EQ(read_file(app / "current-page.txt"), "2\r\n253\r\n");
+    EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>(all_links.begin() + 6, all_links.end())));
+    EXPECT_EQ(site.completion_prompts().size(), 32u);
+}
+
+TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
+{
+    FixtureSiteOptions options = store_of(1, 9);
+    // Slow enough answers that the user sees the second page's texts being written.
+    options.completion_delay = std::chrono::milliseconds(40);
+    FixtureSite site(options);
+    TempFolder app;
+    fs::path run_folder;
+    {
+        WholeRun run(site, app.path());
+        ASSERT_TRUE(run.start());
+        fill_in_settings(run, site, 3, 3);
+        run.type("Text6", "250");
+        run.tick("Option1", true);
+        bool stopped = false;
+        run.on_look([&] {
+            const auto log = run.log_messages();
+            if (!stopped && std::count(log.begin(), log.end(), "Opening ChatGPT..") == 2) {
+                stopped = true;
+                run.press("Command5");
+            }
+        });
+        run.press("Command2");
+
+        ASSERT_TRUE(stopped);
+        run_folder = run.newest_run_folder();
+        ASSERT_FALSE(run_folder.empty());
+        const auto log = run.log_messages();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "Stop build exited..");
+        // No report (the completion client logs its own "Completed" lines, so the report's times tell).
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& line) {
+            return line.starts_with("Started: ");
+        }));
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Completed building page"), 1);
+        // No report: the only box is the question.
+        EXPECT_EQ(run.dialogs().size(), 1u);
+        EXPECT_EQ(field(run, "Text5"), "2");
+        EXPECT_EQ(field(run, "Text6"), "251");
+        EXPECT_TRUE(run.window().findChild<QPushButton*>(QStringLiteral("Command2"))->isEnabled());
+        EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n251\r\n");
+
+        const fs::path final_folder = run_folder / "final-output-folder";
+        expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 251, 0, 3, "Answer to: write a 4");
+        // The second page keeps what it had when the stop came: its products and some of its texts.
+        const fs::path second = page_folder(run_folder, 2);
+        EXPECT_EQ(lines_of(second / "details.txt").size(), 9u);
+        const auto output = lines_of(second / "a-output.txt");
+        EXPECT_GE(output.size(), 2u);
+        EXPECT_LT(output.size(), 32u);
+        EXPECT_FALSE(fs::exists(second / "awebpage_to_load.xml"));
+        EXPECT_FALSE(fs::exists(final_folder / "awebpage_to_load-2.xml"));
+        EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>{site.link(6), site.link(7), site.link(8)}));
+    }
+
+    // The program again, in the same folder: start-up offers the id after the last completed page, and a
+    // continue run builds the remaining products as its page 1.
+    WholeRun again(site, app.path(), 1, false);
+    ASSERT_TRUE(again.start());
+    EXPECT_EQ(field(again, "Text6"), "252");
+    fill_in_settings(again, site, 1, 3);
+    again.tick("Option1", true);
+    again.tick("Check1", true);
+    again.press("Command2");
+
+    const fs::path next_folder = again.newest_run_folder();
+    ASSERT_NE(next_folder, run_folder);
+    EXPECT_THAT(again.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 252 is this correct?",
+                                                        "Completed Built 1 Pages in " + next_folder.filename().string()));
+    expect_finished_page(site, page_folder(next_folder, 1), next_folder / "final-output-folder", 1, 253, 6, 3,
+                         "Answer to: write a 4");
+    EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n253\r\n");
+    EXPECT_TRUE(lines_of(app / "amlinks.txt").empty());
+}
+
+TEST(LinkList, RunsOutInTheMiddleOfAPage)
+{
+    FixtureSite site(store_of(1, 4));
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site, 2, 3);
+    run.type("Text6", "250");
+    run.tick("Option1", true);
+    run.press("Command2");
+
+    const fs::path run_folder = run.newest_run_folder();
+    ASSERT_FALSE(run_folder.empty());
+    // The report names the page that was in progress.
+    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 250 is this correct?",
+                                                      "No more links in AMLINKS.TXT ",
+                                                      "Completed Built 2 Pages in " + run_folder.filename().string()));
+    EXPECT_TRUE(in_order(run.log_messages(), {"New post id: 251", "Completed building page",
+                                              "Amazon link is: " + site.short_link(3),
+                                              "1 No more links in AMLINKS.TXT ", "Started: *", "Completed"}));
+    EXPECT_THAT(run.log_messages(), Not(Contains("New post id: 252")));
+    const fs::path final_folder = run_folder / "final-output-folder";
+    expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 251, 0, 3, "Answer to: write a 4");
+    const fs::path second = page_folder(run_folder, 2);
+    EXPECT_EQ(lines_of(second / "details.txt").size(), 3u);
+    EXPECT_EQ(read_file(second / "image-0.jpg"), site.products()[3].picture);
+    EXPECT_FALSE(fs::exists(second / "a-output.txt"));
+    EXPECT_FALSE(fs::exists(second / "awebpage_to_load.xml"));
+    EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n251\r\n");
+    EXPECT_EQ(read_file(app / "amlinks.txt").value_or("x"), "");
+    EXPECT_EQ(field(run, "Text5"), "0");
+    EXPECT_EQ(site.completion_prompts().size(), 16u);
+}
+
+} // namespace
+} // namespace qf::test
