@@ -7,6 +7,8 @@
 #include "text/line_file.h"
 #include "text/strings.h"
 
+#include <algorithm>
+
 namespace qf {
 
 namespace {
@@ -21,6 +23,13 @@ constexpr std::string_view ExcludedNotice =
     "instead.";
 constexpr std::string_view ShortLinkArea = "class=\"amzn-ss-text-shortlink-textarea\">";
 constexpr const char* SiteStripeClick = "document.getElementsByClassName('a-declarative')[0].click();";
+
+// A value of the details file is one line: a line break inside it would end the record and start a
+// line of its own, which the page assembly would then read as a record of any key.
+bool is_line_break(char c)
+{
+    return c == '\r' || c == '\n';
+}
 
 std::string key(const char* word, int slot)
 {
@@ -78,7 +87,10 @@ std::string short_link(std::string_view markup)
     if (end != std::string_view::npos) {
         text = text.substr(0, end);
     }
-    return std::string(text);
+    // An address holds no line break; one in the text area (around the link) is dropped.
+    std::string link(text);
+    std::erase_if(link, is_line_break);
+    return link;
 }
 
 TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::function<void()>& each_word)
@@ -94,6 +106,8 @@ TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::
         return cuts;
     }
     title.erase(end);
+    // Line breaks in the title's markup are white space, as the page shows them.
+    std::replace_if(title.begin(), title.end(), is_line_break, ' ');
     const bool had_store_name = drop_store_name(title);
     const auto colon = title.find(':');
     if (colon != std::string::npos) {

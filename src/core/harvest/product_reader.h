@@ -18,10 +18,11 @@ class PictureDownload;
 std::optional<std::string> path_name(std::string_view link);
 
 // The short link in the markup after the SiteStripe click: what follows the bar's text area marker
-// up to the next "<"; "" when the marker is missing or the area is empty.
+// up to the next "<", without line breaks; "" when the marker is missing or the area is empty.
 std::string short_link(std::string_view markup);
 
-// The title steps on the page markup. `title` is nullopt when the page has no usable title.
+// The title steps on the page markup; line breaks in the title count as blanks, so that every value
+// stays one line of the details file. `title` is nullopt when the page has no usable title.
 struct TitleCuts
 {
     std::optional<std::string> title; // the final title (the pdtitle line)

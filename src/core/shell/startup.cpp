@@ -153,22 +153,33 @@ bool Startup::internet_check()
     return contains(html, m.addresses.maker_home_marker());
 }
 
-bool Startup::version_is_newer(const std::string& answer)
+std::optional<std::string> offered_version(std::string_view answer)
 {
     const auto start = answer.find(VersionMarker);
-    if (start == std::string::npos) {
-        return false;
+    if (start == std::string_view::npos) {
+        return std::nullopt;
     }
-    const std::string_view rest = std::string_view(answer).substr(start + std::string_view(VersionMarker).size());
+    const std::string_view rest = answer.substr(start + std::string_view(VersionMarker).size());
     const auto plus = rest.find('+');
     if (plus == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::string(rest.substr(0, plus));
+}
+
+bool is_newer_version(std::string_view version_text, std::string_view offered)
+{
+    return leading_number(replace_all(std::string(version_text), ".", "")) < leading_number(offered);
+}
+
+bool Startup::version_is_newer(const std::string& answer)
+{
+    const auto offered = offered_version(answer);
+    if (!offered) {
         return false;
     }
-    const std::string offered(rest.substr(0, plus));
-    m.log.lp1("Version remote: " + offered);
-    // 1.0.48 compares as 1048; an offered "1.0.49" reads as 1 and is not newer.
-    const double local = leading_number(replace_all(m.version_text, ".", ""));
-    return local < leading_number(offered);
+    m.log.lp1("Version remote: " + *offered);
+    return is_newer_version(m.version_text, *offered);
 }
 
 bool Startup::upgrade()

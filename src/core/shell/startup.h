@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace qf {
 
@@ -41,6 +43,14 @@ struct ProgramFiles
         return std::string(UpdaterName) + Extension;
     }
 };
+
+// The version that the maker's version answer offers: the text between the first "hello main version-"
+// and the next "+"; nullopt when either is missing.
+std::optional<std::string> offered_version(std::string_view answer);
+
+// Whether an offered version is newer than the running one: `version_text` ("1.0.48") compares with its
+// dots removed (1048), the offered version by its leading number (0 without one), so "1.0.49" reads as 1.
+bool is_newer_version(std::string_view version_text, std::string_view offered);
 
 struct StartupParts
 {

@@ -235,6 +235,10 @@ TEST(CutTitle, TheTitleSteps)
         {"store-like word with a blank is a title", "<title>Amazon Basics Cable: Electronics</title>", true,
          "Amazon Basics Cable", std::nullopt, std::nullopt},
         {"store name only", "<title>Amazon.com</title>", true, std::nullopt, std::nullopt, std::nullopt},
+        {"line breaks are blanks", "<title>Brand X\r\nHeadphones\nBlack: E</title>", false,
+         "Brand X  Headphones Black", std::nullopt, std::nullopt},
+        {"line breaks count as words", "<title>One\nTwo Three Four Five Six Seven Eight Nine Ten Eleven Twelve: C</title>",
+         true, eleven, std::nullopt, eleven},
     };
     for (const auto& c : cases) {
         const TitleCuts cuts = cut_title(c.markup, c.limit);
@@ -242,6 +246,40 @@ TEST(CutTitle, TheTitleSteps)
         EXPECT_EQ(cuts.after_comma, c.after_comma) << c.what;
         EXPECT_EQ(cuts.after_words, c.after_words) << c.what;
     }
+}
+
+TEST(ShortLink, TheTextAreaUpToTheNextTagWithoutLineBreaks)
+{
+    struct Case
+    {
+        const char* what;
+        std::string markup;
+        std::string link;
+    };
+    const Case cases[] = {
+        {"plain", StripeArea + "https://amzn.to/3xYz</textarea>", "https://amzn.to/3xYz"},
+        {"line breaks around it", StripeArea + "\r\nhttps://amzn.to/3xYz\n</textarea>", "https://amzn.to/3xYz"},
+        {"only a line break", StripeArea + "\n</textarea>", ""},
+        {"no closing tag: to the end", StripeArea + "https://amzn.to/3xYz", "https://amzn.to/3xYz"},
+        {"no text area", "<textarea>https://amzn.to/3xYz</textarea>", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(short_link(c.markup), c.link) << c.what;
+    }
+}
+
+// A title or a short link with a line break in the page's markup once left a line of its own in
+// details.txt, which the page assembly reads as a record like any other.
+TEST(ReadProduct, ValuesWithLineBreaksStayOneLineEach)
+{
+    ReaderFixture f;
+    const std::string page = "<title>Brand X\npalinky1=evil.example/x\r\nHeadphones: E</title>" + StripeArea +
+                             "\nhttps://amzn.to/3xYz\r\n</textarea>";
+    f.browser.serve(Link, page);
+    EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
+    EXPECT_EQ(read_file(f.page / "details.txt"),
+              "patitle0=Wireless-Bluetooth-Headphones\r\npdtitle0=Brand X palinky1=evil.example/x  Headphones"
+              "\r\npalinky0=https://amzn.to/3xYz\r\n");
 }
 
 TEST(CutTitle, LimitOffWritesOnlyTheFinalTrace)

@@ -223,8 +223,10 @@ TEST(WindowLoad, SavePrefsWith250ThenARestartShows251)
     test::FakeWindow window(&browser);
     SessionState session{first.app.path()};
     Preferences preferences(form, log, first.protection, first.app.path());
+    // The parts hold the addresses by reference: they must outlive the start-up.
+    const Addresses no_addresses;
     Startup startup(StartupParts{form, log, window, session, preferences, first.http, first.signatures, first.processes,
-                                 first.lock, Addresses{}, "1.0.48", "quillforge"});
+                                 first.lock, no_addresses, "1.0.48", "quillforge"});
     EXPECT_EQ(startup.run(), StartupEnd::Ready);
     EXPECT_EQ(form.text("Text6"), "251");
     EXPECT_EQ(form.text("Text22"), "Garden Tools");

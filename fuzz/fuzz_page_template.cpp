@@ -1,0 +1,218 @@
+// The template filling on arbitrary a-output.txt, details.txt and template texts (the input's three
+// NUL-separated parts). Whatever the files hold, the filling ends and a template without tokens comes
+// back unchanged. On inputs where every token of the template stands alone (between characters that
+// cannot belong to a token) and every line carries at most one key, at its start, with a value free of
+// keys and tokens, each token holds a value exactly when its key was given: a token that had a value is
+// gone from the page, and one that had none is still there as often as the template had it.
+
+#include "assembly/page_assembly.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_form.h"
+#include "ports/picture_size.h"
+#include "ports/xml_check.h"
+#include "shell/activity_log.h"
+#include "shell/session_state.h"
+#include "support/fuzz_support.h"
+#include "text/line_file.h"
+#include "text/strings.h"
+
+#include <cctype>
+#include <map>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoPictures final : public qf::PictureSize
+{
+public:
+    std::optional<qf::PixelSize> pixel_size(const fs::path&) const override { return std::nullopt; }
+};
+
+class NoXmlProblems final : public qf::XmlCheck
+{
+public:
+    std::optional<qf::XmlProblem> first_problem(std::string_view) const override { return std::nullopt; }
+};
+
+// Every token that a page template may carry, the later steps' included.
+std::vector<std::string> all_tokens()
+{
+    std::vector<std::string> tokens = {"H1-title.",        "H1-paragraph",  "H-2-title.",     "paragraph-1",
+                                       "H-3-title.",       "paragraph-2",   "Answer-1",       "**CHANGEPOSTID**",
+                                       "**LINKTITLE**",    "**DOMAINONLY**", "**LINK-TITLE-ONLY**"};
+    for (int k = 1; k <= 5; ++k) {
+        const std::string n = std::to_string(k);
+        for (const std::string& token :
+             {"product-" + n + "-make", "Best-summary-" + n, "product-" + n + "-title", "product-" + n + "-link",
+              "product-" + n + "-click-text", "product-" + n + "-summary", "image-" + n + "-small",
+              "image-" + n + "-big", "ww300-" + n, "hh169-" + n, "ww522-" + n, "hh260-" + n}) {
+            tokens.push_back(token);
+        }
+    }
+    return tokens;
+}
+
+// The keys of the two files and the tokens each fills (empty: a key that fills nothing, or a matcher).
+std::map<std::string, std::vector<std::string>> output_keys()
+{
+    std::map<std::string, std::vector<std::string>> keys = {
+        {"H1-title=", {"H1-title."}},     {"H1-paragraph=", {"H1-paragraph"}}, {"H-2-title.=", {"H-2-title."}},
+        {"paragraph-1=", {"paragraph-1"}}, {"H-3-title.=", {"H-3-title."}},     {"paragraph-2=", {"paragraph-2"}},
+        {"misc-summary=", {"Answer-1"}},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string k = std::to_string(i + 1);
+        keys["pshorttitle" + n + "="] = {"product-" + k + "-make"};
+        keys["ponelinebestfor" + n + "="] = {"Best-summary-" + k};
+        keys["pshortreview" + n + "="] = {"product-" + k + "-summary"};
+    }
+    return keys;
+}
+
+std::map<std::string, std::vector<std::string>> details_keys()
+{
+    std::map<std::string, std::vector<std::string>> keys;
+    for (int i = 0; i < 5; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string k = std::to_string(i + 1);
+        keys["patitle" + n + "="] = {};
+        keys["pdtitle" + n + "="] = {"product-" + k + "-title"};
+        keys["palinky" + n + "="] = {"product-" + k + "-link", "product-" + k + "-click-text"};
+    }
+    return keys;
+}
+
+// Every text that a line may carry as a key: the keys of both files and the forms the filling looks for.
+std::vector<std::string> every_key()
+{
+    std::vector<std::string> keys = {"question-answers="};
+    for (const auto& [key, tokens] : output_keys()) {
+        keys.push_back(key);
+    }
+    for (const auto& [key, tokens] : details_keys()) {
+        keys.push_back(key);
+        keys.push_back(key.substr(1)); // dtitle0=, alinky0=, atitle0=
+    }
+    return keys;
+}
+
+std::size_t count_of(std::string_view text, std::string_view piece)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + piece.size())) {
+        ++count;
+    }
+    return count;
+}
+
+bool token_character(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.' || c == '*';
+}
+
+// Every occurrence of every token stands between characters that cannot be part of a token.
+bool tokens_stand_alone(std::string_view text, const std::vector<std::string>& tokens)
+{
+    for (const auto& token : tokens) {
+        for (auto at = text.find(token); at != std::string_view::npos; at = text.find(token, at + 1)) {
+            const std::size_t end = at + token.size();
+            if ((at > 0 && token_character(text[at - 1])) || (end < text.size() && token_character(text[end]))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool holds_any(std::string_view text, const std::vector<std::string>& pieces)
+{
+    for (const auto& piece : pieces) {
+        if (qf::contains(text, piece)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Adds the tokens that the file's lines give a value; false when a line is not of the plain form.
+bool collect_filled(const std::vector<std::string>& lines, const std::map<std::string, std::vector<std::string>>& keys,
+                    const std::vector<std::string>& every, const std::vector<std::string>& tokens,
+                    std::set<std::string>& filled)
+{
+    for (const auto& line : lines) {
+        std::string_view value = line;
+        for (const auto& [key, fills] : keys) {
+            if (line.rfind(key, 0) == 0) {
+                value.remove_prefix(key.size());
+                filled.insert(fills.begin(), fills.end());
+                break;
+            }
+        }
+        if (holds_any(value, every) || holds_any(value, tokens) || qf::contains(value, "</div></div></div><div class=")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using qf::fuzz::require;
+    const auto parts = qf::fuzz::split_parts(qf::fuzz::as_text(data, size), 3);
+    const std::string& output = parts[0];
+    const std::string& details = parts[1];
+    const std::string& page_template = parts[2];
+
+    const fs::path app_folder = qf::fuzz::fresh_work_folder();
+    const fs::path page_folder = app_folder / "page-1";
+    fs::create_directory(page_folder);
+    qf::fuzz::put_file(page_folder / "a-output.txt", output);
+    qf::fuzz::put_file(page_folder / "details.txt", details);
+    qf::fuzz::put_file(app_folder / "template-1.xml", page_template);
+
+    qf::test::FakeClock clock;
+    qf::test::FakeForm form(clock);
+    qf::ActivityLog log(form);
+    qf::SessionState session;
+    session.app_folder = app_folder;
+    NoPictures pictures;
+    NoXmlProblems xml_check;
+    qf::PageAssembler assembler({form, log, clock, session, pictures, xml_check});
+    assembler.fill_page_template(page_folder);
+    const std::string& page = assembler.page_text();
+    require(form.text("rtb1") == page, "the window's holder shows the page text");
+
+    static const std::vector<std::string> tokens = all_tokens();
+    static const std::vector<std::string> every = every_key();
+    static const auto output_fills = output_keys();
+    static const auto details_fills = details_keys();
+    if (!holds_any(page_template, tokens)) {
+        require(page == page_template, "a template without tokens comes back unchanged");
+    }
+    require(!qf::contains(assembler.page_title(), "<"), "the page title stops before the first tag");
+
+    if (!tokens_stand_alone(page_template, tokens)) {
+        return 0;
+    }
+    std::set<std::string> filled;
+    const auto output_lines = qf::read_lines(page_folder / "a-output.txt").value_or(std::vector<std::string>{});
+    const auto details_lines = qf::read_lines(page_folder / "details.txt").value_or(std::vector<std::string>{});
+    if (!collect_filled(output_lines, output_fills, every, tokens, filled) ||
+        !collect_filled(details_lines, details_fills, every, tokens, filled) || holds_any(form.text("Text1"), tokens)) {
+        return 0;
+    }
+    for (const auto& token : tokens) {
+        if (filled.count(token) != 0) {
+            require(!qf::contains(page, token), "the filled page holds no token that had a value");
+        } else {
+            require(count_of(page, token) == count_of(page_template, token),
+                    "a token without a value stays in the page as often as the template had it");
+        }
+    }
+    return 0;
+}

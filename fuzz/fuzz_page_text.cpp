@@ -1,0 +1,81 @@
+// The page text's token replacement, which only rebuilds the stretch of the page that holds tokens,
+// against replace_all on the whole text: after any sequence of replacements, read at any moment, the two
+// agree. Input: the template, then replacement steps separated by NUL bytes; a step's first byte picks the
+// token (one of the page's vocabulary, or for the high values the step's own text up to a "=" as a token of
+// its own) and the rest is the value.
+
+#include "assembly/page_template.h"
+#include "support/fuzz_support.h"
+#include "text/strings.h"
+
+namespace {
+
+const std::vector<std::string>& vocabulary()
+{
+    static const std::vector<std::string> tokens = [] {
+        std::vector<std::string> list = {"H1-title.",        "H1-paragraph",   "H-2-title.",    "paragraph-1",
+                                         "H-3-title.",       "paragraph-2",    "Answer-1",      "**CHANGEPOSTID**",
+                                         "**LINKTITLE**",    "**DOMAINONLY**", "**LINK-TITLE-ONLY**"};
+        for (int k = 1; k <= 5; ++k) {
+            const std::string n = std::to_string(k);
+            for (const std::string& token :
+                 {"product-" + n + "-make", "Best-summary-" + n, "product-" + n + "-title", "product-" + n + "-link",
+                  "product-" + n + "-click-text", "product-" + n + "-summary", "image-" + n + "-small",
+                  "image-" + n + "-big", "ww300-" + n, "hh169-" + n, "ww522-" + n, "hh260-" + n}) {
+                list.push_back(token);
+            }
+        }
+        return list;
+    }();
+    return tokens;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using qf::fuzz::require;
+    constexpr std::size_t MaxSteps = 64;
+    constexpr std::size_t MaxPage = 1u << 20;
+    const auto parts = qf::fuzz::split_parts(qf::fuzz::as_text(data, size), MaxSteps + 1);
+
+    qf::PageText page;
+    std::string expected = parts[0];
+    page.assign(parts[0]);
+    for (std::size_t step = 1; step < parts.size(); ++step) {
+        const std::string& text = parts[step];
+        if (text.empty()) {
+            continue;
+        }
+        const unsigned char pick = static_cast<unsigned char>(text[0]);
+        std::string token;
+        std::string value = text.substr(1);
+        if (pick < 0xF0) {
+            token = vocabulary()[pick % vocabulary().size()];
+        } else {
+            const std::size_t equals = value.find('=');
+            token = value.substr(0, equals);
+            value = equals == std::string::npos ? std::string() : value.substr(equals + 1);
+        }
+        // Values that hold their own token double the page at each step: the text is kept under a
+        // megabyte, so that each input runs in milliseconds.
+        std::size_t count = 0;
+        for (auto at = expected.find(token); !token.empty() && at != std::string::npos;
+             at = expected.find(token, at + token.size())) {
+            ++count;
+        }
+        if (expected.size() + count * value.size() > MaxPage) {
+            break;
+        }
+        page.replace_token(token, value);
+        if (!token.empty()) {
+            expected = qf::replace_all(std::move(expected), token, value);
+        }
+        // Reading the page joins its parts; a step with an odd pick reads it, to try both orders.
+        if ((pick & 1) != 0) {
+            require(page.text() == expected, "the page text reads as replace_all on the whole text");
+        }
+    }
+    require(page.text() == expected, "the page text reads as replace_all on the whole text");
+    return 0;
+}

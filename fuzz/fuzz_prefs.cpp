@@ -1,0 +1,162 @@
+// prefs.txt through the real settings reader and writer. The first byte picks the shape of the input:
+// even, the rest is a prefs.txt as found on disk, read at start-up and by Reset Prefs; odd, the rest is 23
+// field texts (NUL-separated) that are saved and read back at start-up.
+//
+// Reading: each of the file's first 25 lines sets its field to the line without its first character
+// (start-up skips lines 4 and 5), the API key line through the key protection; lines 24 and 25 set the
+// back-end and "Continue build" by the digits they hold; fields past the end of the file keep their
+// defaults. Saving and reading back gives every field its text again (but the two page counters), and
+// current-page.txt the Post ID start text.
+
+#include "fakes/fake_clock.h"
+#include "fakes/fake_form.h"
+#include "harvest/current_page.h"
+#include "ports/secret_protection.h"
+#include "shell/activity_log.h"
+#include "shell/preferences.h"
+#include "support/fuzz_support.h"
+#include "text/line_file.h"
+#include "text/number.h"
+#include "text/strings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* TextLines[] = {"Text1",  "Text2",  "Text3",  "Text4",  "Text5",  "Text6",  "Text7",  "Text8",
+                                     "Text9",  "Text10", "Text11", "Text12", "Text13", "Text14", "Text15", "Text16",
+                                     "Text17", "Text22", "Text20", "Text25", "Text29", "Text30", "Text37"};
+constexpr int ApiKeyLine = 21;
+
+// A protection whose protected form is "sealed:" and the secret; "broken:" marks a text it cannot open.
+class MarkedProtection final : public qf::SecretProtection
+{
+public:
+    std::string protect(std::string_view secret) override { return "sealed:" + std::string(secret); }
+    Revealed reveal(std::string_view text) override
+    {
+        if (text.rfind("sealed:", 0) == 0) {
+            return {Revealed::State::Opened, std::string(text.substr(7))};
+        }
+        if (text.rfind("broken:", 0) == 0) {
+            return {Revealed::State::Failed, {}};
+        }
+        return {Revealed::State::Clear, {}};
+    }
+};
+
+std::string expected_key(const std::string& value)
+{
+    if (value.rfind("sealed:", 0) == 0) {
+        return value.substr(7);
+    }
+    return value.rfind("broken:", 0) == 0 ? std::string() : value;
+}
+
+void check_reading(const std::string& content, bool at_startup)
+{
+    using qf::fuzz::require;
+    const fs::path app_folder = qf::fuzz::fresh_work_folder();
+    const fs::path file = app_folder / (at_startup ? "prefs.txt" : "prefs - default.txt");
+    qf::fuzz::put_file(file, content);
+    const std::vector<std::string> lines = qf::read_lines(file).value_or(std::vector<std::string>{});
+
+    qf::test::FakeClock clock;
+    qf::test::FakeForm form(clock);
+    const qf::test::FakeForm defaults(clock);
+    qf::ActivityLog log(form);
+    MarkedProtection protection;
+    qf::Preferences preferences(form, log, protection, app_folder);
+    if (at_startup) {
+        preferences.load_at_startup();
+    } else {
+        preferences.reset_prefs();
+        require(form.dialogs().size() == 1 && form.dialogs()[0].text == "Prefernces have been reset",
+                "Reset Prefs always says so");
+    }
+
+    for (int number = 1; number <= 23; ++number) {
+        const char* control = TextLines[number - 1];
+        const bool read = static_cast<std::size_t>(number) <= lines.size() && !(at_startup && (number == 4 || number == 5));
+        if (!read) {
+            require(form.text(control) == defaults.text(control), "a field not read keeps its default");
+            continue;
+        }
+        const std::string& line = lines[static_cast<std::size_t>(number - 1)];
+        const std::string value = line.empty() ? std::string() : line.substr(1);
+        require(form.text(control) == (number == ApiKeyLine ? expected_key(value) : value),
+                "a field reads its line without the prefix character");
+    }
+    if (lines.size() >= 24) {
+        const std::string& line = lines[23];
+        if (qf::contains(line, "2")) {
+            require(form.checked("Option2") && !form.checked("Option1"), "a 2 on line 24 selects ChatGPT Free");
+        } else if (qf::contains(line, "1")) {
+            require(form.checked("Option1") && !form.checked("Option2"), "a 1 on line 24 selects ChatGPT API");
+        }
+    }
+    if (lines.size() < 24 || (!qf::contains(lines[23], "1") && !qf::contains(lines[23], "2"))) {
+        require(form.checked("Option1") == defaults.checked("Option1") &&
+                    form.checked("Option2") == defaults.checked("Option2"),
+                "the back-end stays as it was without a digit for it");
+    }
+    const bool continue_default = defaults.checked("Check1");
+    if (lines.size() >= 25) {
+        const std::string& line = lines[24];
+        const bool expected = qf::contains(line, "0") ? false : (qf::contains(line, "1") ? true : continue_default);
+        require(form.checked("Check1") == expected, "line 25 sets Continue build by its digits, 0 last");
+    } else {
+        require(form.checked("Check1") == continue_default, "Continue build keeps its default");
+    }
+}
+
+void check_round_trip(const std::vector<std::string>& texts, bool api, bool continue_build)
+{
+    using qf::fuzz::require;
+    const fs::path app_folder = qf::fuzz::fresh_work_folder();
+    qf::test::FakeClock clock;
+    qf::test::FakeForm saved(clock);
+    qf::ActivityLog saved_log(saved);
+    MarkedProtection protection;
+    for (std::size_t i = 0; i < std::size(TextLines); ++i) {
+        saved.set_text(TextLines[i], texts[i]);
+    }
+    saved.set_checked(api ? "Option1" : "Option2", true);
+    saved.set_checked("Check1", continue_build);
+    qf::Preferences(saved, saved_log, protection, app_folder).save_settings();
+
+    qf::test::FakeForm loaded(clock);
+    const qf::test::FakeForm defaults(clock);
+    qf::ActivityLog loaded_log(loaded);
+    qf::Preferences(loaded, loaded_log, protection, app_folder).load_at_startup();
+    for (const char* control : TextLines) {
+        const std::string_view name = control;
+        const std::string expected = (name == "Text4" || name == "Text5") ? defaults.text(control) : saved.text(control);
+        require(loaded.text(control) == expected, "a saved field reads back as it was");
+    }
+    require(loaded.checked("Option1") == api && loaded.checked("Option2") == !api, "the back-end reads back");
+    require(loaded.checked("Check1") == continue_build, "Continue build reads back");
+    require(qf::read_current_page(app_folder) == qf::leading_integer(saved.text("Text6")),
+            "current-page.txt records the Post ID start");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view rest = qf::fuzz::as_text(data + 1, size - 1);
+    if ((data[0] & 1) == 0) {
+        check_reading(std::string(rest), (data[0] & 2) == 0);
+        return 0;
+    }
+    // A field's text cannot hold a line break: the window's boxes are single lines.
+    std::vector<std::string> texts = qf::fuzz::split_parts(rest, std::size(TextLines));
+    for (auto& text : texts) {
+        std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    }
+    check_round_trip(texts, (data[0] & 2) != 0, (data[0] & 4) != 0);
+    return 0;
+}

@@ -1,0 +1,144 @@
+// One product page's markup through the real product reader, driven by the fake window and browser of
+// the unit tests: a page the store marks as missing or excluded is rejected before anything is written,
+// a page without a short link is rejected, and an accepted page leaves exactly the slot's lines in
+// details.txt (path name, title, short link, in that order), each a line of its own.
+
+#include "fakes/fake_browser.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_form.h"
+#include "fakes/fake_http.h"
+#include "harvest/picture_download.h"
+#include "harvest/product_reader.h"
+#include "shell/activity_log.h"
+#include "support/fuzz_support.h"
+#include "text/line_file.h"
+#include "text/strings.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Link = "https://www.amazon.com/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1";
+constexpr const char* PathName = "Wireless-Bluetooth-Headphones-Over-Ear-Black";
+constexpr const char* ImageHost = "https://m.media-amazon.com";
+constexpr const char* PictureBytes = "\xFF\xD8picture";
+constexpr std::string_view ShortLinkArea = "class=\"amzn-ss-text-shortlink-textarea\">";
+constexpr std::string_view NotFoundLogo = "<a href=\"/ref=cs_404_logo\">";
+constexpr std::string_view NotFoundText =
+    "We\xE2\x80\x99re sorry. The Web address you entered is not a functioning page on our site.";
+constexpr std::string_view ExcludedNotice =
+    "display: block;\">This product is one of the Amazon Associates Program Excluded Products. We do not support "
+    "direct linking to this product. Please direct customers to another product or the category for this product "
+    "instead.";
+
+bool has_line_break(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using qf::fuzz::require;
+    if (size == 0) {
+        return 0;
+    }
+    // The first byte: "Limit Title first comma", the loading rounds seen before the page completes, the slot.
+    const bool limit_first_comma = (data[0] & 1) != 0;
+    const int loading_rounds = (data[0] >> 1) & 7;
+    const int slot = (data[0] >> 4) % 5;
+    const std::string markup(qf::fuzz::as_text(data + 1, size - 1));
+
+    const fs::path app_folder = qf::fuzz::fresh_work_folder();
+    const fs::path page_folder = app_folder / "page-1";
+    fs::create_directory(page_folder);
+
+    qf::test::FakeClock clock;
+    qf::test::FakeForm form(clock);
+    form.set_checked("Check3", limit_first_comma);
+    qf::test::FakeBrowser browser(loading_rounds == 0 ? &form.flags() : nullptr);
+    browser.serve(Link, markup);
+    if (loading_rounds > 0) {
+        form.at_tick(10L * loading_rounds, [&form] { form.flags().page_loaded = true; });
+    }
+    qf::test::FakeHttp http;
+    std::vector<std::string> fetched;
+    http.handle([&fetched](const std::string&, const qf::HttpRequest& request) {
+        fetched.push_back(request.url);
+        return qf::HttpResponse{true, 200, PictureBytes, {}};
+    });
+    qf::PictureDownload pictures(http, ImageHost);
+    qf::ActivityLog log(form);
+    qf::StoreProductReader reader(form, log, browser, pictures, app_folder);
+
+    const bool accepted = reader.read_product(slot, Link, page_folder);
+
+    const fs::path details = page_folder / "details.txt";
+    const fs::path picture = page_folder / ("image-" + std::to_string(slot) + ".jpg");
+    std::error_code ec;
+    const bool marked_bad = (qf::contains(markup, NotFoundLogo) && qf::contains(markup, NotFoundText)) ||
+                            qf::contains(markup, ExcludedNotice);
+    if (loading_rounds > 0 && marked_bad) {
+        require(!accepted, "a page marked missing or excluded while loading is rejected");
+    }
+    const std::size_t area = markup.find(ShortLinkArea);
+    const std::size_t link_start = area == std::string::npos ? area : area + ShortLinkArea.size();
+    // The text area's text up to the next tag; an address holds no line break, so those are dropped.
+    std::string expected_link =
+        area == std::string::npos ? std::string() : markup.substr(link_start, markup.find('<', link_start) - link_start);
+    std::erase_if(expected_link, [](char c) { return c == '\r' || c == '\n'; });
+    if (expected_link.empty()) {
+        require(!accepted, "a page without a short link is rejected");
+    }
+    if (!accepted) {
+        require(!fs::exists(details, ec) && !fs::exists(page_folder / "details-temp.txt", ec),
+                "a rejected link writes nothing to the details files");
+        require(!fs::exists(picture, ec), "a rejected link fetches no picture");
+        return 0;
+    }
+
+    // Accepted: patitle, an optional pdtitle, palinky; each value on one line.
+    const auto lines = qf::read_lines(details);
+    require(lines.has_value(), "an accepted link writes details.txt");
+    const std::string n = std::to_string(slot);
+    require(lines->size() == 2 || lines->size() == 3, "an accepted slot writes two or three lines");
+    require(lines->front() == "patitle" + n + "=" + PathName, "the path name line comes first");
+    require(lines->back() == "palinky" + n + "=" + expected_link, "the short link line comes last");
+    require(!has_line_break(expected_link), "the short link is one line");
+    require(expected_link.find('<') == std::string::npos, "the short link stops before the next tag");
+    if (lines->size() == 3) {
+        const std::string& line = (*lines)[1];
+        const std::string key = "pdtitle" + n + "=";
+        require(line.rfind(key, 0) == 0, "the middle line is the title");
+        const std::string title = line.substr(key.size());
+        require(title.find(':') == std::string::npos, "the title is cut before its first colon");
+        require(title.find('<') == std::string::npos, "the title ends before the next tag");
+        require(!has_line_break(title), "the title is one line");
+        if (limit_first_comma) {
+            require(title.find(',') == std::string::npos, "a limited title is cut before its first comma");
+            require(std::count(title.begin(), title.end(), ' ') <= 11, "a limited title has at most eleven words");
+        }
+        require(qf::contains(markup, "<title>"), "a title comes from the page's title element");
+    }
+    const auto content = qf::read_file(details);
+    require(content && content->size() >= 2 && content->substr(content->size() - 2) == "\r\n",
+            "details.txt ends with a line end");
+    require(std::count(content->begin(), content->end(), '\n') == static_cast<long>(lines->size()),
+            "every value of details.txt stands on its own line");
+
+    if (!qf::contains(markup, "aui-da-main-image-click")) {
+        require(fetched.empty() && !fs::exists(picture, ec), "a page without the main picture block has no picture");
+    }
+    for (const auto& url : fetched) {
+        require(url.rfind(std::string(ImageHost) + "/images", 0) == 0, "a picture comes from the image server");
+        require(url.find('"') == std::string::npos, "a picture address ends before its closing quote");
+    }
+    if (!fetched.empty()) {
+        require(qf::read_file(picture) == std::string(PictureBytes), "the picture is stored byte for byte");
+    }
+    return 0;
+}

@@ -1,0 +1,59 @@
+// A best-seller page's markup through the real HTML parser and the harvest's link rules: every link
+// accepted is a descriptive product address of the store, free of the excluded pieces, and new.
+
+#include "gumbo/gumbo_links.h"
+#include "harvest/link_list.h"
+#include "harvest/store_harvest.h"
+#include "support/fuzz_support.h"
+#include "text/strings.h"
+
+#include <set>
+
+namespace {
+
+// The store host as the user may type it: the first byte of the input picks one.
+constexpr std::string_view StoreHosts[] = {"www.amazon.com", "www.amazon.co.uk", "WWW.Amazon.COM", ""};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using qf::fuzz::require;
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view host = StoreHosts[data[0] % std::size(StoreHosts)];
+    const std::string_view markup = qf::fuzz::as_text(data + 1, size - 1);
+
+    const qf::GumboLinks parser;
+    const std::vector<std::string> addresses = parser.anchor_addresses(markup);
+    for (const auto& address : addresses) {
+        // Relative addresses are reported behind "about:"; an absolute one starts with its scheme.
+        require(address.find(':') != std::string::npos, "an address has a scheme or the about: mark");
+        require(address.empty() || (address.back() != ' ' && address.back() != '\n'),
+                "an address carries no trailing white space");
+    }
+
+    qf::LinkTable table;
+    const auto accepted = qf::StoreHarvest::accept_links(parser, markup, host, table);
+    require(accepted.size() <= addresses.size(), "no more links accepted than anchors");
+    require(accepted.size() <= qf::LinkTable::Capacity, "the link table's capacity holds");
+    require(accepted == table.links(), "the table holds exactly the accepted links, in order");
+
+    std::set<std::string> seen;
+    for (const auto& link : accepted) {
+        require(link.size() > 65, "an accepted link is longer than 65 characters");
+        require(qf::contains(link, "/dp/"), "an accepted link is a product page address");
+        for (const std::string_view excluded : {"/product-reviews/", "/gp/", "?_encoding=", "/Best-Sellers-"}) {
+            require(!qf::contains(link, excluded), "an accepted link holds none of the excluded pieces");
+        }
+        require(!qf::contains(link, "/ref="), "an accepted link is cut before its /ref= tail");
+        require(!qf::contains(link, "about:"), "a relative address became absolute");
+        require(seen.insert(link).second, "an accepted link is new");
+        require(qf::is_product_link(link), "an accepted link passes the product link test");
+    }
+
+    // The same page harvested again into the same table adds nothing: every link is known by now.
+    require(qf::StoreHarvest::accept_links(parser, markup, host, table).empty(), "a second harvest adds nothing");
+    return 0;
+}
