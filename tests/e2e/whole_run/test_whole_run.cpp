@@ -172,9 +172,9 @@ void expect_finished_page(const FixtureSite& site, const fs::path& page_folder, 
     // Only ASCII reaches the files.
     EXPECT_TRUE(std::all_of(page.text.begin(), page.text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
 
-    // The stamp is the date and time in the user's formats less their separators: digits, and the month's
-    // name where the short date format spells it.
-    const std::regex stamped("([0-9A-Za-z]+)-([0-9])\\.jpg");
+    // The stamp is the date and time in the user's formats less their separators and AM/PM: digits only,
+    // also where the short date format spells the month.
+    const std::regex stamped("([0-9]+)-([0-9])\\.jpg");
     std::string stamp;
     int stamped_files = 0;
     for (const auto& entry : fs::directory_iterator(page_folder)) {
