@@ -41,7 +41,7 @@ bool allowed_scheme(const std::string& url)
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
-HttpResponse perform(const HttpRequest& request, bool post)
+HttpResponse perform(const HttpRequest& request, bool post, const CurlHttpOptions& options)
 {
     HttpResponse response;
     if (!allowed_scheme(request.url)) {
@@ -81,6 +81,9 @@ HttpResponse perform(const HttpRequest& request, bool post)
     // A stall: less than one byte a second over the whole stall time.
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.transfer_limit.count()));
+    // A body announced larger than the cap is refused before any of it is read.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
@@ -98,7 +101,8 @@ HttpResponse perform(const HttpRequest& request, bool post)
 
     const CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK) {
-        response.error = body.over_cap ? "the response is larger than allowed"
+        const bool too_large = body.over_cap || result == CURLE_FILESIZE_EXCEEDED;
+        response.error = too_large ? "the response is larger than allowed"
                                        : (error_text[0] != '\0' ? error_text : curl_easy_strerror(result));
         return response;
     }
@@ -112,7 +116,7 @@ HttpResponse perform(const HttpRequest& request, bool post)
 
 } // namespace
 
-CurlHttp::CurlHttp()
+CurlHttp::CurlHttp(CurlHttpOptions options) : m_options(options)
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
@@ -124,12 +128,12 @@ CurlHttp::~CurlHttp()
 
 HttpResponse CurlHttp::get(const HttpRequest& request)
 {
-    return perform(request, false);
+    return perform(request, false, m_options);
 }
 
 HttpResponse CurlHttp::post(const HttpRequest& request)
 {
-    return perform(request, true);
+    return perform(request, true, m_options);
 }
 
 } // namespace qf

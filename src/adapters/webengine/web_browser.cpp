@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -155,6 +156,16 @@ int key_code(QChar character)
     }
 }
 
+// A time-out for the log: whole seconds as such, anything else with its fraction ("1.5 s").
+std::string seconds_text(int milliseconds)
+{
+    if (milliseconds % 1000 == 0)
+        return std::to_string(milliseconds / 1000) + " s";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", milliseconds / 1000.0);
+    return text;
+}
+
 } // namespace
 
 std::string script_value_text(const QVariant& value)
@@ -283,10 +294,10 @@ void WebBrowser::on_page_message(const QString& message)
         m_show_message("txt1.value: " + eval_script("document.getElementById('txt1').value"));
 }
 
-bool WebBrowser::wait(QEventLoop& done, int timeout_ms)
+WebBrowser::WaitOutcome WebBrowser::wait(QEventLoop& done, int timeout_ms)
 {
     if (m_options.abort_wait && m_options.abort_wait())
-        return false;
+        return WaitOutcome::aborted;
 
     QTimer timeout;
     timeout.setSingleShot(true);
@@ -308,7 +319,16 @@ bool WebBrowser::wait(QEventLoop& done, int timeout_ms)
     // The browser may have been destroyed by an event handled during the wait.
     if (self)
         m_waits.pop_back();
-    return end == ended_done;
+    switch (end) {
+    case ended_done:
+        return WaitOutcome::done;
+    case ended_timeout:
+        return WaitOutcome::timed_out;
+    case ended_renderer_gone:
+        return WaitOutcome::renderer_gone;
+    default:
+        return WaitOutcome::aborted;
+    }
 }
 
 void WebBrowser::set_zoom(double factor)
@@ -336,14 +356,19 @@ void WebBrowser::navigate(const std::string& url)
             loaded.exit(ended_done);
     });
     m_page->load(address);
-    wait(loaded, m_options.navigate_timeout_ms);
+    const WaitOutcome end = wait(loaded, m_options.navigate_timeout_ms);
     disconnect(on_start);
     disconnect(on_finish);
+    // The caller reads whatever the page shows by now; the log says why that may be less than the page.
+    if (end == WaitOutcome::timed_out)
+        m_log("The page did not finish loading within " + seconds_text(m_options.navigate_timeout_ms) + ": " + url);
 }
 
 std::string WebBrowser::eval_script(const std::string& expression)
 {
-    if (!m_page)
+    // A page that is stuck in a script runs nothing else until it comes out of it: a caller that polls it would
+    // otherwise sit out the whole time-out on every call.
+    if (!m_page || m_unanswered_scripts > 0)
         return {};
 
     // The callback may come after the wait has given up (time-out, Quit, dead renderer): it then finds the
@@ -353,19 +378,32 @@ std::string WebBrowser::eval_script(const std::string& expression)
         QPointer<QEventLoop> loop;
         QVariant value;
         bool answered = false;
+        bool timed_out = false;
     };
     QEventLoop answered;
     auto pending = std::make_shared<Pending>();
     pending->loop = &answered;
     m_page->runJavaScript(QString::fromStdString(expression), QWebEngineScript::MainWorld,
-                          [pending](const QVariant& value) {
+                          [pending, self = QPointer<WebBrowser>(this)](const QVariant& value) {
+                              if (pending->timed_out) {
+                                  // The page has come out of whatever kept it busy.
+                                  if (self && self->m_unanswered_scripts > 0)
+                                      --self->m_unanswered_scripts;
+                                  return;
+                              }
                               if (!pending->loop)
                                   return;
                               pending->value = value;
                               pending->answered = true;
                               pending->loop->exit(ended_done);
                           });
-    if (!wait(answered, m_options.script_timeout_ms) || !pending->answered)
+    const WaitOutcome end = wait(answered, m_options.script_timeout_ms);
+    if (end == WaitOutcome::timed_out && !pending->answered) {
+        pending->timed_out = true;
+        ++m_unanswered_scripts;
+        m_log("The page gave no answer to a script within " + seconds_text(m_options.script_timeout_ms));
+    }
+    if (end != WaitOutcome::done || !pending->answered)
         return {};
     return script_value_text(pending->value);
 }
@@ -414,6 +452,8 @@ void WebBrowser::on_load_finished(bool ok)
     // The event the form knows as DocumentComplete: any end of a load, so that nobody polls for a page
     // that failed.
     m_flags.page_loaded = true;
+    // A page that finished loading runs scripts again, whatever kept the one before busy.
+    m_unanswered_scripts = 0;
     if (ok)
         m_crash_reloads = 0;
 }
@@ -424,6 +464,8 @@ void WebBrowser::on_render_process_terminated(QWebEnginePage::RenderProcessTermi
     for (const QPointer<QEventLoop>& waiting : m_waits)
         if (waiting)
             waiting->exit(ended_renderer_gone);
+    // The stuck page went with its renderer; the reloaded one answers scripts again.
+    m_unanswered_scripts = 0;
 
     const char* how = "ended";
     switch (status) {

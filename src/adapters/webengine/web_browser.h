@@ -33,7 +33,8 @@ struct WebBrowserOptions
     QString profile_folder;
     // navigate returns after the load has finished or this long.
     int navigate_timeout_ms = 30000;
-    // eval_script gives "" after this long.
+    // eval_script gives "" after this long, and at once while the page still owes the answer to an earlier
+    // script that timed out.
     int script_timeout_ms = 10000;
     // Polled during every wait; true (the user pressed Quit) ends the wait at once.
     std::function<bool()> abort_wait;
@@ -52,8 +53,9 @@ class WebBrowser : public QObject, public Browser
     Q_OBJECT
 
 public:
-    // `flags.page_loaded` is set whenever a page finishes loading; `log` receives one activity-log line
-    // (UTF-8); `show_message` shows a modal message box with an OK button. All three must outlive the browser.
+    // `flags.page_loaded` is set whenever a page finishes loading; `log` receives activity-log lines (UTF-8) about a
+    // dead page process and a page or a script that timed out; `show_message` shows a modal message box with an
+    // OK button. All three must outlive the browser.
     WebBrowser(const WebBrowserOptions& options, FormFlags& flags, std::function<void(const std::string&)> log,
                std::function<void(const std::string&)> show_message);
     ~WebBrowser() override;
@@ -73,9 +75,11 @@ public:
     void send_key(char character) override;
 
 private:
+    // How a wait ended.
+    enum class WaitOutcome { done, timed_out, aborted, renderer_gone };
     // Runs a local event loop until `done` is quit, `timeout_ms` has passed, abort_wait says so or the
-    // renderer dies. Returns false when the wait ended for any reason but `done`.
-    bool wait(QEventLoop& done, int timeout_ms);
+    // renderer dies.
+    WaitOutcome wait(QEventLoop& done, int timeout_ms);
     void on_load_finished(bool ok);
     void on_render_process_terminated(QWebEnginePage::RenderProcessTerminationStatus status, int exit_code);
     // A message the page posted with window.chrome.webview.postMessage(msg).
@@ -97,6 +101,9 @@ private:
     QTimer* m_message_timer = nullptr;
     // Reloads after a dead renderer since the last finished load; bounds a page that kills it every time.
     int m_crash_reloads = 0;
+    // Scripts that timed out and have not answered since: the page is stuck in a script of its own, and every
+    // script sent meanwhile would queue behind it. Cleared when they answer, a load finishes or the renderer dies.
+    int m_unanswered_scripts = 0;
     // The waits in progress, innermost last; a dead renderer ends all of them.
     std::vector<QPointer<QEventLoop>> m_waits;
 };

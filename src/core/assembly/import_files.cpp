@@ -103,13 +103,22 @@ void PageAssembler::finish_page(int page_number, const fs::path& page_folder, co
     const fs::path page_file = page_folder / "awebpage_to_load.xml";
     const fs::path numbered_file = final_output_folder / ("awebpage_to_load-" + std::to_string(page_number) + ".xml");
     const fs::path master_file = final_output_folder / "amasterwebpage_to_load.xml";
-    write_file_atomic(page_file, content);
-    write_file_atomic(numbered_file, content);
+    // The run goes on after a file that could not be saved, but the user must learn which one is missing
+    // before importing the rest.
+    const auto save = [this](const fs::path& file, std::string_view text) {
+        if (!write_file_atomic(file, text)) {
+            m.log.lp1("Could not save " + file.string());
+        }
+    };
+    save(page_file, content);
+    save(numbered_file, content);
 
     std::error_code ec;
     if (!fs::exists(master_file, ec) && !ec) {
-        write_file_atomic(master_file, content);
-    } else if (auto master = read_file(master_file)) {
+        save(master_file, content);
+    } else if (auto master = read_file(master_file); !master) {
+        m.log.lp1("Could not save " + master_file.string());
+    } else {
         // Later pages add their item and what follows it, read back from the numbered file; a page
         // without "<item>" or whose numbered file was not written adds nothing.
         if (const auto lines = read_lines(numbered_file)) {
@@ -122,8 +131,11 @@ void PageAssembler::finish_page(int page_number, const fs::path& page_folder, co
                 }
             }
             if (master->size() != old_size) {
-                write_file_atomic(master_file, *master);
+                save(master_file, *master);
             }
+        } else {
+            // The numbered file is where this page's part of the master comes from.
+            m.log.lp1("Could not save " + master_file.string());
         }
     }
 

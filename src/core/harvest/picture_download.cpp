@@ -39,7 +39,7 @@ void PictureDownload::download_picture(std::string_view markup, int slot, const 
     }
     HttpRequest request;
     request.url = *address;
-    request.connect_timeout = std::chrono::seconds(30);
+    request.connect_timeout = m_connect_timeout;
     request.stall_timeout = m_stall_timeout;
     request.max_body_bytes = MaxBytes;
     const HttpResponse response = m_http.get(request);

@@ -20,10 +20,13 @@ class PictureDownload
 public:
     static constexpr std::size_t MaxBytes = 32u * 1024u * 1024u;
 
-    // `stall_timeout`: a download that receives nothing for this long is abandoned.
+    // `stall_timeout`: a download that receives nothing for this long is abandoned; `connect_timeout`: a
+    // server that does not take the connection within this long is given up.
     PictureDownload(HttpClient& http, std::string image_host,
-                    std::chrono::seconds stall_timeout = std::chrono::seconds(60))
-        : m_http(http), m_image_host(std::move(image_host)), m_stall_timeout(stall_timeout)
+                    std::chrono::seconds stall_timeout = std::chrono::seconds(60),
+                    std::chrono::seconds connect_timeout = std::chrono::seconds(30))
+        : m_http(http), m_image_host(std::move(image_host)), m_stall_timeout(stall_timeout),
+          m_connect_timeout(connect_timeout)
     {
     }
 
@@ -35,6 +38,7 @@ private:
     HttpClient& m_http;
     std::string m_image_host;
     std::chrono::seconds m_stall_timeout;
+    std::chrono::seconds m_connect_timeout;
 };
 
 } // namespace qf

@@ -13,12 +13,16 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> read_file(const fs::path& file)
 {
+    // A folder opens like a file here, and then reads as empty: it is no file at all.
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
     std::string content;
-    std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (!ec) {
         content.reserve(static_cast<std::size_t>(size));
@@ -35,10 +39,6 @@ std::optional<std::string> read_file(const fs::path& file)
 
 std::optional<std::vector<std::string>> read_lines(const fs::path& file)
 {
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) {
-        return std::nullopt;
-    }
     auto content = read_file(file);
     if (!content) {
         return std::nullopt;
@@ -102,13 +102,31 @@ bool write_lines(const fs::path& file, const std::vector<std::string>& lines)
 
 bool append_line(const fs::path& file, std::string_view line)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    if (!out) {
+    std::error_code ec;
+    const bool existed = fs::exists(file, ec);
+    std::FILE* out = std::fopen(file.c_str(), "ab");
+    if (out == nullptr) {
         return false;
     }
-    out << line << "\r\n";
-    out.flush();
-    return static_cast<bool>(out);
+    const long old_size = std::fseek(out, 0, SEEK_END) == 0 ? std::ftell(out) : -1;
+    std::string record(line);
+    record += "\r\n";
+    const bool written = std::fwrite(record.data(), 1, record.size(), out) == record.size();
+    const bool flushed = std::fflush(out) == 0;
+    if (written && flushed) {
+        return std::fclose(out) == 0;
+    }
+    // A disk that filled up in the middle of the line must not leave half a line that the next append
+    // would continue: the file is cut back to what it held, or removed when this call made it.
+    if (old_size >= 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(::fileno(out), static_cast<off_t>(old_size));
+    }
+    std::fclose(out);
+    if (!existed) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
+    return false;
 }
 
 bool write_snapshot(const fs::path& file, std::string_view markup)
