@@ -182,7 +182,18 @@ void QtForm::set_panes_visible(bool visible)
 
 void QtForm::log_append(const std::string& item)
 {
-    m_list->addItem(QString::fromStdString(item));
+    // Some lines carry the rest of a page: the list can show only a line's start, and laying out a line of
+    // megabytes holds the window for seconds (11 s for 20 MB). The page itself is in its snapshot file.
+    constexpr std::size_t ShownBytes = 16 * 1024;
+    if (item.size() > ShownBytes) {
+        std::size_t cut = ShownBytes;
+        while (cut > 0 && (static_cast<unsigned char>(item[cut]) & 0xC0) == 0x80) {
+            --cut; // not inside a UTF-8 sequence
+        }
+        m_list->addItem(QString::fromStdString(item.substr(0, cut)) + QStringLiteral("..."));
+    } else {
+        m_list->addItem(QString::fromStdString(item));
+    }
     // The list lays its items out lazily; the line must be laid out before the immediate repaint so that it
     // shows while the caller keeps the thread busy.
     m_list->doItemsLayout();

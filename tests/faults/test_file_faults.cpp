@@ -238,8 +238,10 @@ TEST(FileFaults, WorkingFilesTakenByFolders)
              preferences.load_at_startup();
              preferences.save_settings();
          },
-         [](test::AssemblyPage& p) { EXPECT_EQ(read_lines(p.app / "current-page.txt"),
-                                               (std::vector<std::string>{"0", "700"})); }},
+         [](test::AssemblyPage& p) {
+             EXPECT_EQ(read_lines(p.app / "current-page.txt"), (std::vector<std::string>{"0", "700"}));
+             EXPECT_THAT(p.form.log_messages(), Contains("Could not save " + (p.app / "prefs.txt").string()));
+         }},
         {"current-page.txt",
          [](test::AssemblyPage& p) { EXPECT_FALSE(write_current_page(p.app.path(), 3, 253)); },
          [](test::AssemblyPage& p) { EXPECT_EQ(read_current_page(p.app.path()), 0); }},

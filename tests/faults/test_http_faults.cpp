@@ -291,6 +291,10 @@ void expect_settled(const Client& client, Fault fault, const Seen& seen)
         } else {
             EXPECT_THAT(seen.log, Not(Contains(HasSubstr("Version remote:"))));
         }
+        // A request that brought no answer says so; an error page is an answer without a version in it.
+        EXPECT_EQ(std::count_if(seen.log.begin(), seen.log.end(),
+                                [](const std::string& line) { return line.starts_with("Version check failed: "); }),
+                  nothing_received(fault) ? 1 : 0);
         EXPECT_THAT(seen.log, Not(Contains(HasSubstr("Upgrading"))));
         EXPECT_EQ(seen.content.at("started"), "0");
     } else {

@@ -291,6 +291,22 @@ TEST_F(QtFormTest, LogLineIsPaintedBeforeTheCallerYields)
     list->viewport()->removeEventFilter(&paints);
 }
 
+TEST_F(QtFormTest, AVeryLongLogLineShowsItsStartOnly)
+{
+    auto* list = find<QListWidget>("List1");
+    // 16 KiB of text; the next character is a two-byte one that the cut must not split.
+    const std::string start(16 * 1024 - 1, 'a');
+    const std::string line = "b" + start.substr(1) + "\xC3\xA9" + std::string(4 * 1024 * 1024, 'c');
+
+    form.log_append(line);
+    form.log_append("short line");
+
+    ASSERT_EQ(list->count(), 2);
+    const QString shown = list->item(0)->text();
+    EXPECT_EQ(shown, QString::fromStdString("b" + start.substr(1)) + QStringLiteral("..."));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("short line"));
+}
+
 // The real form, except that the first `quiet_lines` log lines never reach the list. The list view lays all
 // its lines out again for every line added, so 32001 real lines take half a minute; this way the log reaches
 // its limit in milliseconds and the last lines before it, the clearing and the new first line still go

@@ -195,7 +195,9 @@ RunEnd BuildRun::page_loop()
         m.assembly.fill_page_template(page_folder);
         m.assembly.place_pictures(page_folder, final_output_folder);
         m.assembly.finish_page(page, page_folder, final_output_folder);
-        write_current_page(m.session.app_folder, page, m.session.post_id_counter);
+        if (!write_current_page(m.session.app_folder, page, m.session.post_id_counter)) {
+            m.log.lp1("Could not save " + (m.session.app_folder / "current-page.txt").string());
+        }
         m.log.lp1("Completed building page");
     }
     return report(RunEnd::AllPagesBuilt);

@@ -89,10 +89,19 @@ void StoreHarvest::harvest_links(bool links_only)
         m_list_cleared = true;
     }
     const auto accepted = accept_links(m_parser, markup, m_form.text("Text7"), m_table);
+    bool list_saved = true;
+    bool archive_saved = true;
+    const auto archive = m_files.archive(m_form.text("Text22"));
     for (const auto& link : accepted) {
         m_log.lp1(link);
-        append_line(m_files.list(), link);
-        append_line(m_files.archive(m_form.text("Text22")), link);
+        list_saved = append_line(m_files.list(), link) && list_saved;
+        archive_saved = append_line(archive, link) && archive_saved;
+    }
+    if (!list_saved) {
+        m_log.lp1("Could not save " + m_files.list().string());
+    }
+    if (!archive_saved) {
+        m_log.lp1("Could not save " + archive.string());
     }
 }
 
@@ -120,9 +129,15 @@ bool StoreHarvest::advance_link_page()
 void StoreHarvest::save_link_table()
 {
     remove_file(m_files.list());
-    write_lines(m_files.list(), m_table.links());
-    m_log.lp1("Links saved, links Completed..");
-    m_form.message_box("Links saved, links Completed..");
+    if (write_lines(m_files.list(), m_table.links())) {
+        m_log.lp1("Links saved, links Completed..");
+        m_form.message_box("Links saved, links Completed..");
+    } else {
+        // The links are gone with the run when they cannot be kept: say so instead of reporting them saved.
+        const std::string failure = "Could not save " + m_files.list().string();
+        m_log.lp1(failure);
+        m_form.message_box(failure);
+    }
     m_form.disable_all_ctrls(true);
 }
 

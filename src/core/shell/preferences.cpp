@@ -43,10 +43,14 @@ void Preferences::save_settings()
     }
     lines.push_back(m_form.checked("Option1") ? "-1" : "-2");
     lines.push_back(m_form.checked("Check1") ? "-1" : "-0");
-    write_lines(m_app_folder / PrefsFile, lines);
+    if (!write_lines(m_app_folder / PrefsFile, lines)) {
+        m_log.lp1("Could not save " + (m_app_folder / PrefsFile).string());
+    }
 
     // current-page.txt keeps the Post ID start text as the user typed it, not its number.
-    write_lines(m_app_folder / "current-page.txt", {"0", m_form.text("Text6")});
+    if (!write_lines(m_app_folder / "current-page.txt", {"0", m_form.text("Text6")})) {
+        m_log.lp1("Could not save " + (m_app_folder / "current-page.txt").string());
+    }
 }
 
 void Preferences::save_prefs()

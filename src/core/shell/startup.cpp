@@ -130,6 +130,9 @@ StartupEnd Startup::startup_checks()
             request.stall_timeout = std::chrono::seconds(30);
             request.max_body_bytes = MaxVersionAnswerBytes;
             const HttpResponse answer = m.http.get(request);
+            if (!answer.received) {
+                m.log.lp1("Version check failed: " + answer.error);
+            }
             m.form.delay(30);
             if (version_is_newer(answer.received ? answer.body : std::string()) && upgrade()) {
                 m.form.delay(100);

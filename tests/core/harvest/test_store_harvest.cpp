@@ -153,6 +153,24 @@ TEST(HarvestLinks, LinksOnlyOverNumberedPages)
     EXPECT_EQ(f.form.dialogs().back().text, "Links saved, links Completed..");
 }
 
+TEST(HarvestLinks, LinksThatCannotBeSavedAreNotReportedSaved)
+{
+    HarvestFixture f;
+    f.links.page("<p>page</p>", {product(1), product(2)});
+    f.browser.serve(Start, "<p>page</p>");
+    f.harvest.begin_run();
+    // A folder has taken the list's name: neither the harvest's appends nor the final save can write it.
+    fs::create_directories(f.app / "amlinks.txt" / "inside");
+    f.harvest.harvest_links(true);
+    f.harvest.save_link_table();
+
+    const std::string failure = "Could not save " + (f.app / "amlinks.txt").string();
+    EXPECT_THAT(f.form.log_messages(), Contains(failure));
+    EXPECT_THAT(f.form.log_messages(), Not(Contains("Links saved, links Completed..")));
+    EXPECT_EQ(f.form.dialogs().back().text, failure);
+    EXPECT_TRUE(fs::is_directory(f.app / "amlinks.txt" / "inside"));
+}
+
 TEST(HarvestLinks, PageParameterAlreadyThereIsLeftAlone)
 {
     HarvestFixture f;
