@@ -36,23 +36,6 @@ public:
     std::optional<qf::XmlProblem> first_problem(std::string_view) const override { return std::nullopt; }
 };
 
-// Every token that a page template may carry, the later steps' included.
-std::vector<std::string> all_tokens()
-{
-    std::vector<std::string> tokens = {"H1-title.",        "H1-paragraph",  "H-2-title.",     "paragraph-1",
-                                       "H-3-title.",       "paragraph-2",   "Answer-1",       "**CHANGEPOSTID**",
-                                       "**LINKTITLE**",    "**DOMAINONLY**", "**LINK-TITLE-ONLY**"};
-    for (int k = 1; k <= 5; ++k) {
-        const std::string n = std::to_string(k);
-        for (const std::string& token :
-             {"product-" + n + "-make", "Best-summary-" + n, "product-" + n + "-title", "product-" + n + "-link",
-              "product-" + n + "-click-text", "product-" + n + "-summary", "image-" + n + "-small",
-              "image-" + n + "-big", "ww300-" + n, "hh169-" + n, "ww522-" + n, "hh260-" + n}) {
-            tokens.push_back(token);
-        }
-    }
-    return tokens;
-}
 
 // The keys of the two files and the tokens each fills (empty: a key that fills nothing, or a matcher).
 std::map<std::string, std::vector<std::string>> output_keys()
@@ -187,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& page = assembler.page_text();
     require(form.text("rtb1") == page, "the window's holder shows the page text");
 
-    static const std::vector<std::string> tokens = all_tokens();
+    const std::vector<std::string>& tokens = qf::fuzz::page_tokens();
     static const std::vector<std::string> every = every_key();
     static const auto output_fills = output_keys();
     static const auto details_fills = details_keys();

@@ -8,30 +8,6 @@
 #include "support/fuzz_support.h"
 #include "text/strings.h"
 
-namespace {
-
-const std::vector<std::string>& vocabulary()
-{
-    static const std::vector<std::string> tokens = [] {
-        std::vector<std::string> list = {"H1-title.",        "H1-paragraph",   "H-2-title.",    "paragraph-1",
-                                         "H-3-title.",       "paragraph-2",    "Answer-1",      "**CHANGEPOSTID**",
-                                         "**LINKTITLE**",    "**DOMAINONLY**", "**LINK-TITLE-ONLY**"};
-        for (int k = 1; k <= 5; ++k) {
-            const std::string n = std::to_string(k);
-            for (const std::string& token :
-                 {"product-" + n + "-make", "Best-summary-" + n, "product-" + n + "-title", "product-" + n + "-link",
-                  "product-" + n + "-click-text", "product-" + n + "-summary", "image-" + n + "-small",
-                  "image-" + n + "-big", "ww300-" + n, "hh169-" + n, "ww522-" + n, "hh260-" + n}) {
-                list.push_back(token);
-            }
-        }
-        return list;
-    }();
-    return tokens;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using qf::fuzz::require;
@@ -51,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string token;
         std::string value = text.substr(1);
         if (pick < 0xF0) {
-            token = vocabulary()[pick % vocabulary().size()];
+            token = qf::fuzz::page_tokens()[pick % qf::fuzz::page_tokens().size()];
         } else {
             const std::size_t equals = value.find('=');
             token = value.substr(0, equals);

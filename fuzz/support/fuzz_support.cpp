@@ -74,4 +74,24 @@ void put_file(const fs::path& file, std::string_view content)
     }
 }
 
+const std::vector<std::string>& page_tokens()
+{
+    static const std::vector<std::string> tokens = [] {
+        std::vector<std::string> list = {"H1-title.",        "H1-paragraph",   "H-2-title.",    "paragraph-1",
+                                         "H-3-title.",       "paragraph-2",    "Answer-1",      "**CHANGEPOSTID**",
+                                         "**LINKTITLE**",    "**DOMAINONLY**", "**LINK-TITLE-ONLY**"};
+        for (int k = 1; k <= 5; ++k) {
+            const std::string n = std::to_string(k);
+            for (const std::string& token :
+                 {"product-" + n + "-make", "Best-summary-" + n, "product-" + n + "-title", "product-" + n + "-link",
+                  "product-" + n + "-click-text", "product-" + n + "-summary", "image-" + n + "-small",
+                  "image-" + n + "-big", "ww300-" + n, "hh169-" + n, "ww522-" + n, "hh260-" + n}) {
+                list.push_back(token);
+            }
+        }
+        return list;
+    }();
+    return tokens;
+}
+
 } // namespace qf::fuzz

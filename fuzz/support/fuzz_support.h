@@ -39,4 +39,7 @@ const std::filesystem::path& fresh_work_folder();
 // Writes `content` to `file` byte for byte, replacing it.
 void put_file(const std::filesystem::path& file, std::string_view content);
 
+// Every token a page template may carry, those of the later assembly steps included.
+const std::vector<std::string>& page_tokens();
+
 } // namespace qf::fuzz
