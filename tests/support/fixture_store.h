@@ -106,21 +106,15 @@ private:
                               });
     }
 
-    // Sends `html` at once, then holds the page open for two seconds before it completes.
+    // A page whose markup is all there at once while the page itself goes on loading for two more
+    // seconds, held by a picture that is slow to come: so a store's page looks while its pictures load.
     void slow_page(const std::string& path, const std::string& html)
     {
-        m_server.server().Get(path, [html](const httplib::Request&, httplib::Response& response) {
-            response.set_chunked_content_provider("text/html; charset=utf-8",
-                                                  [html, sent = false](size_t, httplib::DataSink& sink) mutable {
-                                                      if (!sent) {
-                                                          sent = true;
-                                                          sink.write(html.data(), html.size());
-                                                          return true;
-                                                      }
-                                                      std::this_thread::sleep_for(std::chrono::seconds(2));
-                                                      sink.done();
-                                                      return true;
-                                                  });
+        const std::string picture = "/images/slow" + path + ".png";
+        m_server.page(path, "<html><body>" + html + "<img src=\"" + picture + "\"></body></html>");
+        m_server.server().Get(picture, [](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            response.set_content("", "image/png");
         });
     }
 
