@@ -1,9 +1,10 @@
 // The template filling on arbitrary a-output.txt, details.txt and template texts (the input's three
-// NUL-separated parts). Whatever the files hold, the filling ends and a template without tokens comes
-// back unchanged. On inputs where every token of the template stands alone (between characters that
-// cannot belong to a token) and every line carries at most one key, at its start, with a value free of
-// keys and tokens, each token holds a value exactly when its key was given: a token that had a value is
-// gone from the page, and one that had none is still there as often as the template had it.
+// NUL-separated parts). Whatever the files hold, the filling ends and a template without tokens and
+// product marks comes back unchanged. On inputs where the template has no product marks, every token of
+// the template stands alone (between characters that cannot belong to a token) and every line carries at
+// most one key, at its start, with a value free of keys and tokens, each token holds a value exactly when
+// its key was given: a token that had a value is gone from the page, and one that had none is still there
+// as often as the template had it.
 
 #include "assembly/page_assembly.h"
 #include "fakes/fake_clock.h"
@@ -174,12 +175,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<std::string> every = every_key();
     static const auto output_fills = output_keys();
     static const auto details_fills = details_keys();
-    if (!holds_any(page_template, tokens)) {
-        require(page == page_template, "a template without tokens comes back unchanged");
+    // A product's block may be removed with the tokens in it.
+    const bool marked = qf::contains(page_template, "<!--product-") || qf::contains(page_template, "<!--/product-");
+    if (!holds_any(page_template, tokens) && !marked) {
+        require(page == page_template, "a template without tokens or marks comes back unchanged");
     }
     require(!qf::contains(assembler.page_title(), "<"), "the page title stops before the first tag");
 
-    if (!tokens_stand_alone(page_template, tokens)) {
+    if (marked || !tokens_stand_alone(page_template, tokens)) {
         return 0;
     }
     std::set<std::string> filled;

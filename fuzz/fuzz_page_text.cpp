@@ -1,8 +1,9 @@
 // The page text's token replacement, which only rebuilds the stretch of the page that holds tokens,
-// against replace_all on the whole text: after any sequence of replacements, read at any moment, the two
-// agree. Input: the template, then replacement steps separated by NUL bytes; a step's first byte picks the
-// token (one of the page's vocabulary, or for the high values the step's own text up to a "=" as a token of
-// its own) and the rest is the value.
+// against replace_all (or, for values written for their place in the XML, replace_all_xml) on the whole
+// text: after any sequence of replacements, read at any moment, the two agree. Input: the template, then
+// replacement steps separated by NUL bytes; a step's first byte picks the token (one of the page's
+// vocabulary, or for the high values the step's own text up to a "=" as a token of its own) and whether the
+// value is written for its place (bit 1), and the rest is the value.
 
 #include "assembly/page_template.h"
 #include "support/fuzz_support.h"
@@ -40,18 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              at = expected.find(token, at + token.size())) {
             ++count;
         }
-        if (expected.size() + count * value.size() > MaxPage) {
+        // An escaped value is at most five times as long as the value ("]]>" in a CDATA section, "&amp;").
+        if (expected.size() + count * value.size() * 5 > MaxPage) {
             break;
         }
-        page.replace_token(token, value);
+        const bool as_xml = (pick & 2) != 0;
+        page.replace_token(token, value, as_xml);
         if (!token.empty()) {
-            expected = qf::replace_all(std::move(expected), token, value);
+            expected = as_xml ? qf::replace_all_xml(std::move(expected), token, value)
+                              : qf::replace_all(std::move(expected), token, value);
         }
         // Reading the page joins its parts; a step with an odd pick reads it, to try both orders.
         if ((pick & 1) != 0) {
-            require(page.text() == expected, "the page text reads as replace_all on the whole text");
+            require(page.text() == expected, "the page text reads as the replacement on the whole text");
         }
     }
-    require(page.text() == expected, "the page text reads as replace_all on the whole text");
+    require(page.text() == expected, "the page text reads as the replacement on the whole text");
     return 0;
 }

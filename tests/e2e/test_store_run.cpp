@@ -59,7 +59,11 @@ struct NoPageWork final : PageTexts, PageAssembly, SettingsSave
     }
     void fill_page_template(const fs::path&) override {}
     void place_pictures(const fs::path&, const fs::path&) override {}
-    void finish_page(int, const fs::path&, const fs::path&) override { ++pages; }
+    FinishedPage finish_page(int, const fs::path&, const fs::path&) override
+    {
+        ++pages;
+        return {};
+    }
     void save_settings() override {}
 };
 

@@ -30,6 +30,8 @@ public:
                 static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())};
     }
     std::int64_t monotonic_ms() const override { return m_ms; }
+    int utc_offset_seconds(const LocalDateTime&) const override { return m_utc_offset; }
+    void set_utc_offset_seconds(int offset) { m_utc_offset = offset; }
 
     std::string time_text(const LocalDateTime& t) const override
     {
@@ -54,6 +56,7 @@ public:
 private:
     LocalDateTime m_start;
     std::int64_t m_ms = 0;
+    int m_utc_offset = 0;
     const char* m_time_pattern = "%02d:%02d:%02d";
     const char* m_date_pattern = "%02d/%02d/%04d";
 };

@@ -3,6 +3,7 @@
 
 #include "inspect/commands.h"
 
+#include "assembly/import_files.h"
 #include "assembly/page_assembly.h"
 #include "assembly/pictures.h"
 #include "ports/form.h"
@@ -137,6 +138,7 @@ int inspect_page(const Arguments& args)
     std::optional<fs::path> template_file;
     std::optional<fs::path> used_post_ids;
     std::optional<fs::path> out;
+    std::optional<fs::path> master;
     const std::map<std::string_view, std::string_view> fields = {
         {"--post-id", "Text6"}, {"--domain", "Text30"}, {"--images-folder", "Text37"},
         {"--small", "Text2"},   {"--big", "Text3"},     {"--link-text", "Text1"},
@@ -155,6 +157,8 @@ int inspect_page(const Arguments& args)
             used_post_ids = value;
         } else if (option == "--out") {
             out = value;
+        } else if (option == "--master") {
+            master = value;
         } else if (const auto field = fields.find(option); field != fields.end()) {
             form.set_text(field->second, value);
         } else {
@@ -210,6 +214,16 @@ int inspect_page(const Arguments& args)
     if (!page) {
         std::cerr << "quillforge-inspect: the page could not be written\n";
         return BadArguments;
+    }
+    if (master) {
+        const auto joined = add_to_master_file(*master, *page);
+        if (!joined) {
+            std::cerr << "quillforge-inspect: cannot add the page to " << master->string() << "\n";
+            return BadArguments;
+        }
+        if (const auto problem = xml_check.first_problem(*joined)) {
+            log.lp1(not_well_formed_line(*master, *problem));
+        }
     }
     if (out) {
         if (!write_file_atomic(*out, *page)) {

@@ -3,25 +3,77 @@
 
 #include "inspect/commands.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
 #include <system_error>
 
 namespace qf::inspect {
 
+namespace {
+
+// A sub-command: how it is called, what it does, and its own options for `SUB --help`.
+struct SubCommand
+{
+    std::string_view name;
+    int (*run)(const Arguments&);
+    std::string_view synopsis;
+    std::string_view summary;
+    std::string_view options;
+};
+
+constexpr SubCommand SubCommands[] = {
+    {"links", inspect_links, "links --store-host HOST FILE...",
+     "prints the links a harvest of these best-seller pages would accept, in order",
+     "  --store-host HOST     the store's host name, as in \"Amazon Country\" (www.amazon.com)\n"
+     "  FILE...               saved best-seller pages (amazon.html), read in order\n"},
+    {"product", inspect_product, "product --link URL [--no-comma-limit] FILE",
+     "prints whether a product page would be accepted, its details lines and its picture",
+     "  --link URL            the product link the page was opened from\n"
+     "  --no-comma-limit      keep the title whole, as with the window's option\n"
+     "  FILE                  a saved product page (amazon-a.html)\n"},
+    {"api-reply", inspect_api_reply, "api-reply FILE",
+     "prints the reply the completion API client would take from a response body",
+     "  FILE                  a saved response body (chatgpt-api-response.txt)\n"},
+    {"web-reply", inspect_web_reply, "web-reply FILE",
+     "prints the reply the web chat would cut from a saved chat page, and its markers",
+     "  FILE                  a saved chat page (a_qq.html)\n"},
+    {"page", inspect_page, "page --page-folder DIR [options]",
+     "assembles one page from a page folder as a run would and writes its import file",
+     "  --page-folder DIR     a run's page folder: a-output.txt, details.txt, image-0.jpg ... (left unchanged)\n"
+     "  --template FILE       the page template (template-1.xml beside the program)\n"
+     "  --used-post-ids FILE  post ids to pass over (used-post-ids.txt beside the program)\n"
+     "  --post-id N           \"Post ID start:\", the page gets the next free id (250)\n"
+     "  --domain URL          \"Website Domain:\" (https://www.example.com)\n"
+     "  --images-folder URL   \"Website Images Folder:\" (https://www.example.com/wp-content/uploads/2024/04/)\n"
+     "  --small N             \"Sml Img Height:\" (135)\n"
+     "  --big N               \"Big Img Height:\" (300)\n"
+     "  --link-text TEXT      the caption of the product links (Check price here)\n"
+     "  --out FILE            write the page to FILE instead of standard output\n"
+     "  --master FILE         also add the page to the master import file FILE as a run does (made when\n"
+     "                        missing); FILE stays one complete document\n"},
+};
+
+void print_usage(std::ostream& out)
+{
+    out << "usage:\n";
+    for (const auto& sub : SubCommands) {
+        out << "  quillforge-inspect " << sub.synopsis << "\n      " << sub.summary << "\n";
+    }
+    out << "  quillforge-inspect SUB-COMMAND --help\n      lists the sub-command's own options\n"
+           "exit codes: 0 done, 2 bad arguments or unreadable files, 3 rejected (product)\n";
+}
+
+bool asks_for_help(const Arguments& args)
+{
+    return std::any_of(args.begin(), args.end(), [](std::string_view arg) { return arg == "--help" || arg == "-h"; });
+}
+
+} // namespace
+
 int usage_error()
 {
-    std::cerr << "usage:\n"
-                 "  quillforge-inspect links --store-host HOST FILE...\n"
-                 "      prints the links a harvest of these best-seller pages would accept, in order\n"
-                 "  quillforge-inspect product --link URL [--no-comma-limit] FILE\n"
-                 "      prints whether a product page would be accepted, its details lines and its picture\n"
-                 "  quillforge-inspect api-reply FILE\n"
-                 "      prints the reply the completion API client would take from a response body\n"
-                 "  quillforge-inspect web-reply FILE\n"
-                 "      prints the reply the web chat would cut from a saved chat page, and its markers\n"
-                 "  quillforge-inspect page --page-folder DIR [options]\n"
-                 "      assembles one page from a page folder as a run would and writes its import file\n";
+    print_usage(std::cerr);
     return BadArguments;
 }
 
@@ -42,20 +94,21 @@ int main(int argc, char* argv[])
     }
     const std::string_view command = argv[1];
     const Arguments args(argv + 2, argv + argc);
-    if (command == "links") {
-        return inspect_links(args);
+    if (command == "--help" || command == "-h") {
+        print_usage(std::cout);
+        return Ok;
     }
-    if (command == "product") {
-        return inspect_product(args);
-    }
-    if (command == "api-reply") {
-        return inspect_api_reply(args);
-    }
-    if (command == "web-reply") {
-        return inspect_web_reply(args);
-    }
-    if (command == "page") {
-        return inspect_page(args);
+    for (const auto& sub : SubCommands) {
+        if (command != sub.name) {
+            continue;
+        }
+        if (asks_for_help(args)) {
+            std::cout << "usage: quillforge-inspect " << sub.synopsis << "\n"
+                      << sub.summary << "\n\noptions:\n"
+                      << sub.options;
+            return Ok;
+        }
+        return sub.run(args);
     }
     return usage_error();
 }

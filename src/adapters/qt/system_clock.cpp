@@ -45,6 +45,11 @@ LocalDateTime SystemClock::now() const
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
+int SystemClock::utc_offset_seconds(const LocalDateTime& t) const
+{
+    return to_qt(t).offsetFromUtc();
+}
+
 std::int64_t SystemClock::monotonic_ms() const
 {
     return m_elapsed.elapsed();

@@ -16,6 +16,7 @@ public:
     explicit SystemClock(const QLocale& locale = QLocale::system());
 
     LocalDateTime now() const override;
+    int utc_offset_seconds(const LocalDateTime& t) const override;
     std::int64_t monotonic_ms() const override;
     std::string time_text(const LocalDateTime& t) const override;
     std::string short_date_text(const LocalDateTime& t) const override;

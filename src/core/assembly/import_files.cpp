@@ -10,6 +10,8 @@
 #include "text/strings.h"
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <set>
 #include <system_error>
 
@@ -78,7 +80,96 @@ std::string import_file_content(std::string_view page_text)
     return content;
 }
 
-void PageAssembler::finish_page(int page_number, const fs::path& page_folder, const fs::path& final_output_folder)
+std::string master_with_page(const std::optional<std::string>& master, std::string_view page)
+{
+    if (!master) {
+        return std::string(page);
+    }
+    const std::size_t item = page.find("<item>");
+    if (item == std::string_view::npos) {
+        return *master;
+    }
+    const std::size_t line_start = page.rfind('\n', item);
+    const std::size_t item_start = line_start == std::string_view::npos ? 0 : line_start + 1;
+    const std::size_t closing = master->rfind("</item>");
+    if (closing == std::string::npos) {
+        return *master + std::string(page.substr(item_start));
+    }
+    const std::size_t page_closing = page.rfind("</item>");
+    const std::size_t item_end = page_closing == std::string_view::npos || page_closing < item
+                                     ? page.size()
+                                     : page_closing + std::string_view("</item>").size();
+    const std::size_t insert_at = closing + std::string_view("</item>").size();
+    std::string joined;
+    joined.reserve(master->size() + item_end - item_start + 2);
+    joined.append(*master, 0, insert_at);
+    joined.append("\r\n");
+    joined.append(page.substr(item_start, item_end - item_start));
+    joined.append(*master, insert_at, std::string::npos);
+    return joined;
+}
+
+std::optional<std::string> add_to_master_file(const fs::path& master, std::string_view page)
+{
+    std::error_code ec;
+    const bool exists = fs::exists(master, ec) || ec;
+    const auto earlier = exists ? read_file(master) : std::optional<std::string>();
+    if (exists && !earlier) {
+        return std::nullopt;
+    }
+    std::string joined = master_with_page(earlier, page);
+    if (!write_file_atomic(master, joined)) {
+        return std::nullopt;
+    }
+    return joined;
+}
+
+std::string not_well_formed_line(const fs::path& file, const XmlProblem& problem)
+{
+    return "Not well-formed XML: " + file.string() + " line " + std::to_string(problem.line) + " column " +
+           std::to_string(problem.column) + ": " + problem.message;
+}
+
+long long seconds_since_1970(const LocalDateTime& t)
+{
+    using namespace std::chrono;
+    const sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
+                                        std::chrono::day{static_cast<unsigned>(t.day)}};
+    return (day.time_since_epoch() + hours{t.hour} + minutes{t.minute} + seconds{t.second}) / seconds{1};
+}
+
+PageDates page_dates(long long utc_seconds, int utc_offset_seconds)
+{
+    using namespace std::chrono;
+    const auto split = [](long long since_1970) {
+        const sys_seconds moment{seconds{since_1970}};
+        const sys_days day = floor<days>(moment);
+        return std::pair{year_month_day{day}, hh_mm_ss{moment - day}};
+    };
+    const auto wordpress = [&split](long long since_1970) {
+        const auto [date, time] = split(since_1970);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                      static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                      static_cast<int>(time.seconds().count()));
+        return std::string(text);
+    };
+    static constexpr const char* DayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto [date, time] = split(utc_seconds);
+    const weekday day_of_week{sys_days{date}};
+    char rfc2822[48];
+    std::snprintf(rfc2822, sizeof rfc2822, "%s, %02u %s %04d %02d:%02d:%02d +0000", DayNames[day_of_week.c_encoding()],
+                  static_cast<unsigned>(date.day()), MonthNames[static_cast<unsigned>(date.month()) - 1],
+                  static_cast<int>(date.year()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+    return {wordpress(utc_seconds + utc_offset_seconds), wordpress(utc_seconds), rfc2822};
+}
+
+FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_folder,
+                                        const fs::path& final_output_folder)
 {
     m.session.post_id_counter = next_post_id(m.session.post_id_counter, m_used_post_ids_file);
     const std::string post_id = std::to_string(m.session.post_id_counter);
@@ -91,6 +182,18 @@ void PageAssembler::finish_page(int page_number, const fs::path& page_folder, co
     replace_token("**LINKTITLE**", domain + "/" + title_path);
     replace_token("**DOMAINONLY**", domain);
     replace_token("**LINK-TITLE-ONLY**", title_path);
+    // Each page gets a second of its own: the importer takes two posts with one title and one date for one.
+    const LocalDateTime local = m.clock.now();
+    const int offset = m.clock.utc_offset_seconds(local);
+    long long finished_at = seconds_since_1970(local) - offset;
+    if (m_last_finished_at && finished_at <= *m_last_finished_at) {
+        finished_at = *m_last_finished_at + 1;
+    }
+    m_last_finished_at = finished_at;
+    const PageDates dates = page_dates(finished_at, offset);
+    replace_token("**POSTDATE**", dates.post_date);
+    replace_token("**POSTDATEGMT**", dates.post_date_gmt);
+    replace_token("**PUBDATE**", dates.pub_date);
     if (!all_ascii(m_page.text())) {
         m_page.assign(strip_non_ascii(m_page.text()));
     }
@@ -113,36 +216,25 @@ void PageAssembler::finish_page(int page_number, const fs::path& page_folder, co
     save(page_file, content);
     save(numbered_file, content);
 
-    std::error_code ec;
-    if (!fs::exists(master_file, ec) && !ec) {
-        save(master_file, content);
-    } else if (auto master = read_file(master_file); !master) {
-        m.log.lp1("Could not save " + master_file.string());
-    } else {
-        // Later pages add their item and what follows it, read back from the numbered file; a page
-        // without "<item>" or whose numbered file was not written adds nothing.
-        if (const auto lines = read_lines(numbered_file)) {
-            bool in_item = false;
-            const std::size_t old_size = master->size();
-            for (const auto& line : *lines) {
-                in_item = in_item || contains(line, "<item>");
-                if (in_item) {
-                    master->append(line).append("\r\n");
-                }
-            }
-            if (master->size() != old_size) {
-                save(master_file, *master);
-            }
-        } else {
-            // The numbered file is where this page's part of the master comes from.
-            m.log.lp1("Could not save " + master_file.string());
+    // A file that a strict reader refuses is logged and named to the run's report under `name`.
+    FinishedPage finished;
+    const auto check = [this, &finished](const fs::path& file, std::string_view text, const fs::path& name) {
+        if (const auto problem = m.xml_check.first_problem(text)) {
+            m.log.lp1(not_well_formed_line(file, *problem));
+            finished.not_well_formed.push_back(name.filename().string());
         }
-    }
+    };
+    // The user imports the numbered copy of the page: that is the name to look for.
+    check(page_file, content, numbered_file);
 
-    if (const auto problem = m.xml_check.first_problem(content)) {
-        m.log.lp1("Not well-formed XML: " + page_file.string() + " line " + std::to_string(problem->line) + " column " +
-                  std::to_string(problem->column) + ": " + problem->message);
+    // The master is rewritten whole with this page's item added, so that it is one complete document
+    // after every page.
+    if (const auto master = add_to_master_file(master_file, content)) {
+        check(master_file, *master, master_file);
+    } else {
+        m.log.lp1("Could not save " + master_file.string());
     }
+    return finished;
 }
 
 } // namespace qf

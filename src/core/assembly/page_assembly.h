@@ -4,6 +4,7 @@
 #include "harvest/run_steps.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,12 +48,14 @@ public:
     // were uploaded with it.
     void place_pictures_with_stamp(const std::filesystem::path& page_folder,
                                    const std::filesystem::path& final_output_folder, const std::string& stamp);
-    // Advances the post id past the ids of used-post-ids.txt, fills the post id and address tokens,
-    // removes every non-ASCII byte and writes awebpage_to_load.xml, awebpage_to_load-{n}.xml and the
-    // master file, each whole under a temporary name and renamed into place. A page that is not
-    // well-formed XML gets one log line naming the file, line and column, and is written all the same.
-    void finish_page(int page_number, const std::filesystem::path& page_folder,
-                     const std::filesystem::path& final_output_folder) override;
+    // Advances the post id past the ids of used-post-ids.txt, fills the post id, address and date tokens
+    // (the dates of the moment now, one second past the previous page's at least), removes every non-ASCII
+    // byte and writes awebpage_to_load.xml, awebpage_to_load-{n}.xml and the master file with this page
+    // added (master_with_page), each whole under a temporary name and renamed into place. A page or master
+    // that is not well-formed XML gets one log line naming the file, line and column, is written all the
+    // same, and is named in the result.
+    FinishedPage finish_page(int page_number, const std::filesystem::path& page_folder,
+                             const std::filesystem::path& final_output_folder) override;
 
     const std::string& page_text() const { return m_page.text(); }
     // The H1 title as placed in the page; kept from the last page that had one.
@@ -73,6 +76,8 @@ private:
     std::string m_page_title;
     std::filesystem::path m_template_file;
     std::filesystem::path m_used_post_ids_file;
+    // When the previous page was finished, in seconds since 1970 (UTC).
+    std::optional<long long> m_last_finished_at;
 };
 
 } // namespace qf

@@ -22,6 +22,21 @@ constexpr int ProductSlots = 5;
 constexpr std::string_view DivJoin = "</div></div></div><div class=";
 constexpr std::string_view ParagraphJoin = "</p><p>";
 
+// Which of the five products the details file holds: a product is on the page when any line of the
+// file carries one of its keys.
+std::array<bool, ProductSlots> products_on_page(const std::vector<std::string>& details_lines)
+{
+    std::array<bool, ProductSlots> on_page{};
+    for (const auto& line : details_lines) {
+        for (int i = 0; i < ProductSlots; ++i) {
+            const std::string n = std::to_string(i) + "=";
+            on_page[i] = on_page[i] || contains(line, "patitle" + n) || contains(line, "dtitle" + n) ||
+                         contains(line, "alinky" + n);
+        }
+    }
+    return on_page;
+}
+
 // A key's value on its line: the line with every occurrence of the key removed, wherever it stands.
 std::string value_of(const std::string& line, const std::string& key)
 {
@@ -53,9 +68,9 @@ public:
                 m_tokens.push_back(prefix + std::to_string(k) + suffix);
             }
         }
-        for (const char* page_token :
-             {"H1-title.", "H1-paragraph", "H-2-title.", "paragraph-1", "H-3-title.", "paragraph-2", "Answer-1",
-              "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**", "**LINK-TITLE-ONLY**"}) {
+        for (const char* page_token : {"H1-title.", "H1-paragraph", "H-2-title.", "paragraph-1", "H-3-title.",
+                                       "paragraph-2", "Answer-1", "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**",
+                                       "**LINK-TITLE-ONLY**", "**POSTDATE**", "**POSTDATEGMT**", "**PUBDATE**"}) {
             m_tokens.emplace_back(page_token);
         }
         std::sort(m_tokens.begin(), m_tokens.end());
@@ -105,7 +120,180 @@ const TokenVocabulary& vocabulary()
     return tokens;
 }
 
+constexpr std::string_view CdataOpen = "<![CDATA[";
+constexpr std::string_view CdataClose = "]]>";
+constexpr std::string_view CommentOpen = "<!--";
+constexpr std::string_view CommentClose = "-->";
+constexpr std::string_view CdataSplit = "]]]]><![CDATA[>";
+
+// Reads text[from, to) starting at `place` and answers the place at `to`; `noted(at, place)` is told of
+// each change, `at` being the position just past the marker that made it. Only markers wholly inside
+// [from, to) count.
+template <class Noted>
+XmlPlace read_places(std::string_view text, std::size_t from, std::size_t to, XmlPlace place, Noted&& noted)
+{
+    const std::string_view part = text.substr(0, to);
+    std::size_t at = from;
+    for (;;) {
+        if (place == XmlPlace::Text) {
+            // Both openings start with "<!": one search over the text, whatever the number of sections.
+            std::size_t open = part.find("<!", at);
+            while (open != std::string_view::npos && !part.substr(open).starts_with(CdataOpen) &&
+                   !part.substr(open).starts_with(CommentOpen)) {
+                open = part.find("<!", open + 1);
+            }
+            if (open == std::string_view::npos) {
+                return place;
+            }
+            const bool cdata = part.substr(open).starts_with(CdataOpen);
+            at = open + (cdata ? CdataOpen : CommentOpen).size();
+            place = cdata ? XmlPlace::Cdata : XmlPlace::Comment;
+        } else {
+            const std::string_view close = place == XmlPlace::Cdata ? CdataClose : CommentClose;
+            const std::size_t end = part.find(close, at);
+            if (end == std::string_view::npos) {
+                return place;
+            }
+            at = end + close.size();
+            place = XmlPlace::Text;
+        }
+        noted(at, place);
+    }
+}
+
+XmlPlace read_places(std::string_view text, std::size_t from, std::size_t to, XmlPlace place)
+{
+    return read_places(text, from, to, place, [](std::size_t, XmlPlace) {});
+}
+
+// A value written once for each kind of place, made when first needed.
+class PlacedValue
+{
+public:
+    explicit PlacedValue(std::string_view value) : m_value(value) {}
+
+    const std::string& at(XmlPlace place)
+    {
+        const bool cdata = place == XmlPlace::Cdata;
+        std::optional<std::string>& written = cdata ? m_in_cdata : m_elsewhere;
+        if (!written) {
+            written = xml_value(m_value, place);
+        }
+        return *written;
+    }
+
+private:
+    std::string_view m_value;
+    std::optional<std::string> m_in_cdata;
+    std::optional<std::string> m_elsewhere;
+};
+
 } // namespace
+
+std::string xml_value(std::string_view value, XmlPlace place)
+{
+    if (place == XmlPlace::Cdata) {
+        return replace_all(std::string(value), CdataClose, CdataSplit);
+    }
+    std::string written;
+    written.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '&':
+            written += "&amp;";
+            break;
+        case '<':
+            written += "&lt;";
+            break;
+        case '>':
+            written += "&gt;";
+            break;
+        default:
+            written += c;
+        }
+    }
+    return written;
+}
+
+namespace {
+
+// The stretch [at, at + size) of a mark, widened to its whole line, line break included, when nothing
+// but blanks stands beside it there.
+std::pair<std::size_t, std::size_t> mark_span(std::string_view text, std::size_t at, std::size_t size)
+{
+    std::size_t from = at;
+    while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
+        --from;
+    }
+    std::size_t to = at + size;
+    while (to < text.size() && (text[to] == ' ' || text[to] == '\t')) {
+        ++to;
+    }
+    const bool line_start = from == 0 || text[from - 1] == '\n';
+    if (line_start && text.substr(to).starts_with("\r\n")) {
+        return {from, to + 2};
+    }
+    if (line_start && (to == text.size() || text[to] == '\n')) {
+        return {from, std::min(to + 1, text.size())};
+    }
+    return {at, at + size};
+}
+
+} // namespace
+
+std::string settle_product_blocks(std::string text, const std::array<bool, 5>& on_page)
+{
+    for (std::size_t slot = 0; slot < on_page.size(); ++slot) {
+        const std::string open = "<!--product-" + std::to_string(slot + 1) + "-->";
+        const std::string close = "<!--/product-" + std::to_string(slot + 1) + "-->";
+        for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+            const std::size_t end = text.find(close, at + open.size());
+            const auto [open_from, open_to] = mark_span(text, at, open.size());
+            if (end == std::string::npos) {
+                text.erase(open_from, open_to - open_from);
+                at = open_from;
+                continue;
+            }
+            const auto [close_from, close_to] = mark_span(text, end, close.size());
+            if (on_page[slot]) {
+                text.erase(close_from, close_to - close_from);
+                text.erase(open_from, open_to - open_from);
+            } else {
+                text.erase(open_from, close_to - open_from);
+            }
+            at = open_from;
+        }
+        // Closing marks left without an opening one.
+        for (std::size_t at = text.find(close); at != std::string::npos; at = text.find(close, at)) {
+            const auto [from, to] = mark_span(text, at, close.size());
+            text.erase(from, to - from);
+            at = from;
+        }
+    }
+    return text;
+}
+
+std::string replace_all_xml(std::string text, std::string_view token, std::string_view value)
+{
+    std::size_t hit = token.empty() ? std::string::npos : text.find(token);
+    if (hit == std::string::npos) {
+        return text;
+    }
+    PlacedValue placed(value);
+    std::string filled;
+    filled.reserve(text.size() + value.size());
+    XmlPlace place = XmlPlace::Text;
+    std::size_t from = 0;
+    while (hit != std::string::npos) {
+        // The occurrence itself is not read: its text is replaced by a value that leaves the place as it was.
+        place = read_places(text, from, hit, place);
+        filled.append(text, from, hit - from).append(placed.at(place));
+        from = hit + token.size();
+        hit = text.find(token, from);
+    }
+    filled.append(text, from, std::string::npos);
+    return filled;
+}
 
 void PageText::assign(std::string text)
 {
@@ -115,6 +303,7 @@ void PageText::assign(std::string text)
     m_end = 0;
     m_joined = true;
     m_stretch_found = false;
+    m_place_changes.clear();
 }
 
 const std::string& PageText::text() const
@@ -146,11 +335,42 @@ void PageText::find_token_stretch()
     }
     m_stretch.assign(whole, m_start, m_end - m_start);
     m_stretch_found = true;
+    // No marker can hold the first character of a token, so the start never lies inside one.
+    m_place_changes.clear();
+    read_places(whole, 0, m_start, XmlPlace::Text,
+                [this](std::size_t at, XmlPlace place) { m_place_changes.emplace_back(at, place); });
+}
+
+XmlPlace PageText::place_at_stretch_start() const
+{
+    const auto after = std::upper_bound(m_place_changes.begin(), m_place_changes.end(), m_start,
+                                        [](std::size_t at, const auto& change) { return at < change.first; });
+    return after == m_place_changes.begin() ? XmlPlace::Text : std::prev(after)->second;
 }
 
 void PageText::widen_stretch(std::size_t before, std::size_t after)
 {
     before = std::min(before, m_start);
+    // The stretch is read for places from its start on: a start inside a marker would hide it, so the
+    // start moves back to the beginning of a marker that it would cut.
+    for (bool moved = true; moved && before < m_start;) {
+        moved = false;
+        const std::size_t start = m_start - before;
+        const std::size_t low = start >= CdataOpen.size() ? start - CdataOpen.size() : 0;
+        const std::string around = m_text.substr(low, m_start - low) + m_stretch.substr(0, CdataOpen.size());
+        for (const std::string_view marker : {CdataOpen, CdataClose, CommentOpen, CommentClose}) {
+            for (std::size_t at = low; at < start; ++at) {
+                if (at + marker.size() > start && around.compare(at - low, marker.size(), marker) == 0) {
+                    before = m_start - at;
+                    moved = true;
+                    break;
+                }
+            }
+            if (moved) {
+                break;
+            }
+        }
+    }
     m_stretch.insert(0, m_text, m_start - before, before);
     m_start -= before;
     after = std::min(after, m_text.size() - m_end);
@@ -158,7 +378,7 @@ void PageText::widen_stretch(std::size_t before, std::size_t after)
     m_end += after;
 }
 
-void PageText::replace_token(std::string_view token, std::string_view value)
+void PageText::replace_token(std::string_view token, std::string_view value, bool as_xml)
 {
     if (token.empty()) {
         return;
@@ -167,7 +387,8 @@ void PageText::replace_token(std::string_view token, std::string_view value)
         // A token outside the vocabulary may stand anywhere: the whole text is searched, and the
         // stretch is looked for again afterwards.
         if (text().find(token) != std::string::npos) {
-            assign(replace_all(std::move(m_text), token, value));
+            assign(as_xml ? replace_all_xml(std::move(m_text), token, value)
+                          : replace_all(std::move(m_text), token, value));
         }
         return;
     }
@@ -181,9 +402,18 @@ void PageText::replace_token(std::string_view token, std::string_view value)
     const std::size_t first_hit = hit;
     std::string filled;
     filled.reserve(m_stretch.size() + value.size());
+    PlacedValue placed(value);
+    XmlPlace place = as_xml ? place_at_stretch_start() : XmlPlace::Text;
     std::size_t from = 0;
     while (hit != std::string::npos) {
-        filled.append(m_stretch, from, hit - from).append(value);
+        filled.append(m_stretch, from, hit - from);
+        if (as_xml) {
+            // Read as replace_all_xml reads the whole text: the occurrence itself is passed over.
+            place = read_places(m_stretch, from, hit, place);
+            filled.append(placed.at(place));
+        } else {
+            filled.append(value);
+        }
         from = hit + token.size();
         hit = m_stretch.find(token, from);
     }
@@ -228,7 +458,8 @@ PageAssembler::PageAssembler(PageAssemblyParts parts)
 
 void PageAssembler::replace_token(std::string_view token, std::string_view value)
 {
-    m_page.replace_token(token, value);
+    // Values go in as the XML reads them back: a reply holding "]]>" or "&" leaves the file well-formed.
+    m_page.replace_token(token, value, true);
 }
 
 void PageAssembler::show_page_text()
@@ -239,20 +470,20 @@ void PageAssembler::show_page_text()
 void PageAssembler::fill_page_template(const fs::path& page_folder)
 {
     m.log.lp1("Building the page...");
-    // Every page starts from a fresh copy of the template; an unreadable template gives an empty page
-    // rather than the previous page's text under a new post id.
-    if (auto loaded = read_file(m_template_file)) {
-        m_page.assign(std::move(*loaded));
-    } else {
-        m_page.assign({});
-        m.log.lp1("Page template not readable: " + m_template_file.string());
-    }
-
     const fs::path output_file = page_folder / "a-output.txt";
     const fs::path details_file = page_folder / "details.txt";
     // A missing file is read as no lines: the tokens it would fill stay in the page.
     const std::vector<std::string> output_lines = read_lines(output_file).value_or(std::vector<std::string>{});
     const std::vector<std::string> details_lines = read_lines(details_file).value_or(std::vector<std::string>{});
+
+    // Every page starts from a fresh copy of the template; an unreadable template gives an empty page
+    // rather than the previous page's text under a new post id.
+    if (auto loaded = read_file(m_template_file)) {
+        m_page.assign(settle_product_blocks(std::move(*loaded), products_on_page(details_lines)));
+    } else {
+        m_page.assign({});
+        m.log.lp1("Page template not readable: " + m_template_file.string());
+    }
 
     // Passes 1 to 4: one key per product, the tokens of product k = i + 1. `match` is the text the
     // line must contain; the details passes look for the key's tail, as the files have always been

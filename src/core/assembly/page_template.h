@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qf {
 
@@ -19,6 +22,30 @@ std::string strip_div_join(std::string_view text);
 // first "<" begins "</p><p>" is kept whole, later tags included: two paragraphs stay two.
 std::string cut_at_first_tag(std::string_view value, bool keep_paragraph_join = false);
 
+// Where a place of an XML document lies for the text written there: in character data, inside a CDATA
+// section, or inside a comment.
+enum class XmlPlace {
+    Text,
+    Cdata,
+    Comment,
+};
+
+// `value` written so that an XML reader reads back exactly `value` at a place of that kind: inside a CDATA
+// section each "]]>" ends the section and opens a new one ("]]]]><![CDATA[>"); elsewhere "&", "<" and ">"
+// are escaped as entities.
+std::string xml_value(std::string_view value, XmlPlace place);
+
+// Every occurrence of `token` in `text` replaced by `value` written for the place where the occurrence
+// stands (xml_value), places read from the text before the replacement, left to right.
+std::string replace_all_xml(std::string text, std::string_view token, std::string_view value);
+
+// The template with its product blocks settled: the block of product k stands between the marks
+// "<!--product-k-->" and "<!--/product-k-->"; the block of a product that is not on the page goes with its
+// marks, and the marks of the others go alone. A mark alone on its line takes its line with it. A mark
+// without its partner is removed and what follows it stays. A template without marks comes back as it is.
+// `on_page[k - 1]` says whether product k is on the page.
+std::string settle_product_blocks(std::string text, const std::array<bool, 5>& on_page);
+
 // The page text while its tokens are filled. replace_token replaces every occurrence of a token, left to
 // right, as replace_all on the whole text would, and a value is seen by the tokens filled after it. A
 // template may be megabytes long (a site's older pages kept in it) while its tokens stand together in a
@@ -30,13 +57,17 @@ public:
     // Starts over with `text`.
     void assign(std::string text);
     // Replaces every occurrence of `token` (compared exactly) with `value`; an empty token changes nothing.
-    void replace_token(std::string_view token, std::string_view value);
+    // With `as_xml`, each occurrence receives the value written for its place (as replace_all_xml), so
+    // that the page reads back the value whether the token stands in a CDATA section or not.
+    void replace_token(std::string_view token, std::string_view value, bool as_xml = false);
     // The whole text with every replacement made so far.
     const std::string& text() const;
 
 private:
     void find_token_stretch();
     void widen_stretch(std::size_t before, std::size_t after);
+    // The place at the stretch's start, read from the text before it.
+    XmlPlace place_at_stretch_start() const;
 
     // Outside [m_start, m_end) the page text; inside it, what m_stretch held when they were last joined.
     mutable std::string m_text;
@@ -44,6 +75,10 @@ private:
     std::string m_stretch;
     std::size_t m_start = 0;
     mutable std::size_t m_end = 0;
+    // Where the text before the stretch changes its place (a CDATA section or comment opens or closes):
+    // the position just past each marker, and the place from there on. The text before the stretch is
+    // never changed, and the stretch only grows, so these stay true for every later start.
+    std::vector<std::pair<std::size_t, XmlPlace>> m_place_changes;
     mutable bool m_joined = true;
     bool m_stretch_found = false;
 };

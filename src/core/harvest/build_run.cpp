@@ -10,6 +10,8 @@
 #include "text/safe_name.h"
 #include "text/strings.h"
 
+#include <algorithm>
+
 namespace qf {
 
 namespace fs = std::filesystem;
@@ -53,6 +55,7 @@ RunEnd BuildRun::run()
     }
 
     m_start_time = m.clock.now();
+    m_not_well_formed.clear();
     m_start_ms = m.clock.monotonic_ms();
 
     if (!form.checked("Check2")) {
@@ -194,7 +197,11 @@ RunEnd BuildRun::page_loop()
 
         m.assembly.fill_page_template(page_folder);
         m.assembly.place_pictures(page_folder, final_output_folder);
-        m.assembly.finish_page(page, page_folder, final_output_folder);
+        for (auto& name : m.assembly.finish_page(page, page_folder, final_output_folder).not_well_formed) {
+            if (std::find(m_not_well_formed.begin(), m_not_well_formed.end(), name) == m_not_well_formed.end()) {
+                m_not_well_formed.push_back(std::move(name));
+            }
+        }
         if (!write_current_page(m.session.app_folder, page, m.session.post_id_counter)) {
             m.log.lp1("Could not save " + (m.session.app_folder / "current-page.txt").string());
         }
@@ -217,7 +224,15 @@ RunEnd BuildRun::report(RunEnd end)
     m.log.lp1(plain_number_text(minutes));
     m.log.lp1("Started: " + m.clock.time_text(m_start_time) + "  Finished: " + m.clock.time_text(m.clock.now()));
     m.log.lp1("Completed");
-    form.message_box("Completed Built " + form.text("Text5") + " Pages in " + m_run_name);
+    std::string message = "Completed Built " + form.text("Text5") + " Pages in " + m_run_name;
+    if (!m_not_well_formed.empty()) {
+        // The user must know before importing that the importer would drop these files.
+        message += "\n\nNot well-formed XML, the importer would drop these files:";
+        for (const auto& name : m_not_well_formed) {
+            message += "\n" + name;
+        }
+    }
+    form.message_box(message);
     form.set_text("Text5", "0");
     form.delay(50);
     unlock_all(form);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qf {
 
@@ -69,6 +70,8 @@ private:
 
     BuildRunParts m;
     std::string m_run_name;
+    // Import files of this run that a strict XML reader refuses, by name, in the order they were found.
+    std::vector<std::string> m_not_well_formed;
     std::filesystem::path m_run_folder;
     LocalDateTime m_start_time;
     std::int64_t m_start_ms = 0;

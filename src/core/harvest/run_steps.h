@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qf {
 
@@ -57,6 +58,14 @@ public:
                                                  const std::string& subject) = 0;
 };
 
+// What the import-file step found of a finished page's files.
+struct FinishedPage
+{
+    // The import files just written that a strict XML reader refuses, by file name: the page's numbered
+    // copy, the master file.
+    std::vector<std::string> not_well_formed;
+};
+
 // Template filling, pictures, post id and import files of one page.
 class PageAssembly
 {
@@ -66,7 +75,7 @@ public:
     virtual void place_pictures(const std::filesystem::path& page_folder,
                                 const std::filesystem::path& final_output_folder) = 0;
     // Advances the post id, writes the page's import files and shows the id in "Post ID start:".
-    virtual void finish_page(int page_number, const std::filesystem::path& page_folder,
+    virtual FinishedPage finish_page(int page_number, const std::filesystem::path& page_folder,
                              const std::filesystem::path& final_output_folder) = 0;
 };
 

@@ -23,6 +23,9 @@ public:
     virtual ~Clock() = default;
     // Current local date and time.
     virtual LocalDateTime now() const = 0;
+    // How far the user's local time is ahead of UTC at local time `t`, in seconds (negative west of
+    // Greenwich), daylight saving time included.
+    virtual int utc_offset_seconds(const LocalDateTime& t) const = 0;
     // Monotonic milliseconds since an arbitrary origin; never goes back.
     virtual std::int64_t monotonic_ms() const = 0;
     // The time in the user's time format (e.g. "10:35:12").

@@ -65,7 +65,7 @@ TEST(FinishPage, ThreePagesFromTwoHundredFifty)
     EXPECT_THAT(names_in(page.page_folder), UnorderedElementsAre("a-output.txt", "awebpage_to_load.xml"));
 }
 
-TEST(FinishPage, MasterFileHoldsTheFirstPageWholeThenEachLaterItem)
+TEST(FinishPage, MasterFileIsOneDocumentWithTheItemOfEveryPage)
 {
     struct Case
     {
@@ -74,9 +74,14 @@ TEST(FinishPage, MasterFileHoldsTheFirstPageWholeThenEachLaterItem)
         std::string master;
     };
     const Case cases[] = {
-        {"two pages", Template,
+        {"three pages", Template,
          "<?xml version=\"1.0\"?>\r\n<rss>\r\n<channel>\r\n<item>\r\n<title>Page 1</title><id>251</id>\r\n</item>\r\n"
-         "</channel>\r\n</rss>\r\n<item>\r\n<title>Page 2</title><id>252</id>\r\n</item>\r\n</channel>\r\n</rss>\r\n"},
+         "<item>\r\n<title>Page 2</title><id>252</id>\r\n</item>\r\n<item>\r\n<title>Page 3</title><id>253</id>\r\n"
+         "</item>\r\n</channel>\r\n</rss>\r\n"},
+        {"the item closes on the channel's line",
+         "<rss><channel>\n  <item><title>H1-title.</title></item></channel></rss>\n",
+         "<rss><channel>\r\n  <item><title>Page 1</title></item>\r\n  <item><title>Page 2</title></item>\r\n"
+         "  <item><title>Page 3</title></item></channel></rss>\r\n"},
         {"a template without <item>", "<rss><title>H1-title.</title></rss>\n", "<rss><title>Page 1</title></rss>\r\n"},
         {"an item tag in another case is not one", "<rss>\n<ITEM>H1-title.</ITEM>\n</rss>",
          "<rss>\r\n<ITEM>Page 1</ITEM>\r\n</rss>\r\n"},
@@ -86,9 +91,88 @@ TEST(FinishPage, MasterFileHoldsTheFirstPageWholeThenEachLaterItem)
         test::AssemblyPage page;
         page.write_template(c.page_template);
         page.session.post_id_counter = 250;
-        build_pages(page, 2);
+        build_pages(page, 3);
         EXPECT_EQ(read_file(page.final_folder / "amasterwebpage_to_load.xml"), c.master);
     }
+}
+
+TEST(MasterWithPage, AddsThePagesItemBeforeTheMastersClosing)
+{
+    const std::string page = "<rss>\r\n<item>\r\nB\r\n</item>\r\n</rss>\r\n";
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> master;
+        std::string page;
+        std::string joined;
+    };
+    const Case cases[] = {
+        {"no master yet: the page is the master", std::nullopt, page, page},
+        {"one more item", "<rss>\r\n<item>\r\nA\r\n</item>\r\n</rss>\r\n", page,
+         "<rss>\r\n<item>\r\nA\r\n</item>\r\n<item>\r\nB\r\n</item>\r\n</rss>\r\n"},
+        {"a page of two items adds both", "<rss><item>A</item></rss>", "<rss>\n<item>B</item><item>C</item>\n</rss>",
+         "<rss><item>A</item>\r\n<item>B</item><item>C</item></rss>"},
+        {"a page without an item adds nothing", "<rss><item>A</item></rss>", "<rss/>", "<rss><item>A</item></rss>"},
+        {"a page whose item never closes adds the rest of the page", "<rss><item>A</item></rss>",
+         "<rss>\n<item>B</rss>", "<rss><item>A</item>\r\n<item>B</rss></rss>"},
+        {"a master without an item gets the page's lines from its item on", "<rss>\r\n</rss>\r\n", page,
+         "<rss>\r\n</rss>\r\n<item>\r\nB\r\n</item>\r\n</rss>\r\n"},
+        {"an empty master", "", page, "<item>\r\nB\r\n</item>\r\n</rss>\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(master_with_page(c.master, c.page), c.joined);
+    }
+}
+
+TEST(PageDates, WordPressLocalAndUtcAndTheRssDate)
+{
+    struct Case
+    {
+        LocalDateTime local;
+        int offset;
+        const char* post_date;
+        const char* post_date_gmt;
+        const char* pub_date;
+    };
+    const Case cases[] = {
+        {{2026, 12, 16, 4, 54, 15}, 0, "2026-12-16 04:54:15", "2026-12-16 04:54:15", "Wed, 16 Dec 2026 04:54:15 +0000"},
+        {{2024, 3, 1, 1, 30, 0}, 7200, "2024-03-01 01:30:00", "2024-02-29 23:30:00", "Thu, 29 Feb 2024 23:30:00 +0000"},
+        {{1999, 12, 31, 19, 0, 5},
+         -5 * 3600,
+         "1999-12-31 19:00:05",
+         "2000-01-01 00:00:05",
+         "Sat, 01 Jan 2000 00:00:05 +0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.post_date);
+        const PageDates dates = page_dates(seconds_since_1970(c.local) - c.offset, c.offset);
+        EXPECT_EQ(dates.post_date, c.post_date);
+        EXPECT_EQ(dates.post_date_gmt, c.post_date_gmt);
+        EXPECT_EQ(dates.pub_date, c.pub_date);
+    }
+}
+
+TEST(FinishPage, PagesOfOneTitleGetDatesOfTheirOwnSecond)
+{
+    test::AssemblyPage page;
+    page.write_template("<item><title>H1-title.</title><d>**POSTDATE**</d><g>**POSTDATEGMT**</g>"
+                        "<p>**PUBDATE**</p></item>\n");
+    page.clock.set_utc_offset_seconds(3600);
+    std::vector<std::string> dates;
+    for (int p = 1; p <= 3; ++p) {
+        page.write_output({"H1-title=Best Buds"});
+        page.assembler.fill_page_template(page.page_folder);
+        page.assembler.finish_page(p, page.page_folder, page.final_folder);
+        dates.push_back(read_file(page.final_folder / ("awebpage_to_load-" + std::to_string(p) + ".xml")).value_or(""));
+        page.clock.advance_ms(300); // all three within one second of the clock
+    }
+    EXPECT_THAT(dates, ElementsAre("<item><title>Best Buds</title><d>2024-12-14 09:47:12</d><g>2024-12-14 08:47:12</g>"
+                                   "<p>Sat, 14 Dec 2024 08:47:12 +0000</p></item>\r\n",
+                                   "<item><title>Best Buds</title><d>2024-12-14 09:47:13</d><g>2024-12-14 08:47:13</g>"
+                                   "<p>Sat, 14 Dec 2024 08:47:13 +0000</p></item>\r\n",
+                                   "<item><title>Best Buds</title><d>2024-12-14 09:47:14</d><g>2024-12-14 08:47:14</g>"
+                                   "<p>Sat, 14 Dec 2024 08:47:14 +0000</p></item>\r\n"));
 }
 
 TEST(FinishPage, AddressTokensAndOnlyAsciiInTheFiles)
@@ -103,7 +187,7 @@ TEST(FinishPage, AddressTokensAndOnlyAsciiInTheFiles)
     page.assembler.finish_page(1, page.page_folder, page.final_folder);
 
     const std::string expected = "42|https://www.example.com/Best-Wireless-Earbuds,-Tested!|https://www.example.com|"
-                                 "Best-Wireless-Earbuds,-Tested!|Caf quiet buds  nave & fine\r\n";
+                                 "Best-Wireless-Earbuds,-Tested!|Caf quiet buds  nave &amp; fine\r\n";
     EXPECT_EQ(read_file(page.page_folder / "awebpage_to_load.xml"), expected);
     EXPECT_EQ(read_file(page.final_folder / "awebpage_to_load-1.xml"), expected);
     EXPECT_EQ(page.form.text("rtb1"), page.assembler.page_text());
@@ -111,31 +195,37 @@ TEST(FinishPage, AddressTokensAndOnlyAsciiInTheFiles)
         << "the page keeps its own line ends";
 }
 
-TEST(FinishPage, NotWellFormedPageIsLoggedWithFileLineAndColumnAndStillWritten)
+TEST(FinishPage, NotWellFormedPageIsLoggedNamedAndStillWritten)
 {
     test::AssemblyPage page;
     page.write_template("<rss>\n<item><title>H1-title.</title></item>\n</rss>\n");
     page.write_output({"H1-title=Salt & Pepper"});
+    page.xml_check.bad = "Salt";
     page.session.post_id_counter = 7;
     page.assembler.fill_page_template(page.page_folder);
-    page.assembler.finish_page(1, page.page_folder, page.final_folder);
+    const FinishedPage finished = page.assembler.finish_page(1, page.page_folder, page.final_folder);
 
     const fs::path file = page.page_folder / "awebpage_to_load.xml";
-    EXPECT_EQ(read_file(file), "<rss>\r\n<item><title>Salt & Pepper</title></item>\r\n</rss>\r\n");
-    ASSERT_EQ(page.xml_check.checked.size(), 1u);
+    const fs::path master = page.final_folder / "amasterwebpage_to_load.xml";
+    EXPECT_EQ(read_file(file), "<rss>\r\n<item><title>Salt &amp; Pepper</title></item>\r\n</rss>\r\n");
+    EXPECT_EQ(read_file(master), read_file(file));
+    ASSERT_EQ(page.xml_check.checked.size(), 2u) << "the page and the master";
     std::vector<std::string> problems;
     for (const auto& line : page.form.log_messages()) {
         if (line.starts_with("Not well-formed XML: ")) {
             problems.push_back(line);
         }
     }
-    EXPECT_THAT(problems, ElementsAre("Not well-formed XML: " + file.string() + " line 2 column 19: bad character"));
+    EXPECT_THAT(problems, ElementsAre("Not well-formed XML: " + file.string() + " line 2 column 14: bad character",
+                                      "Not well-formed XML: " + master.string() + " line 2 column 14: bad character"));
+    EXPECT_THAT(finished.not_well_formed, ElementsAre("awebpage_to_load-1.xml", "amasterwebpage_to_load.xml"));
 
     // A well-formed page logs nothing of the kind.
     test::AssemblyPage clean;
     clean.write_template("<rss/>");
     clean.assembler.fill_page_template(clean.page_folder);
-    clean.assembler.finish_page(1, clean.page_folder, clean.final_folder);
+    EXPECT_THAT(clean.assembler.finish_page(1, clean.page_folder, clean.final_folder).not_well_formed,
+                ::testing::IsEmpty());
     for (const auto& line : clean.form.log_messages()) {
         EXPECT_FALSE(line.starts_with("Not well-formed XML: ")) << line;
     }

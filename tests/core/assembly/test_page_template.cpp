@@ -25,7 +25,9 @@ TEST(TextTransforms, LineBreaksDivJoinAndTagCut)
     EXPECT_EQ(cut_at_first_tag("One</p> <p>Two", true), "One");
 }
 
-// Each key's value as it reaches the page: a template, the two files, and what the page must read.
+// Each key's value as it reaches the page: a template, the two files, and what the page must read. The
+// template stands in a CDATA section, as a page's content does in an import file, so values go in as they
+// are.
 TEST(FillPageTemplate, TokenCases)
 {
     struct Case
@@ -93,7 +95,7 @@ TEST(FillPageTemplate, TokenCases)
          {"H-2-title.=First", "H-2-title.=Second"},
          {},
          "First and First"},
-        {"values are inserted unescaped",
+        {"values inside a CDATA section are inserted as they stand",
          "<title>product-1-title</title>",
          {},
          {"pdtitle0=Salt & Pepper <Mill>"},
@@ -126,8 +128,9 @@ TEST(FillPageTemplate, TokenCases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto in_cdata = [](const std::string& text) { return "<![CDATA[" + text + "]]>"; };
         test::AssemblyPage page;
-        page.write_template(c.page_template);
+        page.write_template(in_cdata(c.page_template));
         if (!c.output.empty()) {
             page.write_output(c.output);
         }
@@ -135,8 +138,8 @@ TEST(FillPageTemplate, TokenCases)
             page.write_details(c.details);
         }
         page.assembler.fill_page_template(page.page_folder);
-        EXPECT_EQ(page.assembler.page_text(), c.page);
-        EXPECT_EQ(page.form.text("rtb1"), c.page) << "the window holds the page text";
+        EXPECT_EQ(page.assembler.page_text(), in_cdata(c.page));
+        EXPECT_EQ(page.form.text("rtb1"), in_cdata(c.page)) << "the window holds the page text";
     }
 }
 
@@ -165,6 +168,93 @@ TEST(FillPageTemplate, ThreeProductsLeaveTheTokensOfProductsFourAndFive)
                                           "[product-4-make product-4-title product-4-summary Best-summary-4 "
                                           "product-4-link][product-5-make product-5-title product-5-summary "
                                           "Best-summary-5 product-5-link]");
+}
+
+// A value reads back exactly from the XML wherever its token stands: inside a CDATA section "]]>" closes
+// the section and opens a new one; in text, attributes and comments "&", "<" and ">" become entities.
+TEST(FillPageTemplate, ValuesAreWrittenForTheirPlaceInTheXml)
+{
+    struct Case
+    {
+        const char* name;
+        std::string page_template;
+        std::string title; // pdtitle0=
+        std::string page;
+    };
+    const Case cases[] = {
+        {"plain text in CDATA", "<t><![CDATA[product-1-title]]></t>", "Buds Pro 2", "<t><![CDATA[Buds Pro 2]]></t>"},
+        {"the end of a CDATA section in a value", "<t><![CDATA[product-1-title]]></t>", "shows \"]]>\" & more",
+         "<t><![CDATA[shows \"]]]]><![CDATA[>\" & more]]></t>"},
+        {"markup in text", "<t>product-1-title</t>", "Salt & Pepper <Mill> ]]>",
+         "<t>Salt &amp; Pepper &lt;Mill&gt; ]]&gt;</t>"},
+        {"an attribute", "<a title=\"product-1-title\"/>", "A&B", "<a title=\"A&amp;B\"/>"},
+        {"after a CDATA section has closed", "<a><![CDATA[x]]></a><b>product-1-title</b>", "<i>",
+         "<a><![CDATA[x]]></a><b>&lt;i&gt;</b>"},
+        {"a comment's CDATA-like text opens no section", "<!-- <![CDATA[ --><b>product-1-title</b>", "&",
+         "<!-- <![CDATA[ --><b>&amp;</b>"},
+        {"in a comment", "<!-- product-1-title -->", "a->b", "<!-- a-&gt;b -->"},
+        {"one token in both kinds of place", "<![CDATA[product-1-title]]>|product-1-title", "<b>&",
+         "<![CDATA[<b>&]]>|&lt;b&gt;&amp;"},
+        {"non-ASCII and empty values", "<![CDATA[product-1-title]]>product-2-title", "Caf\xC3\xA9", "<![CDATA[Caf\xC3\xA9]]>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AssemblyPage page;
+        page.write_template(c.page_template);
+        page.write_details({"pdtitle0=" + c.title, "pdtitle1="});
+        page.assembler.fill_page_template(page.page_folder);
+        EXPECT_EQ(page.assembler.page_text(), c.page);
+    }
+}
+
+// The shipped template marks each product's blocks; a product that is not on the page leaves nothing of
+// its blocks, and the marks of the others go.
+TEST(FillPageTemplate, ProductBlocksOfProductsNotOnThePageAreRemoved)
+{
+    std::string marked = "<table>\n";
+    for (int k = 1; k <= 5; ++k) {
+        const std::string n = std::to_string(k);
+        marked += "<!--product-" + n + "-->\n<tr><td>product-" + n + "-title</td></tr>\n<!--/product-" + n + "-->\n";
+    }
+    marked += "</table>\n<!--product-2--><p>product-2-link</p><!--/product-2-->|\r\n";
+    struct Case
+    {
+        const char* name;
+        std::string page_template;
+        int products;
+        std::string page;
+    };
+    const Case cases[] = {
+        {"five of five", marked, 5,
+         "<table>\n<tr><td>T1</td></tr>\n<tr><td>T2</td></tr>\n<tr><td>T3</td></tr>\n<tr><td>T4</td></tr>\n"
+         "<tr><td>T5</td></tr>\n</table>\n<p>L2</p>|\r\n"},
+        {"three of five", marked, 3,
+         "<table>\n<tr><td>T1</td></tr>\n<tr><td>T2</td></tr>\n<tr><td>T3</td></tr>\n</table>\n<p>L2</p>|\r\n"},
+        {"one of five", marked, 1, "<table>\n<tr><td>T1</td></tr>\n</table>\n|\r\n"},
+        {"no details file at all", marked, 0, "<table>\n</table>\n|\r\n"},
+        {"a template without marks keeps every block", "[product-1-title][product-4-title]", 1,
+         "[T1][product-4-title]"},
+        {"marks on lines of their own with CR LF and blanks", "a\r\n  <!--product-4-->\t\r\nproduct-4-title\r\n"
+         "<!--/product-4-->\r\nb\r\n", 3, "a\r\nb\r\n"},
+        {"a mark without its partner goes alone", "<!--product-5-->x product-5-title|<!--/product-1-->y", 1,
+         "x product-5-title|y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AssemblyPage page;
+        page.write_template(c.page_template);
+        std::vector<std::string> details;
+        for (int i = 0; i < c.products; ++i) {
+            const std::string n = std::to_string(i);
+            details.insert(details.end(),
+                           {"pdtitle" + n + "=T" + std::to_string(i + 1), "palinky" + n + "=L" + std::to_string(i + 1)});
+        }
+        if (!details.empty()) {
+            page.write_details(details);
+        }
+        page.assembler.fill_page_template(page.page_folder);
+        EXPECT_EQ(page.assembler.page_text(), c.page);
+    }
 }
 
 TEST(FillPageTemplate, PageTitleLogAndAnUnreadableTemplate)
@@ -239,6 +329,50 @@ TEST(PageText, SameAsReplacingInTheWholeText)
             ASSERT_EQ(page.text(), expected) << c.what << ", after " << step.token;
         }
     }
+}
+
+// The same with values written for their place: the stretch must know whether it starts inside a CDATA
+// section or a comment from the text before it, also after it has grown over a marker.
+TEST(PageText, ValuesForTheirPlaceSameAsInTheWholeText)
+{
+    struct Step
+    {
+        const char* token;
+        const char* value;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<Step> steps;
+    };
+    const std::string far(200000, 'x');
+    const std::vector<Case> cases = {
+        {"a section opened far before the stretch", "<![CDATA[" + far + "H1-title.]]>product-1-title",
+         {{"H1-title.", "a]]>&b"}, {"product-1-title", "a]]>&b"}}},
+        {"a section closed far before the stretch", "<![CDATA[x]]>" + far + "H1-title.<![CDATA[product-1-title]]>",
+         {{"H1-title.", "<&>"}, {"product-1-title", "<]]>>"}}},
+        {"a comment before the stretch", "<!--" + far + "<![CDATA[ -->H1-title.", {{"H1-title.", "<"}}},
+        {"the stretch grows back into a section's opening", far + "<![CDATA[H1-paragraphparagraph-1]]>",
+         {{"paragraph-1", "]]>"}, {"H1-paragraph", "&"}}},
+        {"the stretch grows back over a section's end", far + "<![CDATA[a]]>H1-title.]]>",
+         {{"H1-title.", "Answer-1"}, {"Answer-1", "&"}}},
+        {"a value that makes a token with the text beside it", "<![CDATA[H1-title.-make]]>product-1-make",
+         {{"H1-title.", "product-1"}, {"product-1-make", "<&"}}},
+        {"a token outside the vocabulary", "<![CDATA[alpha]]>alpha", {{"alpha", "]]><"}}},
+    };
+    for (const auto& c : cases) {
+        PageText page;
+        page.assign(c.text);
+        std::string expected = c.text;
+        for (const auto& step : c.steps) {
+            page.replace_token(step.token, step.value, true);
+            expected = replace_all_xml(std::move(expected), step.token, step.value);
+            ASSERT_EQ(page.text(), expected) << c.what << ", after " << step.token;
+        }
+    }
+    EXPECT_EQ(replace_all_xml("<![CDATA[t]]>t<!--t-->t<![CDATA[t", "t", "]]><&"),
+              "<![CDATA[]]]]><![CDATA[><&]]>]]&gt;&lt;&amp;<!--]]&gt;&lt;&amp;-->]]&gt;&lt;&amp;<![CDATA[]]]]><![CDATA[><&");
 }
 
 } // namespace

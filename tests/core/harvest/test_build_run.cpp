@@ -125,7 +125,7 @@ public:
         calls.push_back("place_pictures " + std::to_string(page_number_of(page_folder)) + " " +
                         final_folder.filename().string());
     }
-    void finish_page(int page_number, const fs::path&, const fs::path&) override
+    FinishedPage finish_page(int page_number, const fs::path&, const fs::path&) override
     {
         calls.push_back("finish_page " + std::to_string(page_number));
         ++m_session.post_id_counter;
@@ -134,7 +134,12 @@ public:
         if (on_finish) {
             on_finish(page_number);
         }
+        const auto found = not_well_formed.find(page_number);
+        return found == not_well_formed.end() ? FinishedPage{} : FinishedPage{found->second};
     }
+    // The files that finish_page reports not well-formed, by page number.
+    std::map<int, std::vector<std::string>> not_well_formed;
+
     void save_settings() override
     {
         calls.push_back("save_settings");
@@ -483,6 +488,26 @@ TEST(BuildRun, ThreePagesReportTheRunName)
     EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
     EXPECT_EQ(f.dialog_texts().back(), "Completed Built 3 Pages in 10351214122023");
     EXPECT_EQ(f.form.text("Text5"), "0");
+}
+
+TEST(BuildRun, ReportNamesEveryFileThatIsNotWellFormedOnce)
+{
+    RunFixture f;
+    f.form.set_text("Text4", "3");
+    f.add_links(15);
+    f.steps.not_well_formed = {{2, {"awebpage_to_load-2.xml", "amasterwebpage_to_load.xml"}},
+                               {3, {"amasterwebpage_to_load.xml"}}};
+    BuildRun build = f.make_run();
+    EXPECT_EQ(build.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(f.dialog_texts().back(), "Completed Built 3 Pages in 10351214122023\n\n"
+                                       "Not well-formed XML, the importer would drop these files:\n"
+                                       "awebpage_to_load-2.xml\namasterwebpage_to_load.xml");
+
+    // The next run of the same window starts with a clean list.
+    f.steps.not_well_formed.clear();
+    f.add_links(15);
+    EXPECT_EQ(build.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(f.dialog_texts().back(), "Completed Built 3 Pages in " + build.run_name());
 }
 
 TEST(RunName, FromTheUsersTimeAndDateFormats)

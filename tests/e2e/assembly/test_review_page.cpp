@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <regex>
 
 namespace qf {
 namespace {
@@ -51,12 +52,14 @@ std::vector<std::string> all_tokens()
 {
     std::vector<std::string> tokens = {"H1-title.",     "H1-paragraph",   "H-2-title.",         "paragraph-1",
                                        "H-3-title.",    "paragraph-2",    "Answer-1",           "**CHANGEPOSTID**",
-                                       "**LINKTITLE**", "**DOMAINONLY**", "**LINK-TITLE-ONLY**"};
+                                       "**LINKTITLE**", "**DOMAINONLY**", "**LINK-TITLE-ONLY**", "**POSTDATE**",
+                                       "**POSTDATEGMT**", "**PUBDATE**"};
     for (int k = 1; k <= 5; ++k) {
         const std::string n = std::to_string(k);
         for (const char* token :
              {"product-#-make", "Best-summary-#", "product-#-title", "product-#-link", "product-#-click-text",
-              "product-#-summary", "image-#-small", "image-#-big", "ww300-#", "hh169-#", "ww522-#", "hh260-#"}) {
+              "product-#-summary", "image-#-small", "image-#-big", "ww300-#", "hh169-#", "ww522-#", "hh260-#",
+              "<!--product-#-->", "<!--/product-#-->"}) {
             tokens.push_back(replace_all(token, "#", n));
         }
     }
@@ -115,35 +118,62 @@ TEST(ShippedTemplate, UsesEveryTokenInAWellFormedImportFile)
     EXPECT_EQ(xpath_text(*text, "/rss/channel/wp:wxr_version"), "1.2");
 }
 
-TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
+// One page assembled with the real picture sizes and XML check, from the shipped template unless a test
+// gives another.
+struct RealPage
 {
     test::FakeClock clock{{2024, 12, 14, 9, 47, 12}};
     test::FakeForm form{clock};
-    test::set_assembly_defaults(form);
     ActivityLog log{form};
     test::TempFolder app;
     SessionState session{app.path()};
-    session.post_id_counter = 250;
     const QtPictureSize pictures;
     const QtXmlCheck xml_check;
     PageAssembler assembler{PageAssemblyParts{form, log, clock, session, pictures, xml_check}};
-    assembler.set_template_file(ShippedTemplate);
-
     const fs::path page = app / "page-1";
     const fs::path final_folder = app / "final-output-folder";
-    make_folder(page);
-    make_folder(final_folder);
-    fs::copy_file(ReviewPage / "a-output.txt", page / "a-output.txt");
-    fs::copy_file(ReviewPage / "details.txt", page / "details.txt");
-    for (int n = 0; n < 5; ++n) {
-        ASSERT_TRUE(test::write_jpeg(page / ("image-" + std::to_string(n) + ".jpg"), 500, 400 + 50 * n));
+
+    RealPage()
+    {
+        test::set_assembly_defaults(form);
+        session.post_id_counter = 250;
+        assembler.set_template_file(ShippedTemplate);
+        make_folder(page);
+        make_folder(final_folder);
     }
 
-    assembler.fill_page_template(page);
-    assembler.place_pictures(page, final_folder);
-    assembler.finish_page(1, page, final_folder);
+    // The review-page fixture's texts and its first `products` products, with their pictures.
+    void copy_review_page(int products) const
+    {
+        fs::copy_file(ReviewPage / "a-output.txt", page / "a-output.txt");
+        std::vector<std::string> details;
+        for (const auto& line : read_lines(ReviewPage / "details.txt").value_or(std::vector<std::string>{})) {
+            if (line.find_first_of("0123456789") != std::string::npos &&
+                line[line.find_first_of("0123456789")] - '0' < products) {
+                details.push_back(line);
+            }
+        }
+        write_lines(page / "details.txt", details);
+        for (int n = 0; n < products; ++n) {
+            EXPECT_TRUE(test::write_jpeg(page / ("image-" + std::to_string(n) + ".jpg"), 500, 400 + 50 * n));
+        }
+    }
 
-    const auto written = read_file(page / "awebpage_to_load.xml");
+    std::optional<std::string> build(int page_number = 1)
+    {
+        assembler.fill_page_template(page);
+        assembler.place_pictures(page, final_folder);
+        assembler.finish_page(page_number, page, final_folder);
+        return read_file(page / "awebpage_to_load.xml");
+    }
+};
+
+TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
+{
+    RealPage real;
+    real.copy_review_page(5);
+    const auto written = real.build();
+    test::FakeForm& form = real.form;
     ASSERT_TRUE(written);
     for (const auto& token : all_tokens()) {
         EXPECT_THAT(*written, Not(HasSubstr(token))) << "every token of five products is filled";
@@ -167,7 +197,87 @@ TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
     EXPECT_THAT(*content, HasSubstr("src=\"https://www.example.com/wp-content/uploads/2024/04/14122024094712-0.jpg\" "
                                     "width=\"156\" height=\"125\""));
     EXPECT_THAT(*content, HasSubstr("<p>Q: Are wireless headphones safe?"));
+    EXPECT_EQ(xpath_text(*written, "//item/wp:post_date"), "2024-12-14 09:47:12");
+    EXPECT_EQ(xpath_text(*written, "//item/wp:post_date_gmt"), "2024-12-14 09:47:12");
+    EXPECT_EQ(xpath_text(*written, "//item/pubDate"), "Sat, 14 Dec 2024 09:47:12 +0000");
     EXPECT_THAT(well_formedness_lines(form.log_messages()), ::testing::IsEmpty());
+}
+
+// A page of fewer products than the template's five slots: the blocks of the empty slots are gone, so
+// no token reaches the reader.
+TEST(ShippedTemplate, PagesOfFewerProductsHoldNoToken)
+{
+    for (const int products : {1, 3}) {
+        SCOPED_TRACE(products);
+        RealPage real;
+        real.copy_review_page(products);
+        const auto written = real.build();
+        ASSERT_TRUE(written);
+        for (const auto& token : all_tokens()) {
+            EXPECT_THAT(*written, Not(HasSubstr(token)));
+        }
+        const auto content = xpath_text(*written, "//item/content:encoded");
+        ASSERT_TRUE(content);
+        std::size_t rows = 0;
+        for (auto at = content->find("<tr>"); at != std::string::npos; at = content->find("<tr>", at + 1)) {
+            ++rows;
+        }
+        EXPECT_EQ(rows, static_cast<std::size_t>(products));
+        EXPECT_EQ(content->find("<h3>" + std::to_string(products + 1) + ". "), std::string::npos);
+        EXPECT_THAT(*content, HasSubstr("<h3>" + std::to_string(products) + ". "));
+        EXPECT_THAT(well_formedness_lines(real.form.log_messages()), ::testing::IsEmpty());
+    }
+}
+
+// Whatever a reply or a product title holds, the import file reads back exactly that text (less its
+// non-ASCII characters), from the shipped template whose texts stand in CDATA sections and from a template
+// that writes its content as escaped text.
+TEST(ShippedTemplate, TextsReadBackExactlyFromTheImportFile)
+{
+    const std::string escaped_template =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+        "<rss version=\"2.0\" xmlns:content=\"http://purl.org/rss/1.0/modules/content/\" "
+        "xmlns:wp=\"http://wordpress.org/export/1.2/\">\n<channel>\n\t<item>\n\t\t<title>H1-title.</title>\n"
+        "\t\t<content:encoded>&lt;h2&gt;H-2-title.&lt;/h2&gt;&lt;h3&gt;1. product-1-title&lt;/h3&gt;"
+        "</content:encoded>\n\t\t<wp:post_id>**CHANGEPOSTID**</wp:post_id>\n\t</item>\n</channel>\n</rss>\n";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string read_back;
+    };
+    const Case cases[] = {
+        {"plain", "Buds Pro 2 for runners", "Buds Pro 2 for runners"},
+        {"the end of a CDATA section",
+         "Its app shows \"]]>\" when an update fails, & that's rare.",
+         "Its app shows \"]]>\" when an update fails, & that's rare."},
+        {"an ampersand", "Salt & Pepper &amp; more", "Salt & Pepper &amp; more"},
+        {"angle brackets", "a < b > c <!-- x --> <![CDATA[", "a < b > c <!-- x --> <![CDATA["},
+        {"non-ASCII", "Caf\xC3\xA9 \xE2\x80\x9Cquiet\xE2\x80\x9D]]>", "Caf quiet]]>"},
+        {"empty", "", ""},
+    };
+    for (const bool shipped : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(shipped ? "shipped template, " : "escaped template, ") + c.name);
+            RealPage real;
+            if (!shipped) {
+                write_file_atomic(real.app / "escaped.xml", escaped_template);
+                real.assembler.set_template_file(real.app / "escaped.xml");
+            }
+            write_lines(real.page / "a-output.txt", {"H-2-title.=" + c.text, "", "H1-title=" + c.text});
+            write_lines(real.page / "details.txt", {"pdtitle0=" + c.text, "palinky0=https://amzn.to/x"});
+            const auto written = real.build();
+            ASSERT_TRUE(written);
+            EXPECT_THAT(well_formedness_lines(real.form.log_messages()), ::testing::IsEmpty());
+            const auto content = xpath_text(*written, "//item/content:encoded");
+            ASSERT_TRUE(content) << "the file is well-formed";
+            EXPECT_THAT(*content, HasSubstr("<h2>" + c.read_back + "</h2>"));
+            EXPECT_THAT(*content, HasSubstr("<h3>1. " + c.read_back + "</h3>"));
+            // The title is cut at its first "<", as titles always are.
+            EXPECT_EQ(xpath_text(*written, "//item/title").value_or("none"),
+                      c.read_back.substr(0, c.read_back.find('<')));
+        }
+    }
 }
 
 // The parts of a Build Pages run that come before the assembly, scripted: links from a list, each
@@ -255,6 +365,13 @@ struct PagesRun
 
 using test::inspect;
 
+// The page without its dates, which are those of the moment it was built.
+std::string without_dates(const std::string& page)
+{
+    static const std::regex dates("<(pubDate|wp:post_date|wp:post_date_gmt)>[^<]*(<!\\[CDATA\\[[^\\]]*\\]\\]>)?</");
+    return std::regex_replace(page, dates, "<$1></");
+}
+
 std::string quoted(const fs::path& path)
 {
     return "'" + path.string() + "'";
@@ -299,6 +416,50 @@ TEST(BuildPagesRun, HarvestedProductsAndRepliesBecomeImportFilesAndPictures)
     EXPECT_THAT(r.form.log_messages(), Contains("Completed building page"));
 }
 
+// The item of each page of the file's only channel, by post id, and each item's post date.
+std::vector<std::pair<std::string, std::string>> master_items(const std::string& master)
+{
+    std::vector<std::pair<std::string, std::string>> items;
+    int count = 0;
+    if (!xpath_text(master, "/rss/channel/item", &count)) {
+        return items;
+    }
+    for (int i = 1; i <= count; ++i) {
+        const std::string item = "/rss/channel/item[" + std::to_string(i) + "]";
+        items.emplace_back(xpath_text(master, (item + "/wp:post_id").c_str()).value_or(""),
+                           xpath_text(master, (item + "/wp:post_date").c_str()).value_or(""));
+    }
+    return items;
+}
+
+TEST(BuildPagesRun, MasterFileOfThreePagesIsOneDocumentWithThreeItems)
+{
+    PagesRun r;
+    r.form.set_text("Text4", "3");
+    for (int i = 10; i < 15; ++i) {
+        r.harvest.links.push_back("https://www.amazon.com/Product-Number-" + std::to_string(i) + "-Headphones");
+    }
+    // Every page gets the same title, as the chat often gives: the post dates tell them apart.
+    r.chat.on_ask = [&r](int call, const std::string& prompt) {
+        r.chat.answers[call] = prompt.starts_with("write a 4 to 6 word") ? "Best Headphones & More" : "Text ]]> & <b>";
+    };
+    ASSERT_EQ(r.run(), RunEnd::AllPagesBuilt);
+
+    const auto master = read_file(r.final_folder() / "amasterwebpage_to_load.xml");
+    ASSERT_TRUE(master);
+    const auto items = master_items(*master);
+    ASSERT_EQ(items.size(), 3u) << "one well-formed document";
+    EXPECT_EQ(items[0].first, "251");
+    EXPECT_EQ(items[1].first, "252");
+    EXPECT_EQ(items[2].first, "253");
+    EXPECT_NE(items[0].second, items[1].second);
+    EXPECT_NE(items[1].second, items[2].second);
+    EXPECT_EQ(xpath_text(*master, "/rss/channel/item[3]/title"), "Best Headphones & More");
+    EXPECT_EQ(xpath_text(*master, "/rss/channel/wp:wxr_version"), "1.2") << "the first page's head";
+    EXPECT_THAT(well_formedness_lines(r.form.log_messages()), ::testing::IsEmpty());
+    EXPECT_EQ(r.form.dialogs().back().text.find("Not well-formed"), std::string::npos);
+}
+
 TEST(BuildPagesRun, EndsWithoutAPageAtStopBuildOrTheChatsStopSignal)
 {
     {
@@ -339,7 +500,9 @@ TEST(InspectPage, RebuildsThePageTheRunWroteFromTheSameFolder)
         const auto rebuilt = inspect("page --page-folder " + quoted(r.page_folder(page)) + page_template +
                                      " --post-id " + std::to_string(249 + page));
         EXPECT_EQ(rebuilt.code, 0);
-        EXPECT_EQ(rebuilt.out, read_file(r.page_folder(page) / "awebpage_to_load.xml").value_or("missing"));
+        EXPECT_EQ(without_dates(rebuilt.out),
+                  without_dates(read_file(r.page_folder(page) / "awebpage_to_load.xml").value_or("missing")));
+        EXPECT_NE(without_dates(rebuilt.out), rebuilt.out) << "the page has its dates";
     }
 
     // Options take the window's fields; --out writes the file and leaves standard output empty; the
@@ -361,6 +524,27 @@ TEST(InspectPage, RebuildsThePageTheRunWroteFromTheSameFolder)
     EXPECT_THAT(rebuilt, HasSubstr("width=\"68\" height=\"91\"")); // 300x400 to 100
     EXPECT_THAT(rebuilt, HasSubstr(">See it</a>"));
     EXPECT_EQ(read_file(r.page_folder(1) / "awebpage_to_load.xml"), before);
+
+    // --master adds each page as a run does: a master of the two rebuilt pages is one document.
+    const fs::path master = r.app / "master.xml";
+    for (int page = 1; page <= 2; ++page) {
+        EXPECT_EQ(inspect("page --page-folder " + quoted(r.page_folder(page)) + page_template + " --post-id " +
+                          std::to_string(249 + page) + " --master " + quoted(master) + " --out " +
+                          quoted(r.app / "page.xml"))
+                      .code,
+                  0);
+    }
+    const auto items = master_items(read_file(master).value_or(""));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].first, "251");
+    EXPECT_EQ(items[1].first, "252");
+
+    // Each sub-command lists its own options.
+    const auto help = inspect("page --help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_THAT(help.out, HasSubstr("--master FILE"));
+    EXPECT_THAT(help.out, Not(HasSubstr("--store-host")));
+    EXPECT_THAT(inspect("links --help").out, HasSubstr("--store-host HOST"));
 
     EXPECT_EQ(inspect("page --page-folder " + quoted(r.app / "no-such-page")).code, 2);
     EXPECT_EQ(inspect("page --post-id 3").code, 2);

@@ -39,6 +39,7 @@ struct ImportFile
     bool well_formed = false;
     std::string error;
     int items = 0;
+    std::vector<std::string> post_ids; // of every item, in order
     std::string title;
     std::string post_id;
     std::string post_name;
@@ -62,7 +63,10 @@ ImportFile read_import_file(const fs::path& file)
             }
         } else if (xml.isEndElement()) {
             path.removeLast();
-        } else if (xml.isCharacters() && page.items == 1) {
+        } else if (xml.isCharacters() && path.join('/') == QStringLiteral("rss/channel/item/wp:post_id")) {
+            page.post_ids.push_back(xml.text().toString().toStdString());
+        }
+        if (xml.isCharacters() && page.items == 1) {
             const QString where = path.join('/');
             const std::string text = xml.text().toString().toStdString();
             if (where == QStringLiteral("rss/channel/item/title")) {
@@ -150,7 +154,8 @@ void fill_in_settings(WholeRun& run, const FixtureSite& site, int pages, int pro
 
 // What a user checks of one finished page: the import file in the page's folder and its numbered copy
 // are the same well-formed WordPress page with the post id, the product links and pictures of the
-// products `first` to `first + products - 1` of the site, and no token left that had a value.
+// products `first` to `first + products - 1` of the site, and no token left: the blocks of the slots
+// without a product are gone with their tokens.
 void expect_finished_page(const FixtureSite& site, const fs::path& page_folder, const fs::path& final_folder,
                           int page_number, int post_id, std::size_t first, int products,
                           const std::string& title_part)
@@ -166,9 +171,11 @@ void expect_finished_page(const FixtureSite& site, const fs::path& page_folder, 
     EXPECT_THAT(page.title, HasSubstr(title_part));
     EXPECT_EQ(page.post_name, replace_all(page.title, " ", "-"));
     EXPECT_EQ(page.link, Domain + "/" + page.post_name + "/");
-    for (const auto& token : filled_tokens(products)) {
+    for (const auto& token : filled_tokens(5)) {
         EXPECT_THAT(page.text, Not(HasSubstr(token))) << token;
     }
+    EXPECT_THAT(page.text, Not(HasSubstr("<!--product-")));
+    EXPECT_THAT(page.text, Not(HasSubstr("<!--/product-")));
     // Only ASCII reaches the files.
     EXPECT_TRUE(std::all_of(page.text.begin(), page.text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
 
@@ -268,19 +275,11 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
     expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 251, 0, 3, backend.title_part);
     expect_finished_page(site, page_folder(run_folder, 2), final_folder, 2, 252, 3, 3, backend.title_part);
 
-    // The master file: page 1 whole, then page 2 from its item on.
-    const std::string first = read_file(final_folder / "awebpage_to_load-1.xml").value_or("");
-    const auto second = lines_of(final_folder / "awebpage_to_load-2.xml");
-    const auto item = std::find_if(second.begin(), second.end(), [](const std::string& line) {
-        return contains(line, "<item>");
-    });
-    ASSERT_NE(item, second.end());
-    const std::string master = read_file(final_folder / "amasterwebpage_to_load.xml").value_or("");
-    ASSERT_THAT(master, StartsWith(first));
-    EXPECT_EQ(lines_of(final_folder / "amasterwebpage_to_load.xml").size(),
-              lines_of(final_folder / "awebpage_to_load-1.xml").size() +
-                  static_cast<std::size_t>(second.end() - item));
-    EXPECT_THAT(master.substr(first.size()), StartsWith(*item));
+    // The master file: one document, page 1's head and closing around the item of each page.
+    const ImportFile master = read_import_file(final_folder / "amasterwebpage_to_load.xml");
+    ASSERT_TRUE(master.well_formed) << master.error;
+    EXPECT_EQ(master.items, 2);
+    EXPECT_THAT(master.post_ids, ::testing::ElementsAre("251", "252"));
 
     EXPECT_EQ(read_file(app / "current-page.txt"), "2\r\n252\r\n");
     EXPECT_EQ(run.window().findChild<QLineEdit*>(QStringLiteral("Text6"))->text(), QStringLiteral("252"));
