@@ -1,7 +1,7 @@
 // The completion client's own work on one large response: the cut between the member names and the
 // head and tail passes, without the pauses the window gets between passes.
 
-#include "chat/completion_client.h"
+#include "core/chat/completion_client.h"
 
 #include <benchmark/benchmark.h>
 

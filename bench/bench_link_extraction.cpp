@@ -1,9 +1,9 @@
 // The extraction of one best-seller page: parse, normalise, filter and de-duplicate its links.
 // Target: a 2 MB page in under 500 ms and under 100 MB of memory.
 
-#include "gumbo/gumbo_links.h"
-#include "harvest/link_list.h"
-#include "harvest/store_harvest.h"
+#include "adapters/gumbo/gumbo_links.h"
+#include "core/harvest/link_list.h"
+#include "core/harvest/store_harvest.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,9 +14,9 @@
 //   --no-memory  samples no memory: reading the browser processes' smaps_rollup every 20 ms costs a good part
 //                of a core in system time, which on a busy machine shows in the run's wall time
 
-#include "main_window.h"
-#include "program.h"
-#include "qt_form.h"
+#include "gui/main_window.h"
+#include "app/program.h"
+#include "gui/qt_form.h"
 
 #include "support/fixture_site.h"
 

@@ -3,10 +3,10 @@
 // answer (escaped as JSON, as the service escapes it). The trimming always ends, its reply is a piece of
 // the cut text, and a reply from a well-formed answer never holds a real line break.
 
-#include "chat/chat.h"
-#include "chat/completion_client.h"
+#include "core/chat/chat.h"
+#include "core/chat/completion_client.h"
 #include "support/fuzz_support.h"
-#include "text/strings.h"
+#include "core/text/strings.h"
 
 namespace {
 

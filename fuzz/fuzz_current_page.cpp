@@ -1,9 +1,9 @@
 // current-page.txt through its reader: the post id is the leading number of line 2 (blanks before it
 // allowed), 0 without one; and whatever id the build run records reads back as itself.
 
-#include "harvest/current_page.h"
+#include "core/files/current_page.h"
 #include "support/fuzz_support.h"
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include <algorithm>
 #include <cctype>

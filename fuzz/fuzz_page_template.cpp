@@ -6,16 +6,16 @@
 // its key was given: a token that had a value is gone from the page, and one that had none is still there
 // as often as the template had it.
 
-#include "assembly/page_assembly.h"
+#include "core/assembly/page_assembler.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
-#include "ports/picture_size.h"
-#include "ports/xml_check.h"
-#include "shell/activity_log.h"
-#include "shell/session_state.h"
+#include "core/ports/picture_size.h"
+#include "core/ports/xml_check.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
 #include "support/fuzz_support.h"
-#include "text/line_file.h"
-#include "text/strings.h"
+#include "core/files/line_file.h"
+#include "core/text/strings.h"
 
 #include <cctype>
 #include <map>

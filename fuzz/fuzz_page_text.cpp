@@ -5,9 +5,9 @@
 // vocabulary, or for the high values the step's own text up to a "=" as a token of its own) and whether the
 // value is written for its place (bit 1), and the rest is the value.
 
-#include "assembly/page_template.h"
+#include "core/assembly/page_template.h"
 #include "support/fuzz_support.h"
-#include "text/strings.h"
+#include "core/text/strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -10,14 +10,14 @@
 
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
-#include "harvest/current_page.h"
-#include "ports/secret_protection.h"
-#include "shell/activity_log.h"
-#include "shell/preferences.h"
+#include "core/files/current_page.h"
+#include "core/ports/secret_protection.h"
+#include "core/run/activity_log.h"
+#include "core/settings/preferences.h"
 #include "support/fuzz_support.h"
-#include "text/line_file.h"
-#include "text/number.h"
-#include "text/strings.h"
+#include "core/files/line_file.h"
+#include "core/text/number.h"
+#include "core/text/strings.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
-#include "harvest/picture_download.h"
-#include "harvest/product_reader.h"
-#include "shell/activity_log.h"
+#include "core/harvest/picture_download.h"
+#include "core/harvest/product_reader.h"
+#include "core/run/activity_log.h"
 #include "support/fuzz_support.h"
-#include "text/line_file.h"
-#include "text/strings.h"
+#include "core/files/line_file.h"
+#include "core/text/strings.h"
 
 #include <algorithm>
 #include <system_error>

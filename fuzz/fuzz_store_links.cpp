@@ -1,11 +1,11 @@
 // A best-seller page's markup through the real HTML parser and the harvest's link rules: every link
 // accepted is a descriptive product address of the store, free of the excluded pieces, and new.
 
-#include "gumbo/gumbo_links.h"
-#include "harvest/link_list.h"
-#include "harvest/store_harvest.h"
+#include "adapters/gumbo/gumbo_links.h"
+#include "core/harvest/link_list.h"
+#include "core/harvest/store_harvest.h"
 #include "support/fuzz_support.h"
-#include "text/strings.h"
+#include "core/text/strings.h"
 
 #include <set>
 

@@ -1,9 +1,9 @@
 // used-post-ids.txt through the post id step: the next id is above the current one, is none of the
 // ids the file lists, and passes over no more ids than the file has lines.
 
-#include "assembly/import_files.h"
+#include "core/assembly/import_files.h"
 #include "support/fuzz_support.h"
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,9 @@
 // The version check's answer: the offered version is what stands between the first "hello main version-"
 // and the next "+", and it is newer than 1.0.48 exactly when its leading number is above 1048.
 
-#include "shell/startup.h"
+#include "core/startup/startup.h"
 #include "support/fuzz_support.h"
-#include "text/number.h"
+#include "core/text/number.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,9 +2,9 @@
 // behind the reply element up to its first double quote at the tenth character or later, without any
 // double quote.
 
-#include "chat/web_chat.h"
+#include "core/chat/web_chat.h"
 #include "support/fuzz_support.h"
-#include "text/strings.h"
+#include "core/text/strings.h"
 
 #include <algorithm>
 

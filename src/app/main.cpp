@@ -1,6 +1,6 @@
 // The program's entry: the application object and the program in its own folder.
 
-#include "program.h"
+#include "app/program.h"
 
 #include <QApplication>
 #include <QFileInfo>

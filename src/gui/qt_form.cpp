@@ -1,6 +1,6 @@
-#include "qt_form.h"
+#include "gui/qt_form.h"
 
-#include "main_window.h"
+#include "gui/main_window.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

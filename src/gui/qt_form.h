@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/form.h"
+#include "core/ports/form.h"
 
 #include <QHash>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
-#include "qt_startup_window.h"
+#include "gui/qt_startup_window.h"
 
-#include "main_window.h"
-#include "upgrade_window.h"
+#include "gui/main_window.h"
+#include "gui/upgrade_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>

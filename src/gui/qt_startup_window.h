@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/startup_window.h"
+#include "core/ports/startup_window.h"
 
 #include <functional>
 #include <memory>

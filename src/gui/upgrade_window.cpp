@@ -1,4 +1,4 @@
-#include "upgrade_window.h"
+#include "gui/upgrade_window.h"
 
 #include <QFont>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ports/browser.h"
-#include "ports/form.h"
+#include "core/ports/browser.h"
+#include "core/ports/form.h"
 
 #include <functional>
 #include <map>

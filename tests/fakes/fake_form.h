@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fakes/fake_clock.h"
-#include "ports/form.h"
+#include "core/ports/form.h"
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/html_links.h"
+#include "core/ports/html_links.h"
 
 #include <map>
 #include <string>

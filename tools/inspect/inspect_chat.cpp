@@ -3,10 +3,10 @@
 
 #include "inspect/commands.h"
 
-#include "chat/chat.h"
-#include "chat/completion_client.h"
-#include "chat/web_chat.h"
-#include "text/line_file.h"
+#include "core/chat/chat.h"
+#include "core/chat/completion_client.h"
+#include "core/chat/web_chat.h"
+#include "core/files/line_file.h"
 
 #include <iostream>
 #include <optional>

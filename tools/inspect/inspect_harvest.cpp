@@ -2,13 +2,13 @@
 
 #include "inspect/commands.h"
 
-#include "gumbo/gumbo_links.h"
-#include "harvest/link_list.h"
-#include "harvest/picture_download.h"
-#include "harvest/product_reader.h"
-#include "harvest/store_harvest.h"
-#include "text/line_file.h"
-#include "text/records.h"
+#include "adapters/gumbo/gumbo_links.h"
+#include "core/harvest/link_list.h"
+#include "core/harvest/picture_download.h"
+#include "core/harvest/product_reader.h"
+#include "core/harvest/store_harvest.h"
+#include "core/files/line_file.h"
+#include "core/settings/addresses.h"
 
 #include <iostream>
 

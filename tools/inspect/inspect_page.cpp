@@ -3,17 +3,17 @@
 
 #include "inspect/commands.h"
 
-#include "assembly/import_files.h"
-#include "assembly/page_assembly.h"
-#include "assembly/pictures.h"
-#include "ports/form.h"
-#include "qt/qt_picture_size.h"
-#include "qt/qt_xml_check.h"
-#include "qt/system_clock.h"
-#include "shell/activity_log.h"
-#include "shell/session_state.h"
-#include "text/line_file.h"
-#include "text/number.h"
+#include "core/assembly/import_files.h"
+#include "core/assembly/page_assembler.h"
+#include "core/assembly/pictures.h"
+#include "core/ports/form.h"
+#include "adapters/qt/qt_picture_size.h"
+#include "adapters/qt/qt_xml_check.h"
+#include "adapters/qt/system_clock.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
+#include "core/files/line_file.h"
+#include "core/text/number.h"
 
 #include <cstdlib>
 #include <iostream>

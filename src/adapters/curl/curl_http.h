@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/http.h"
+#include "core/ports/http.h"
 
 #include <chrono>
 

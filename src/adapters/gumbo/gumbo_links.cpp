@@ -1,4 +1,4 @@
-#include "gumbo/gumbo_links.h"
+#include "adapters/gumbo/gumbo_links.h"
 
 #include <gumbo.h>
 

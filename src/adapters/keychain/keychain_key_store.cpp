@@ -1,4 +1,4 @@
-#include "keychain/keychain_key_store.h"
+#include "adapters/keychain/keychain_key_store.h"
 
 #include <qt6keychain/keychain.h>
 

@@ -1,6 +1,6 @@
-#include "qt/config_file_key_store.h"
+#include "adapters/qt/config_file_key_store.h"
 
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include <QByteArray>
 #include <QStandardPaths>

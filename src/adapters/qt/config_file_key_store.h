@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/key_store.h"
+#include "core/ports/key_store.h"
 
 #include <filesystem>
 

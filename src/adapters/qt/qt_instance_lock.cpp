@@ -1,4 +1,4 @@
-#include "qt/qt_instance_lock.h"
+#include "adapters/qt/qt_instance_lock.h"
 
 #include <QLockFile>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/instance_lock.h"
+#include "core/ports/instance_lock.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "qt/qt_picture_size.h"
+#include "adapters/qt/qt_picture_size.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "qt/qt_process_start.h"
+#include "adapters/qt/qt_process_start.h"
 
 #include <QProcess>
 #include <QString>

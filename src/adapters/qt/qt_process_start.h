@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/process_start.h"
+#include "core/ports/process_start.h"
 
 namespace qf {
 

@@ -1,4 +1,4 @@
-#include "qt/qt_xml_check.h"
+#include "adapters/qt/qt_xml_check.h"
 
 #include <QByteArray>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/xml_check.h"
+#include "core/ports/xml_check.h"
 
 namespace qf {
 

@@ -1,4 +1,4 @@
-#include "qt/system_clock.h"
+#include "adapters/qt/system_clock.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "sodium/sodium_secret_protection.h"
+#include "adapters/sodium/sodium_secret_protection.h"
 
-#include "ports/key_store.h"
+#include "core/ports/key_store.h"
 
 #include <sodium.h>
 

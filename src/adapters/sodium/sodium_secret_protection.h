@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/secret_protection.h"
+#include "core/ports/secret_protection.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "sodium/sodium_signature_check.h"
+#include "adapters/sodium/sodium_signature_check.h"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/signature_check.h"
+#include "core/ports/signature_check.h"
 
 namespace qf {
 

@@ -1,13 +1,13 @@
-#include "assembly/import_files.h"
-#include "assembly/page_assembly.h"
+#include "core/assembly/import_files.h"
+#include "core/assembly/page_assembler.h"
 
-#include "ports/form.h"
-#include "ports/xml_check.h"
-#include "shell/activity_log.h"
-#include "shell/session_state.h"
-#include "text/line_file.h"
-#include "text/number.h"
-#include "text/strings.h"
+#include "core/ports/form.h"
+#include "core/ports/xml_check.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
+#include "core/files/line_file.h"
+#include "core/text/number.h"
+#include "core/text/strings.h"
 
 #include <cctype>
 #include <chrono>
@@ -21,16 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether no byte of the text has the high bit set: a template and its values are nearly always plain
-// ASCII, and then the clean-up need not copy the whole page.
-bool all_ascii(std::string_view text)
-{
-    unsigned char seen = 0;
-    for (const char c : text) {
-        seen |= static_cast<unsigned char>(c);
-    }
-    return seen < 128;
-}
 
 } // namespace
 
@@ -166,75 +156,6 @@ PageDates page_dates(long long utc_seconds, int utc_offset_seconds)
                   static_cast<int>(date.year()), static_cast<int>(time.hours().count()),
                   static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
     return {wordpress(utc_seconds + utc_offset_seconds), wordpress(utc_seconds), rfc2822};
-}
-
-FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_folder,
-                                        const fs::path& final_output_folder)
-{
-    m.session.post_id_counter = next_post_id(m.session.post_id_counter, m_used_post_ids_file);
-    const std::string post_id = std::to_string(m.session.post_id_counter);
-    m.log.lp1("New post id: " + post_id);
-    m.form.set_text("Text6", post_id);
-
-    const std::string domain = m.form.text("Text30");
-    const std::string title_path = link_title(m_page_title);
-    replace_token("**CHANGEPOSTID**", post_id);
-    replace_token("**LINKTITLE**", domain + "/" + title_path);
-    replace_token("**DOMAINONLY**", domain);
-    replace_token("**LINK-TITLE-ONLY**", title_path);
-    // Each page gets a second of its own: the importer takes two posts with one title and one date for one.
-    const LocalDateTime local = m.clock.now();
-    const int offset = m.clock.utc_offset_seconds(local);
-    long long finished_at = seconds_since_1970(local) - offset;
-    if (m_last_finished_at && finished_at <= *m_last_finished_at) {
-        finished_at = *m_last_finished_at + 1;
-    }
-    m_last_finished_at = finished_at;
-    const PageDates dates = page_dates(finished_at, offset);
-    replace_token("**POSTDATE**", dates.post_date);
-    replace_token("**POSTDATEGMT**", dates.post_date_gmt);
-    replace_token("**PUBDATE**", dates.pub_date);
-    if (!all_ascii(m_page.text())) {
-        m_page.assign(strip_non_ascii(m_page.text()));
-    }
-    show_page_text();
-
-    // Each file is written whole under a temporary name and renamed into place: a crash or a full
-    // disk leaves the earlier file or none, never a cut import file that the importer would take in
-    // part without a word.
-    const std::string content = import_file_content(m_page.text());
-    const fs::path page_file = page_folder / "awebpage_to_load.xml";
-    const fs::path numbered_file = final_output_folder / ("awebpage_to_load-" + std::to_string(page_number) + ".xml");
-    const fs::path master_file = final_output_folder / "amasterwebpage_to_load.xml";
-    // The run goes on after a file that could not be saved, but the user must learn which one is missing
-    // before importing the rest.
-    const auto save = [this](const fs::path& file, std::string_view text) {
-        if (!write_file_atomic(file, text)) {
-            m.log.lp1("Could not save " + file.string());
-        }
-    };
-    save(page_file, content);
-    save(numbered_file, content);
-
-    // A file that a strict reader refuses is logged and named to the run's report under `name`.
-    FinishedPage finished;
-    const auto check = [this, &finished](const fs::path& file, std::string_view text, const fs::path& name) {
-        if (const auto problem = m.xml_check.first_problem(text)) {
-            m.log.lp1(not_well_formed_line(file, *problem));
-            finished.not_well_formed.push_back(name.filename().string());
-        }
-    };
-    // The user imports the numbered copy of the page: that is the name to look for.
-    check(page_file, content, numbered_file);
-
-    // The master is rewritten whole with this page's item added, so that it is one complete document
-    // after every page.
-    if (const auto master = add_to_master_file(master_file, content)) {
-        check(master_file, *master, master_file);
-    } else {
-        m.log.lp1("Could not save " + master_file.string());
-    }
-    return finished;
 }
 
 } // namespace qf

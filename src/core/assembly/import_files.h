@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ports/clock.h"
-#include "ports/xml_check.h"
+#include "core/ports/clock.h"
+#include "core/ports/xml_check.h"
 
 #include <filesystem>
 #include <optional>

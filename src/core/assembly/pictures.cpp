@@ -1,11 +1,11 @@
-#include "assembly/pictures.h"
-#include "assembly/page_assembly.h"
+#include "core/assembly/pictures.h"
+#include "core/assembly/page_assembler.h"
 
-#include "ports/clock.h"
-#include "ports/form.h"
-#include "shell/activity_log.h"
-#include "text/number.h"
-#include "text/strings.h"
+#include "core/ports/clock.h"
+#include "core/ports/form.h"
+#include "core/run/activity_log.h"
+#include "core/text/number.h"
+#include "core/text/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,58 +91,6 @@ std::vector<std::string> list_page_pictures(const fs::path& folder)
     // The folder's own order differs between file systems; by name the pages come out the same.
     std::sort(names.begin(), names.end());
     return names;
-}
-
-void PageAssembler::place_pictures(const fs::path& page_folder, const fs::path& final_output_folder)
-{
-    place_pictures_with_stamp(page_folder, final_output_folder, picture_stamp(m.clock));
-}
-
-void PageAssembler::place_pictures_with_stamp(const fs::path& page_folder, const fs::path& final_output_folder,
-                                              const std::string& stamp)
-{
-    for (const auto& name : list_page_pictures(page_folder)) {
-        m.log.lp1("\\" + name);
-        for (int n = 0; n < ProductSlots; ++n) {
-            const std::string index = std::to_string(n);
-            if (!contains(name, "image-" + index)) {
-                continue;
-            }
-            const std::string k = std::to_string(n + 1);
-            const fs::path original = page_folder / ("image-" + index + ".jpg");
-            const std::string copy_name = stamp + "-" + index + ".jpg";
-            // The copies are what the user uploads; a copy that fails is passed over.
-            std::error_code ec;
-            fs::copy_file(original, page_folder / copy_name, fs::copy_options::overwrite_existing, ec);
-            fs::copy_file(original, final_output_folder / copy_name, fs::copy_options::overwrite_existing, ec);
-
-            const std::string address = m.form.text("Text37") + copy_name;
-            replace_token("image-" + k + "-small", address);
-            replace_token("image-" + k + "-big", address);
-            place_picture_sizes(page_folder / name, n + 1);
-        }
-    }
-    show_page_text();
-}
-
-void PageAssembler::place_picture_sizes(const fs::path& picture, int k)
-{
-    struct Size
-    {
-        const char* field;
-        const char* width_token;
-        const char* height_token;
-    };
-    const std::string number = std::to_string(k);
-    for (const Size& size : {Size{"Text2", "ww300-", "hh169-"}, Size{"Text3", "ww522-", "hh260-"}}) {
-        const std::string result = fit_picture(m.pictures, picture, target_height(m.form.text(size.field)));
-        m.log.lp1("Image CheckSize: " + result);
-        const auto equals = result.find('=');
-        if (equals != std::string::npos) {
-            replace_token(size.width_token + number, result.substr(0, equals));
-            replace_token(size.height_token + number, result.substr(equals + 1));
-        }
-    }
 }
 
 } // namespace qf

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/picture_size.h"
+#include "core/ports/picture_size.h"
 
 #include <filesystem>
 #include <string>

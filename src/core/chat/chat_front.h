@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/chat.h"
+#include "core/chat/chat.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "chat/completion_client.h"
+#include "core/chat/completion_client.h"
 
-#include "chat/chat.h"
-#include "ports/form.h"
-#include "ports/http.h"
-#include "shell/activity_log.h"
-#include "text/line_file.h"
-#include "text/strings.h"
+#include "core/chat/chat.h"
+#include "core/ports/form.h"
+#include "core/ports/http.h"
+#include "core/run/activity_log.h"
+#include "core/files/line_file.h"
+#include "core/text/strings.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
-#include "chat/web_chat.h"
+#include "core/chat/web_chat.h"
 
-#include "chat/chat.h"
-#include "ports/browser.h"
-#include "ports/form.h"
-#include "shell/activity_log.h"
-#include "shell/session_state.h"
-#include "text/line_file.h"
-#include "text/strings.h"
+#include "core/chat/chat.h"
+#include "core/ports/browser.h"
+#include "core/ports/form.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
+#include "core/files/line_file.h"
+#include "core/text/strings.h"
 
 #include <system_error>
 

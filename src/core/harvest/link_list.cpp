@@ -1,8 +1,8 @@
-#include "harvest/link_list.h"
+#include "core/harvest/link_list.h"
 
-#include "text/line_file.h"
-#include "text/safe_name.h"
-#include "text/strings.h"
+#include "core/files/line_file.h"
+#include "core/text/safe_name.h"
+#include "core/text/strings.h"
 
 #include <algorithm>
 #include <cctype>

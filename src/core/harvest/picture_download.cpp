@@ -1,7 +1,7 @@
-#include "harvest/picture_download.h"
+#include "core/harvest/picture_download.h"
 
-#include "ports/http.h"
-#include "text/line_file.h"
+#include "core/ports/http.h"
+#include "core/files/line_file.h"
 
 #include <system_error>
 

@@ -1,11 +1,11 @@
-#include "harvest/product_reader.h"
+#include "core/harvest/product_reader.h"
 
-#include "harvest/picture_download.h"
-#include "ports/browser.h"
-#include "ports/form.h"
-#include "shell/activity_log.h"
-#include "text/line_file.h"
-#include "text/strings.h"
+#include "core/harvest/picture_download.h"
+#include "core/ports/browser.h"
+#include "core/ports/form.h"
+#include "core/run/activity_log.h"
+#include "core/files/line_file.h"
+#include "core/text/strings.h"
 
 #include <algorithm>
 

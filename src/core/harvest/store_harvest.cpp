@@ -1,12 +1,12 @@
-#include "harvest/store_harvest.h"
+#include "core/harvest/store_harvest.h"
 
-#include "ports/browser.h"
-#include "ports/form.h"
-#include "ports/html_links.h"
-#include "shell/activity_log.h"
-#include "text/line_file.h"
-#include "text/number.h"
-#include "text/strings.h"
+#include "core/ports/browser.h"
+#include "core/ports/form.h"
+#include "core/ports/html_links.h"
+#include "core/run/activity_log.h"
+#include "core/files/line_file.h"
+#include "core/text/number.h"
+#include "core/text/strings.h"
 
 namespace qf {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "harvest/link_list.h"
-#include "harvest/run_steps.h"
+#include "core/harvest/link_list.h"
+#include "core/run/run_steps.h"
 
 namespace qf {
 

@@ -1,4 +1,4 @@
-#include "text/safe_name.h"
+#include "core/text/safe_name.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/browser.h"
+#include "core/ports/browser.h"
 
 namespace qf {
 

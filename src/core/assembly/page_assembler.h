@@ -1,7 +1,7 @@
 #pragma once
 
-#include "assembly/page_template.h"
-#include "harvest/run_steps.h"
+#include "core/assembly/page_template.h"
+#include "core/run/run_steps.h"
 
 #include <filesystem>
 #include <optional>

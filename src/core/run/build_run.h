@@ -1,7 +1,7 @@
 #pragma once
 
-#include "harvest/run_steps.h"
-#include "ports/clock.h"
+#include "core/run/run_steps.h"
+#include "core/ports/clock.h"
 
 #include <filesystem>
 #include <string>

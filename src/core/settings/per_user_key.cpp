@@ -1,4 +1,4 @@
-#include "shell/per_user_key.h"
+#include "core/settings/per_user_key.h"
 
 namespace qf {
 

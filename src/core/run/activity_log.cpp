@@ -1,6 +1,6 @@
-#include "shell/activity_log.h"
+#include "core/run/activity_log.h"
 
-#include "ports/form.h"
+#include "core/ports/form.h"
 
 namespace qf {
 

@@ -1,11 +1,11 @@
-#include "shell/preferences.h"
+#include "core/settings/preferences.h"
 
-#include "harvest/current_page.h"
-#include "ports/form.h"
-#include "ports/secret_protection.h"
-#include "shell/activity_log.h"
-#include "text/line_file.h"
-#include "text/strings.h"
+#include "core/files/current_page.h"
+#include "core/ports/form.h"
+#include "core/ports/secret_protection.h"
+#include "core/run/activity_log.h"
+#include "core/files/line_file.h"
+#include "core/text/strings.h"
 
 #include <algorithm>
 #include <array>

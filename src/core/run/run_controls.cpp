@@ -1,9 +1,9 @@
-#include "shell/run_controls.h"
+#include "core/run/run_controls.h"
 
-#include "harvest/current_page.h"
-#include "ports/form.h"
-#include "shell/activity_log.h"
-#include "shell/session_state.h"
+#include "core/files/current_page.h"
+#include "core/ports/form.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
 
 #include <string>
 

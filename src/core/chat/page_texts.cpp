@@ -1,10 +1,10 @@
-#include "assembly/page_texts.h"
+#include "core/chat/page_texts.h"
 
-#include "chat/chat.h"
-#include "ports/form.h"
-#include "shell/activity_log.h"
-#include "text/line_file.h"
-#include "text/strings.h"
+#include "core/chat/chat.h"
+#include "core/ports/form.h"
+#include "core/run/activity_log.h"
+#include "core/files/line_file.h"
+#include "core/text/strings.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "text/records.h"
+#include "core/settings/addresses.h"
 
-#include "text/line_file.h"
-#include "text/strings.h"
+#include "core/files/line_file.h"
+#include "core/text/strings.h"
 
 namespace qf {
 

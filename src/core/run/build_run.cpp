@@ -1,14 +1,14 @@
-#include "harvest/build_run.h"
+#include "core/run/build_run.h"
 
-#include "harvest/current_page.h"
-#include "ports/browser.h"
-#include "ports/form.h"
-#include "shell/activity_log.h"
-#include "shell/session_state.h"
-#include "text/line_file.h"
-#include "text/number.h"
-#include "text/safe_name.h"
-#include "text/strings.h"
+#include "core/files/current_page.h"
+#include "core/ports/browser.h"
+#include "core/ports/form.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
+#include "core/files/line_file.h"
+#include "core/text/number.h"
+#include "core/text/safe_name.h"
+#include "core/text/strings.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "harvest/current_page.h"
+#include "core/files/current_page.h"
 
-#include "text/line_file.h"
-#include "text/number.h"
+#include "core/files/line_file.h"
+#include "core/text/number.h"
 
 #include <string>
 

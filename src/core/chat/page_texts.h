@@ -1,6 +1,6 @@
 #pragma once
 
-#include "harvest/run_steps.h"
+#include "core/run/run_steps.h"
 
 #include <filesystem>
 #include <string>

@@ -1,0 +1,323 @@
+#include "core/assembly/page_assembler.h"
+
+#include "core/assembly/import_files.h"
+#include "core/assembly/pictures.h"
+#include "core/files/line_file.h"
+#include "core/ports/clock.h"
+#include "core/ports/form.h"
+#include "core/ports/xml_check.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
+#include "core/text/number.h"
+#include "core/text/strings.h"
+
+#include <array>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace qf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int ProductSlots = 5;
+
+// Which of the five products the details file holds: a product is on the page when any line of the
+// file carries one of its keys.
+std::array<bool, ProductSlots> products_on_page(const std::vector<std::string>& details_lines)
+{
+    std::array<bool, ProductSlots> on_page{};
+    for (const auto& line : details_lines) {
+        for (int i = 0; i < ProductSlots; ++i) {
+            const std::string n = std::to_string(i) + "=";
+            on_page[i] = on_page[i] || contains(line, "patitle" + n) || contains(line, "dtitle" + n) ||
+                         contains(line, "alinky" + n);
+        }
+    }
+    return on_page;
+}
+
+// A key's value on its line: the line with every occurrence of the key removed, wherever it stands.
+std::string value_of(const std::string& line, const std::string& key)
+{
+    return replace_all(line, key, "");
+}
+
+// Whether no byte of the text has the high bit set: a template and its values are nearly always plain
+// ASCII, and then the clean-up need not copy the whole page.
+bool all_ascii(std::string_view text)
+{
+    unsigned char seen = 0;
+    for (const char c : text) {
+        seen |= static_cast<unsigned char>(c);
+    }
+    return seen < 128;
+}
+
+} // namespace
+
+PageAssembler::PageAssembler(PageAssemblyParts parts)
+    : m(parts), m_template_file(parts.session.app_folder / "template-1.xml"),
+      m_used_post_ids_file(parts.session.app_folder / "used-post-ids.txt")
+{
+}
+
+void PageAssembler::replace_token(std::string_view token, std::string_view value)
+{
+    // Values go in as the XML reads them back: a reply holding "]]>" or "&" leaves the file well-formed.
+    m_page.replace_token(token, value, true);
+}
+
+void PageAssembler::show_page_text()
+{
+    m.form.set_text("rtb1", m_page.text());
+}
+
+void PageAssembler::fill_page_template(const fs::path& page_folder)
+{
+    m.log.lp1("Building the page...");
+    const fs::path output_file = page_folder / "a-output.txt";
+    const fs::path details_file = page_folder / "details.txt";
+    // A missing file is read as no lines: the tokens it would fill stay in the page.
+    const std::vector<std::string> output_lines = read_lines(output_file).value_or(std::vector<std::string>{});
+    const std::vector<std::string> details_lines = read_lines(details_file).value_or(std::vector<std::string>{});
+
+    // Every page starts from a fresh copy of the template; an unreadable template gives an empty page
+    // rather than the previous page's text under a new post id.
+    if (auto loaded = read_file(m_template_file)) {
+        m_page.assign(settle_product_blocks(std::move(*loaded), products_on_page(details_lines)));
+    } else {
+        m_page.assign({});
+        m.log.lp1("Page template not readable: " + m_template_file.string());
+    }
+
+    // Passes 1 to 4: one key per product, the tokens of product k = i + 1. `match` is the text the
+    // line must contain; the details passes look for the key's tail, as the files have always been
+    // read.
+    struct ProductPass
+    {
+        const std::vector<std::string>& lines;
+        const char* match_prefix;
+        const char* key_prefix;
+        const char* token_prefix;
+        const char* token_suffix;
+        bool line_breaks;
+    };
+    const ProductPass passes[] = {
+        {output_lines, "pshorttitle", "pshorttitle", "product-", "-make", true},
+        {output_lines, "ponelinebestfor", "ponelinebestfor", "Best-summary-", "", true},
+        {details_lines, "dtitle", "pdtitle", "product-", "-title", true},
+        {details_lines, "alinky", "palinky", "product-", "-link", false},
+    };
+    for (const auto& pass : passes) {
+        for (const auto& read : pass.lines) {
+            m.log.lp1(read);
+            const std::string line = strip_div_join(read);
+            for (int i = 0; i < ProductSlots; ++i) {
+                const std::string n = std::to_string(i);
+                const std::string k = std::to_string(i + 1);
+                if (!contains(line, pass.match_prefix + n + "=")) {
+                    continue;
+                }
+                std::string value = value_of(line, pass.key_prefix + n + "=");
+                if (pass.line_breaks) {
+                    value = newline_to_br(value);
+                }
+                replace_token(pass.token_prefix + k + pass.token_suffix, value);
+                if (!pass.line_breaks) {
+                    // The link pass also fills the link's caption, from the window at this moment.
+                    replace_token("product-" + k + "-click-text", m.form.text("Text1"));
+                }
+            }
+            m.form.do_events();
+        }
+    }
+
+    fill_from_output_file(output_file);
+    show_page_text();
+}
+
+// Pass 5: the page's own texts, the product reviews and the questions and answers.
+void PageAssembler::fill_from_output_file(const fs::path& output_file)
+{
+    const std::vector<std::string> lines = read_lines(output_file).value_or(std::vector<std::string>{});
+    bool question_answers_seen = false;
+    std::optional<std::string> misc_summary;
+
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        std::string line = strip_div_join(lines[at]);
+        if (contains(line, "H1-title=")) {
+            m_page_title = cut_at_first_tag(value_of(line, "H1-title="));
+            replace_token("H1-title.", m_page_title);
+        }
+        if (contains(line, "H1-paragraph=")) {
+            replace_token("H1-paragraph", newline_to_br(cut_at_first_tag(value_of(line, "H1-paragraph="), true)));
+        }
+        if (contains(line, "H-2-title.=")) {
+            replace_token("H-2-title.", newline_to_br(value_of(line, "H-2-title.=")));
+        }
+        if (contains(line, "paragraph-1=")) {
+            replace_token("paragraph-1", newline_to_br(cut_at_first_tag(value_of(line, "paragraph-1="))));
+        }
+        if (contains(line, "H-3-title.=")) {
+            replace_token("H-3-title.", newline_to_br(value_of(line, "H-3-title.=")));
+        }
+        if (contains(line, "paragraph-2=")) {
+            replace_token("paragraph-2", newline_to_br(cut_at_first_tag(value_of(line, "paragraph-2="))));
+        }
+        if (!misc_summary && contains(line, "misc-summary=")) {
+            misc_summary = value_of(line, "misc-summary=");
+        }
+        if (contains(line, "question-answers=")) {
+            // The answer is the line that follows the key's line; it is taken at once, so that line is
+            // only looked at for the product reviews below.
+            question_answers_seen = true;
+            std::string answer = value_of(line, "question-answers=") + "<p>";
+            if (at + 1 < lines.size()) {
+                line = lines[++at];
+                answer += line;
+            } else {
+                line.clear();
+            }
+            replace_token("Answer-1", newline_to_br(answer + "</p>"));
+        }
+        for (int i = 0; i < ProductSlots; ++i) {
+            const std::string key = "pshortreview" + std::to_string(i) + "=";
+            if (contains(line, key)) {
+                replace_token("product-" + std::to_string(i + 1) + "-summary", newline_to_br(value_of(line, key)));
+            }
+        }
+        m.form.do_events();
+    }
+
+    // The questions and answers are asked for and paid for under "misc-summary="; without an entry of
+    // the older "question-answers=" form they are what fills the page's answers.
+    if (!question_answers_seen && misc_summary) {
+        replace_token("Answer-1", newline_to_br("<p>" + *misc_summary + "</p>"));
+    }
+}
+
+void PageAssembler::place_pictures(const fs::path& page_folder, const fs::path& final_output_folder)
+{
+    place_pictures_with_stamp(page_folder, final_output_folder, picture_stamp(m.clock));
+}
+
+void PageAssembler::place_pictures_with_stamp(const fs::path& page_folder, const fs::path& final_output_folder,
+                                              const std::string& stamp)
+{
+    for (const auto& name : list_page_pictures(page_folder)) {
+        m.log.lp1("\\" + name);
+        for (int n = 0; n < ProductSlots; ++n) {
+            const std::string index = std::to_string(n);
+            if (!contains(name, "image-" + index)) {
+                continue;
+            }
+            const std::string k = std::to_string(n + 1);
+            const fs::path original = page_folder / ("image-" + index + ".jpg");
+            const std::string copy_name = stamp + "-" + index + ".jpg";
+            // The copies are what the user uploads; a copy that fails is passed over.
+            std::error_code ec;
+            fs::copy_file(original, page_folder / copy_name, fs::copy_options::overwrite_existing, ec);
+            fs::copy_file(original, final_output_folder / copy_name, fs::copy_options::overwrite_existing, ec);
+
+            const std::string address = m.form.text("Text37") + copy_name;
+            replace_token("image-" + k + "-small", address);
+            replace_token("image-" + k + "-big", address);
+            place_picture_sizes(page_folder / name, n + 1);
+        }
+    }
+    show_page_text();
+}
+
+void PageAssembler::place_picture_sizes(const fs::path& picture, int k)
+{
+    struct Size
+    {
+        const char* field;
+        const char* width_token;
+        const char* height_token;
+    };
+    const std::string number = std::to_string(k);
+    for (const Size& size : {Size{"Text2", "ww300-", "hh169-"}, Size{"Text3", "ww522-", "hh260-"}}) {
+        const std::string result = fit_picture(m.pictures, picture, target_height(m.form.text(size.field)));
+        m.log.lp1("Image CheckSize: " + result);
+        const auto equals = result.find('=');
+        if (equals != std::string::npos) {
+            replace_token(size.width_token + number, result.substr(0, equals));
+            replace_token(size.height_token + number, result.substr(equals + 1));
+        }
+    }
+}
+
+FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_folder,
+                                        const fs::path& final_output_folder)
+{
+    m.session.post_id_counter = next_post_id(m.session.post_id_counter, m_used_post_ids_file);
+    const std::string post_id = std::to_string(m.session.post_id_counter);
+    m.log.lp1("New post id: " + post_id);
+    m.form.set_text("Text6", post_id);
+
+    const std::string domain = m.form.text("Text30");
+    const std::string title_path = link_title(m_page_title);
+    replace_token("**CHANGEPOSTID**", post_id);
+    replace_token("**LINKTITLE**", domain + "/" + title_path);
+    replace_token("**DOMAINONLY**", domain);
+    replace_token("**LINK-TITLE-ONLY**", title_path);
+    // Each page gets a second of its own: the importer takes two posts with one title and one date for one.
+    const LocalDateTime local = m.clock.now();
+    const int offset = m.clock.utc_offset_seconds(local);
+    long long finished_at = seconds_since_1970(local) - offset;
+    if (m_last_finished_at && finished_at <= *m_last_finished_at) {
+        finished_at = *m_last_finished_at + 1;
+    }
+    m_last_finished_at = finished_at;
+    const PageDates dates = page_dates(finished_at, offset);
+    replace_token("**POSTDATE**", dates.post_date);
+    replace_token("**POSTDATEGMT**", dates.post_date_gmt);
+    replace_token("**PUBDATE**", dates.pub_date);
+    if (!all_ascii(m_page.text())) {
+        m_page.assign(strip_non_ascii(m_page.text()));
+    }
+    show_page_text();
+
+    // Each file is written whole under a temporary name and renamed into place: a crash or a full
+    // disk leaves the earlier file or none, never a cut import file that the importer would take in
+    // part without a word.
+    const std::string content = import_file_content(m_page.text());
+    const fs::path page_file = page_folder / "awebpage_to_load.xml";
+    const fs::path numbered_file = final_output_folder / ("awebpage_to_load-" + std::to_string(page_number) + ".xml");
+    const fs::path master_file = final_output_folder / "amasterwebpage_to_load.xml";
+    // The run goes on after a file that could not be saved, but the user must learn which one is missing
+    // before importing the rest.
+    const auto save = [this](const fs::path& file, std::string_view text) {
+        if (!write_file_atomic(file, text)) {
+            m.log.lp1("Could not save " + file.string());
+        }
+    };
+    save(page_file, content);
+    save(numbered_file, content);
+
+    // A file that a strict reader refuses is logged and named to the run's report under `name`.
+    FinishedPage finished;
+    const auto check = [this, &finished](const fs::path& file, std::string_view text, const fs::path& name) {
+        if (const auto problem = m.xml_check.first_problem(text)) {
+            m.log.lp1(not_well_formed_line(file, *problem));
+            finished.not_well_formed.push_back(name.filename().string());
+        }
+    };
+    // The user imports the numbered copy of the page: that is the name to look for.
+    check(page_file, content, numbered_file);
+
+    // The master is rewritten whole with this page's item added, so that it is one complete document
+    // after every page.
+    if (const auto master = add_to_master_file(master_file, content)) {
+        check(master_file, *master, master_file);
+    } else {
+        m.log.lp1("Could not save " + master_file.string());
+    }
+    return finished;
+}
+
+} // namespace qf
