@@ -1,12 +1,12 @@
 // The page assembly's Qt adapters on real files: picture sizes from QImageReader and the import
 // file check on QXmlStreamReader. No application object is made, as in quillforge-inspect.
 
-#include "assembly/pictures.h"
-#include "qt/qt_picture_size.h"
-#include "qt/qt_xml_check.h"
-#include "text/line_file.h"
+#include "core/assembly/pictures.h"
+#include "adapters/qt/qt_picture_size.h"
+#include "adapters/qt/qt_xml_check.h"
+#include "core/files/line_file.h"
 
-#include "e2e/assembly/pictures_on_disk.h"
+#include "support/pictures_on_disk.h"
 #include "support/temp_folder.h"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "curl/curl_http.h"
+#include "adapters/curl/curl_http.h"
 
 #include "support/loopback_server.h"
 

@@ -1,7 +1,7 @@
-#include "gumbo/gumbo_links.h"
+#include "adapters/gumbo/gumbo_links.h"
 
-#include "harvest/link_list.h"
-#include "harvest/store_harvest.h"
+#include "core/harvest/link_list.h"
+#include "core/harvest/store_harvest.h"
 
 #include <gtest/gtest.h>
 

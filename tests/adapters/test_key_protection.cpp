@@ -1,12 +1,17 @@
 // The API key's protection and the updater's signature on the real libsodium, with the key file on disk.
 
-#include "qt/config_file_key_store.h"
-#include "sodium/sodium_secret_protection.h"
-#include "sodium/sodium_signature_check.h"
+#include "adapters/qt/config_file_key_store.h"
+#include "adapters/sodium/sodium_secret_protection.h"
+#include "adapters/sodium/sodium_signature_check.h"
 
-#include "startup_fakes.h"
+#include "fakes/fake_instance_lock.h"
+#include "fakes/fake_key_store.h"
+#include "fakes/fake_process_start.h"
+#include "fakes/fake_secret_protection.h"
+#include "fakes/fake_signature_check.h"
+#include "fakes/fake_startup_window.h"
 #include "support/temp_folder.h"
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include <sodium.h>
 #include <sys/stat.h>

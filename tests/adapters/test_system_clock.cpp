@@ -1,6 +1,6 @@
-#include "qt/system_clock.h"
+#include "adapters/qt/system_clock.h"
 
-#include "harvest/build_run.h"
+#include "core/run/build_run.h"
 
 #include <gtest/gtest.h>
 

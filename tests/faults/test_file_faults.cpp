@@ -2,16 +2,21 @@
 // AppFolder, a full disk. Nothing crashes, no file is left half written under its final name, and the
 // import files that could not be saved are named in the log.
 
-#include "assembly/import_files.h"
-#include "harvest/current_page.h"
-#include "harvest/link_list.h"
-#include "harvest/picture_download.h"
-#include "shell/preferences.h"
-#include "text/line_file.h"
+#include "core/assembly/import_files.h"
+#include "core/files/current_page.h"
+#include "core/harvest/link_list.h"
+#include "core/harvest/picture_download.h"
+#include "core/settings/preferences.h"
+#include "core/files/line_file.h"
 
-#include "core/assembly/assembly_page.h"
+#include "support/assembly_page.h"
 #include "fakes/fake_http.h"
-#include "startup_fakes.h"
+#include "fakes/fake_instance_lock.h"
+#include "fakes/fake_key_store.h"
+#include "fakes/fake_process_start.h"
+#include "fakes/fake_secret_protection.h"
+#include "fakes/fake_signature_check.h"
+#include "fakes/fake_startup_window.h"
 
 #include "mounted_folder.h"
 

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "assembly/page_assembly.h"
-#include "shell/activity_log.h"
-#include "shell/session_state.h"
-#include "text/line_file.h"
+#include "core/assembly/page_assembler.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
+#include "core/files/line_file.h"
 
-#include "core/assembly/assembly_fakes.h"
+#include "fakes/fake_picture_size.h"
+#include "fakes/fake_xml_check.h"
+#include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
 #include "support/temp_folder.h"
 
@@ -13,6 +15,28 @@
 #include <vector>
 
 namespace qf::test {
+
+// The window's default texts of the fields the page assembly reads that the fake form leaves empty.
+inline void set_assembly_defaults(Form& form)
+{
+    const std::pair<const char*, const char*> defaults[] = {
+        {"Text8", "write a 4 to 6 word variation on best "},
+        {"Text9", "write 2 paragraphs about "},
+        {"Text10", "write a title about what to look for in "},
+        {"Text11", "write a paragraph about what to look for in "},
+        {"Text12", "write a title about how we test "},
+        {"Text13", "write a paragraph about how we test "},
+        {"Text14", "write 4 questions and answers about "},
+        {"Text15", "write me a 2 paragraph review about "},
+        {"Text16", "write a shortened title for "},
+        {"Text17", "write a 4 to 5 worded sentence on features about "},
+        {"Text30", "https://www.example.com"},
+        {"Text37", "https://www.example.com/wp-content/uploads/2024/04/"},
+    };
+    for (const auto& [field, text] : defaults) {
+        form.set_text(field, text);
+    }
+}
 
 // One page under assembly with fakes: the program folder, a run's page folder and final output folder
 // in a temporary folder, the fake window with the defaults, pictures sized by name.

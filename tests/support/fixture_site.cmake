@@ -16,7 +16,7 @@ if(NOT TARGET quillforge_fixture_site)
     target_include_directories(quillforge_fixture_site PUBLIC ${QUILLFORGE_FIXTURE_SITE_DIR}/..)
     target_link_libraries(quillforge_fixture_site PUBLIC quillforge_core PkgConfig::QF_FIXTURE_HTTPLIB Qt6::Gui
         Threads::Threads)
-    target_compile_options(quillforge_fixture_site PRIVATE ${QUILLFORGE_WARNINGS})
+    target_link_libraries(quillforge_fixture_site PRIVATE quillforge_warnings)
     target_compile_definitions(quillforge_fixture_site PRIVATE
         QUILLFORGE_SHIPPED_DATA="${QUILLFORGE_FIXTURE_SITE_DIR}/../../data"
         QUILLFORGE_FIXTURES="${QUILLFORGE_FIXTURE_SITE_DIR}/../fixtures")

@@ -1,7 +1,7 @@
 #include "support/fixture_site.h"
 
-#include "text/line_file.h"
-#include "text/strings.h"
+#include "core/files/line_file.h"
+#include "core/text/strings.h"
 
 #include <QBuffer>
 #include <QColor>

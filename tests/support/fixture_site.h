@@ -6,7 +6,7 @@
 // an AppFolder from the shipped data files with an addresses.txt that points at it.
 
 #include "support/fixture_store.h"
-#include "text/records.h"
+#include "core/settings/addresses.h"
 
 #include <chrono>
 #include <filesystem>

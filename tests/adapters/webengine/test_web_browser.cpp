@@ -1,4 +1,4 @@
-#include "webengine/web_browser.h"
+#include "adapters/webengine/web_browser.h"
 
 #include "support/loopback_server.h"
 

@@ -1,6 +1,6 @@
-#include "assembly/import_files.h"
+#include "core/assembly/import_files.h"
 
-#include "core/assembly/assembly_page.h"
+#include "support/assembly_page.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "assembly/page_template.h"
-#include "text/strings.h"
+#include "core/assembly/page_template.h"
+#include "core/text/strings.h"
 
-#include "core/assembly/assembly_page.h"
+#include "support/assembly_page.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>

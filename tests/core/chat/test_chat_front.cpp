@@ -1,12 +1,12 @@
 // The chat request front: the choice of back-end, the panes, the log lines and the exclusion filter.
 
-#include "chat/chat.h"
-#include "chat/chat_front.h"
-#include "chat/completion_client.h"
-#include "chat/web_chat.h"
-#include "shell/activity_log.h"
-#include "shell/session_state.h"
-#include "text/line_file.h"
+#include "core/chat/chat.h"
+#include "core/chat/chat_front.h"
+#include "core/chat/completion_client.h"
+#include "core/chat/web_chat.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
+#include "core/files/line_file.h"
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"

@@ -1,10 +1,10 @@
 // The completion API client against scripted responses: the request, the trimming of the service's
 // answers, and every way a call ends.
 
-#include "chat/chat.h"
-#include "chat/completion_client.h"
-#include "shell/activity_log.h"
-#include "text/line_file.h"
+#include "core/chat/chat.h"
+#include "core/chat/completion_client.h"
+#include "core/run/activity_log.h"
+#include "core/files/line_file.h"
 
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"

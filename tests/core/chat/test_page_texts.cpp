@@ -1,9 +1,10 @@
-#include "assembly/page_texts.h"
+#include "core/chat/page_texts.h"
 
-#include "shell/activity_log.h"
-#include "text/line_file.h"
+#include "core/run/activity_log.h"
+#include "core/files/line_file.h"
 
-#include "core/assembly/assembly_fakes.h"
+#include "fakes/fake_chat.h"
+#include "support/assembly_page.h"
 #include "fakes/fake_form.h"
 #include "support/temp_folder.h"
 

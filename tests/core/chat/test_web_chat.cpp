@@ -1,11 +1,11 @@
 // The web chat driver against a scripted chat page: sending, the waits, the limit waits on Timer1's
 // virtual seconds, the restarts and the cut of the reply.
 
-#include "chat/chat.h"
-#include "chat/web_chat.h"
-#include "shell/activity_log.h"
-#include "shell/session_state.h"
-#include "text/line_file.h"
+#include "core/chat/chat.h"
+#include "core/chat/web_chat.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
+#include "core/files/line_file.h"
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"

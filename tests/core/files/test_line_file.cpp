@@ -1,4 +1,4 @@
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include "support/temp_folder.h"
 

@@ -1,7 +1,7 @@
-#include "harvest/link_list.h"
+#include "core/harvest/link_list.h"
 
 #include "support/temp_folder.h"
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include <gtest/gtest.h>
 

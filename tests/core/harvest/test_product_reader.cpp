@@ -1,13 +1,13 @@
-#include "harvest/product_reader.h"
+#include "core/harvest/product_reader.h"
 
-#include "harvest/picture_download.h"
-#include "shell/activity_log.h"
+#include "core/harvest/picture_download.h"
+#include "core/run/activity_log.h"
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
 #include "support/temp_folder.h"
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
-#include "harvest/store_harvest.h"
+#include "core/harvest/store_harvest.h"
 
-#include "shell/activity_log.h"
-#include "shell/run_controls.h"
+#include "core/run/activity_log.h"
+#include "core/run/run_controls.h"
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_html_links.h"
 #include "support/temp_folder.h"
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

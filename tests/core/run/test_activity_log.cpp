@@ -1,10 +1,10 @@
-#include "shell/activity_log.h"
-#include "shell/run_controls.h"
-#include "shell/session_state.h"
+#include "core/run/activity_log.h"
+#include "core/run/run_controls.h"
+#include "core/run/session_state.h"
 
 #include "fakes/fake_form.h"
 #include "support/temp_folder.h"
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include <gtest/gtest.h>
 

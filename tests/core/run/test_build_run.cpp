@@ -1,15 +1,15 @@
-#include "harvest/build_run.h"
+#include "core/run/build_run.h"
 
-#include "harvest/current_page.h"
-#include "shell/activity_log.h"
-#include "shell/run_controls.h"
-#include "shell/session_state.h"
+#include "core/files/current_page.h"
+#include "core/run/activity_log.h"
+#include "core/run/run_controls.h"
+#include "core/run/session_state.h"
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "support/temp_folder.h"
-#include "text/line_file.h"
-#include "text/number.h"
+#include "core/files/line_file.h"
+#include "core/text/number.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

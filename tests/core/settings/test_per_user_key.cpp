@@ -1,6 +1,11 @@
-#include "shell/per_user_key.h"
+#include "core/settings/per_user_key.h"
 
-#include "startup_fakes.h"
+#include "fakes/fake_instance_lock.h"
+#include "fakes/fake_key_store.h"
+#include "fakes/fake_process_start.h"
+#include "fakes/fake_secret_protection.h"
+#include "fakes/fake_signature_check.h"
+#include "fakes/fake_startup_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,16 @@
-#include "shell/preferences.h"
+#include "core/settings/preferences.h"
 
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
-#include "shell/activity_log.h"
-#include "startup_fakes.h"
+#include "core/run/activity_log.h"
+#include "fakes/fake_instance_lock.h"
+#include "fakes/fake_key_store.h"
+#include "fakes/fake_process_start.h"
+#include "fakes/fake_secret_protection.h"
+#include "fakes/fake_signature_check.h"
+#include "fakes/fake_startup_window.h"
 #include "support/temp_folder.h"
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

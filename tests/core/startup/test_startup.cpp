@@ -1,16 +1,21 @@
-#include "shell/startup.h"
+#include "core/startup/startup.h"
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
-#include "shell/activity_log.h"
-#include "shell/preferences.h"
-#include "shell/session_state.h"
-#include "startup_fakes.h"
+#include "core/run/activity_log.h"
+#include "core/settings/preferences.h"
+#include "core/run/session_state.h"
+#include "fakes/fake_instance_lock.h"
+#include "fakes/fake_key_store.h"
+#include "fakes/fake_process_start.h"
+#include "fakes/fake_secret_protection.h"
+#include "fakes/fake_signature_check.h"
+#include "fakes/fake_startup_window.h"
 #include "support/temp_folder.h"
-#include "text/line_file.h"
-#include "text/records.h"
+#include "core/files/line_file.h"
+#include "core/settings/addresses.h"
 
 #include <map>
 #include <optional>

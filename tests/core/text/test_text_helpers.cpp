@@ -1,9 +1,9 @@
-#include "text/records.h"
-#include "text/safe_name.h"
-#include "text/strings.h"
+#include "core/settings/addresses.h"
+#include "core/text/safe_name.h"
+#include "core/text/strings.h"
 
 #include "support/temp_folder.h"
-#include "text/line_file.h"
+#include "core/files/line_file.h"
 
 #include <gtest/gtest.h>
 

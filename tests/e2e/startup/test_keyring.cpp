@@ -1,10 +1,10 @@
 // The per-user key in a real Secret Service: gnome-keyring in a private D-Bus session that the test's
 // wrapper (with_keyring.sh) starts. Skipped, saying why, only when no keyring could be started.
 
-#include "keychain/keychain_key_store.h"
-#include "qt/config_file_key_store.h"
-#include "shell/per_user_key.h"
-#include "sodium/sodium_secret_protection.h"
+#include "adapters/keychain/keychain_key_store.h"
+#include "adapters/qt/config_file_key_store.h"
+#include "core/settings/per_user_key.h"
+#include "adapters/sodium/sodium_secret_protection.h"
 
 #include "support/temp_folder.h"
 

@@ -5,8 +5,8 @@
 
 #include "e2e/whole_run/whole_run.h"
 
-#include "text/line_file.h"
-#include "text/strings.h"
+#include "core/files/line_file.h"
+#include "core/text/strings.h"
 
 #include "support/temp_folder.h"
 
