@@ -34,6 +34,7 @@
 #include "adapters/sodium/sodium_signature_check.h"
 #include "core/settings/addresses.h"
 #include "adapters/webengine/web_browser.h"
+#include "core/files/working_files.h"
 
 #include <QDesktopServices>
 #include <QTimer>
@@ -64,7 +65,7 @@ public:
 struct Program::Parts
 {
     explicit Parts(ProgramOptions given)
-        : options(std::move(given)), addresses(Addresses::load(options.app_folder / "addresses.txt")),
+        : options(std::move(given)), addresses(Addresses::load(options.app_folder / files::Addresses)),
           window(QString{}), form(window, options.tick_ms), log(form), session{options.app_folder},
           controls(form, log), key_file(options.key_folder.empty() ? ConfigFileKeyStore::default_folder()
                                                                    : options.key_folder),

@@ -9,6 +9,7 @@
 #include "core/harvest/store_harvest.h"
 #include "core/files/line_file.h"
 #include "core/settings/addresses.h"
+#include "core/files/working_files.h"
 
 #include <iostream>
 
@@ -92,7 +93,7 @@ int inspect_product(const std::vector<std::string_view>& args)
         std::cout << "pdtitle0=" << *title << "\n";
     }
     std::cout << "palinky0=" << short_link << "\n";
-    const auto addresses = qf::Addresses::load(program_folder() / "addresses.txt");
+    const auto addresses = qf::Addresses::load(program_folder() / qf::files::Addresses);
     std::cout << "picture=" << qf::main_picture_address(*markup, addresses.product_image_host()).value_or("") << "\n";
     return Ok;
 }

@@ -14,6 +14,7 @@
 #include "core/run/session_state.h"
 #include "core/files/line_file.h"
 #include "core/text/number.h"
+#include "core/files/working_files.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -185,8 +186,8 @@ int inspect_page(const Arguments& args)
     const fs::path work_final = work.path() / "final-output-folder";
     make_folder(work_page);
     make_folder(work_final);
-    for (const char* name :
-         {"a-output.txt", "details.txt", "image-0.jpg", "image-1.jpg", "image-2.jpg", "image-3.jpg", "image-4.jpg"}) {
+    for (const std::string& name : {std::string(files::Output), std::string(files::Details), files::picture(0),
+                                    files::picture(1), files::picture(2), files::picture(3), files::picture(4)}) {
         fs::copy_file(page_folder / name, work_page / name, ec);
     }
 
@@ -210,7 +211,7 @@ int inspect_page(const Arguments& args)
                                         copies_stamp(page_folder).value_or(picture_stamp(clock)));
     assembler.finish_page(1, work_page, work_final);
 
-    const auto page = read_file(work_page / "awebpage_to_load.xml");
+    const auto page = read_file(work_page / files::PageImport);
     if (!page) {
         std::cerr << "quillforge-inspect: the page could not be written\n";
         return BadArguments;

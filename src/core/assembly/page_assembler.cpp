@@ -10,6 +10,7 @@
 #include "core/run/session_state.h"
 #include "core/text/number.h"
 #include "core/text/strings.h"
+#include "core/files/working_files.h"
 
 #include <array>
 #include <optional>
@@ -59,8 +60,8 @@ bool all_ascii(std::string_view text)
 } // namespace
 
 PageAssembler::PageAssembler(PageAssemblyParts parts)
-    : m(parts), m_template_file(parts.session.app_folder / "template-1.xml"),
-      m_used_post_ids_file(parts.session.app_folder / "used-post-ids.txt")
+    : m(parts), m_template_file(parts.session.app_folder / files::PageTemplate),
+      m_used_post_ids_file(parts.session.app_folder / files::UsedPostIds)
 {
 }
 
@@ -78,8 +79,8 @@ void PageAssembler::show_page_text()
 void PageAssembler::fill_page_template(const fs::path& page_folder)
 {
     m.log.lp1("Building the page...");
-    const fs::path output_file = page_folder / "a-output.txt";
-    const fs::path details_file = page_folder / "details.txt";
+    const fs::path output_file = page_folder / files::Output;
+    const fs::path details_file = page_folder / files::Details;
     // A missing file is read as no lines: the tokens it would fill stay in the page.
     const std::vector<std::string> output_lines = read_lines(output_file).value_or(std::vector<std::string>{});
     const std::vector<std::string> details_lines = read_lines(details_file).value_or(std::vector<std::string>{});
@@ -215,7 +216,7 @@ void PageAssembler::place_pictures_with_stamp(const fs::path& page_folder, const
                 continue;
             }
             const std::string k = std::to_string(n + 1);
-            const fs::path original = page_folder / ("image-" + index + ".jpg");
+            const fs::path original = page_folder / files::picture(n);
             const std::string copy_name = stamp + "-" + index + ".jpg";
             // The copies are what the user uploads; a copy that fails is passed over.
             std::error_code ec;
@@ -286,9 +287,9 @@ FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_fo
     // disk leaves the earlier file or none, never a cut import file that the importer would take in
     // part without a word.
     const std::string content = import_file_content(m_page.text());
-    const fs::path page_file = page_folder / "awebpage_to_load.xml";
-    const fs::path numbered_file = final_output_folder / ("awebpage_to_load-" + std::to_string(page_number) + ".xml");
-    const fs::path master_file = final_output_folder / "amasterwebpage_to_load.xml";
+    const fs::path page_file = page_folder / files::PageImport;
+    const fs::path numbered_file = final_output_folder / files::numbered_import(page_number);
+    const fs::path master_file = final_output_folder / files::MasterImport;
     // The run goes on after a file that could not be saved, but the user must learn which one is missing
     // before importing the rest.
     const auto save = [this](const fs::path& file, std::string_view text) {

@@ -6,12 +6,13 @@
 #include "core/run/activity_log.h"
 #include "core/files/line_file.h"
 #include "core/text/strings.h"
+#include "core/files/working_files.h"
 
 namespace qf {
 
 namespace {
 
-constexpr const char* ExclusionFile = "exclude-text.txt";
+constexpr const char* ExclusionFile = files::ExcludedPhrases;
 
 } // namespace
 

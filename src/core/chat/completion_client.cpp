@@ -6,6 +6,7 @@
 #include "core/run/activity_log.h"
 #include "core/files/line_file.h"
 #include "core/text/strings.h"
+#include "core/files/working_files.h"
 
 #include <cstdio>
 
@@ -14,9 +15,9 @@ namespace qf {
 namespace {
 
 constexpr const char* TestChatPrompt = "What are the main headlines today?";
-constexpr const char* ResponseFile = "chatgpt-api-response.txt";
-constexpr const char* AllResponsesFile = "chatgpt-api-all-responses-count.txt";
-constexpr const char* RepliesFile = "cresp.txt";
+constexpr const char* ResponseFile = files::ApiResponse;
+constexpr const char* AllResponsesFile = files::ApiResponsesCount;
+constexpr const char* RepliesFile = files::ApiReplies;
 // The frame between the completion and the next member in the service's pretty-printed answer.
 constexpr std::string_view MemberSeparator = ",\n      ";
 // Shorter keys are not masked: masking a few letters would cut holes into the replies.

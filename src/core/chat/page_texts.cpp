@@ -5,6 +5,7 @@
 #include "core/run/activity_log.h"
 #include "core/files/line_file.h"
 #include "core/text/strings.h"
+#include "core/files/working_files.h"
 
 #include <array>
 
@@ -50,7 +51,7 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
         return PageTextsOutcome::Complete;
     }
     m_log.lp1("Opening ChatGPT..");
-    const fs::path output_file = page_folder / "a-output.txt";
+    const fs::path output_file = page_folder / files::Output;
 
     // Sends one prompt and stores its reply; false when the chat gave up, whose reply is not stored.
     auto ask_and_store = [&](const std::string& prompt, const std::string& key) {
@@ -75,7 +76,7 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
         const std::string n = std::to_string(i);
         m_form.set_text("Text21", std::to_string(i + 1));
         // Read afresh for every product; without the file no product prompt can be sent.
-        const auto details = read_lines(page_folder / "details.txt");
+        const auto details = read_lines(page_folder / files::Details);
         if (!details) {
             continue;
         }

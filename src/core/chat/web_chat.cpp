@@ -7,6 +7,7 @@
 #include "core/run/session_state.h"
 #include "core/files/line_file.h"
 #include "core/text/strings.h"
+#include "core/files/working_files.h"
 
 #include <system_error>
 
@@ -18,8 +19,8 @@ constexpr const char* ReadPage = "document.body.innerHTML";
 constexpr const char* FocusPromptBox = "document.getElementById('prompt-textarea').focus();";
 constexpr const char* SelectPromptBox = "document.getElementById('prompt-textarea').select();";
 constexpr const char* PressSend = "document.getElementsByClassName('text-white')[0].click();";
-constexpr const char* BeforeSendingFile = "before_qq.html";
-constexpr const char* ReplyPageFile = "a_qq.html";
+constexpr const char* BeforeSendingFile = files::ChatBeforeSending;
+constexpr const char* ReplyPageFile = files::ChatReplyPage;
 constexpr const char* StartChat = "startchat";
 constexpr const char* ChatPageDoesNotLoad = "The ChatGPT page does not load, please check the connection. Exiting..";
 // The limit waits end by overtime: seconds counted after the first 3000 of a wait.

@@ -1,6 +1,7 @@
 #include "core/files/current_page.h"
 
 #include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/text/number.h"
 
 #include <string>
@@ -8,7 +9,7 @@
 namespace qf {
 
 namespace {
-constexpr const char* FileName = "current-page.txt";
+constexpr const char* FileName = files::CurrentPage;
 }
 
 long long read_current_page(const std::filesystem::path& app_folder)
@@ -22,7 +23,13 @@ long long read_current_page(const std::filesystem::path& app_folder)
 
 bool write_current_page(const std::filesystem::path& app_folder, int page_number, long long post_id)
 {
-    return write_lines(app_folder / FileName, {std::to_string(page_number), std::to_string(post_id)});
+    return write_current_page(app_folder, std::to_string(page_number), std::to_string(post_id));
+}
+
+bool write_current_page(const std::filesystem::path& app_folder, std::string_view page_line,
+                        std::string_view post_id_line)
+{
+    return write_lines(app_folder / FileName, {std::string(page_line), std::string(post_id_line)});
 }
 
 } // namespace qf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace qf {
 
@@ -11,5 +12,8 @@ long long read_current_page(const std::filesystem::path& app_folder);
 
 // Replaces current-page.txt with the two lines, as a whole. False when it could not be written.
 bool write_current_page(const std::filesystem::path& app_folder, int page_number, long long post_id);
+// The same with both lines as given: Save Prefs records the post id as the user typed it.
+bool write_current_page(const std::filesystem::path& app_folder, std::string_view page_line,
+                        std::string_view post_id_line);
 
 } // namespace qf

@@ -3,6 +3,7 @@
 #include "core/files/line_file.h"
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
+#include "core/files/working_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -70,7 +71,7 @@ std::filesystem::path LinkFiles::archive(std::string_view subject) const
     if (name.empty()) {
         name = "_";
     }
-    return app_folder / ("amlinks" + name + ".txt");
+    return app_folder / files::link_archive(name);
 }
 
 std::optional<std::string> LinkFiles::take_next_link() const

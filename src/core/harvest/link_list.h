@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/working_files.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -40,8 +42,8 @@ struct LinkFiles
 {
     std::filesystem::path app_folder;
 
-    std::filesystem::path list() const { return app_folder / "amlinks.txt"; }
-    std::filesystem::path temp() const { return app_folder / "amlinks-temp.txt"; }
+    std::filesystem::path list() const { return app_folder / files::LinkList; }
+    std::filesystem::path temp() const { return app_folder / files::LinkListTemp; }
     // "amlinks" + the subject made safe as a name + ".txt".
     std::filesystem::path archive(std::string_view subject) const;
 

@@ -2,6 +2,7 @@
 
 #include "core/ports/http.h"
 #include "core/files/line_file.h"
+#include "core/files/working_files.h"
 
 #include <system_error>
 
@@ -32,7 +33,7 @@ void PictureDownload::download_picture(std::string_view markup, int slot, const 
     if (!address) {
         return;
     }
-    const auto file = page_folder / ("image-" + std::to_string(slot) + ".jpg");
+    const auto file = page_folder / files::picture(slot);
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
         return;

@@ -6,6 +6,7 @@
 #include "core/run/activity_log.h"
 #include "core/files/line_file.h"
 #include "core/text/strings.h"
+#include "core/files/working_files.h"
 
 #include <algorithm>
 
@@ -164,8 +165,8 @@ StoreProductReader::StoreProductReader(Form& form, ActivityLog& log, Browser& br
 
 bool StoreProductReader::read_product(int slot, const std::string& link, const std::filesystem::path& page_folder)
 {
-    const auto details = page_folder / "details.txt";
-    const auto details_temp = page_folder / "details-temp.txt";
+    const auto details = page_folder / files::Details;
+    const auto details_temp = page_folder / files::DetailsTemp;
 
     m_form.set_panes_visible(false);
     m_log.lp1("Link Navigating Amazon Webbrowser...");
@@ -181,7 +182,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
             return false;
         }
         const std::string loading = m_browser.eval_script(Markup);
-        write_snapshot(m_app_folder / "ancheck.html", loading);
+        write_snapshot(m_app_folder / files::ProductCheckSnapshot, loading);
         switch (judge_loading_page(loading)) {
         case PageVerdict::NotFound:
             m_log.lp1("Bad link 1");
@@ -196,7 +197,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     }
     m_form.delay(200);
     m_log.lp1("Saving html file");
-    write_snapshot(m_app_folder / "amazon-a.html", m_browser.eval_script(Markup));
+    write_snapshot(m_app_folder / files::ProductSnapshot, m_browser.eval_script(Markup));
 
     m_log.lp1("Click the link..");
     m_form.delay(200);
@@ -205,7 +206,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
 
     m_log.lp1("Capture the link..");
     const std::string markup = m_browser.eval_script(Markup);
-    write_snapshot(m_app_folder / "amazon-link.html", markup);
+    write_snapshot(m_app_folder / files::ProductLinkSnapshot, markup);
     m_log.lp1("Looking for the link...");
     const auto area = markup.find(ShortLinkArea);
     std::string link_text;

@@ -7,6 +7,7 @@
 #include "core/files/line_file.h"
 #include "core/text/number.h"
 #include "core/text/strings.h"
+#include "core/files/working_files.h"
 
 namespace qf {
 
@@ -34,7 +35,7 @@ bool StoreHarvest::check_store_login()
     m_browser.navigate(m_form.text("Text25"));
     m_form.delay(50);
     const std::string markup = m_browser.eval_script(Markup);
-    write_snapshot(m_files.app_folder / "amazon-link.html", markup);
+    write_snapshot(m_files.app_folder / files::ProductLinkSnapshot, markup);
     if (contains(markup, SignedOutMarker)) {
         m_log.lp1("You're not logged in, please log in now");
         m_form.message_box("You're not logged in, please log in now");
@@ -82,7 +83,7 @@ void StoreHarvest::harvest_links(bool links_only)
 
     m_log.lp1("Saving html file");
     const std::string markup = m_browser.eval_script(Markup);
-    write_snapshot(m_files.app_folder / "amazon.html", markup);
+    write_snapshot(m_files.app_folder / files::BestSellerSnapshot, markup);
 
     if (!m_list_cleared) {
         remove_file(m_files.list());

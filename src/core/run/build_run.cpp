@@ -9,6 +9,7 @@
 #include "core/text/number.h"
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
+#include "core/files/working_files.h"
 
 #include <algorithm>
 
@@ -46,7 +47,7 @@ RunEnd BuildRun::run()
         m.browser.navigate(m.chat_app_address);
         form.delay(100);
         const std::string markup = m.browser.eval_script("document.body.innerHTML");
-        write_snapshot(m.session.app_folder / "loggedinfree.html", markup);
+        write_snapshot(m.session.app_folder / files::ChatLoginSnapshot, markup);
         if (contains(markup, ChatLoginMarker)) {
             form.message_box("Not logged in to free version of ChatGPT, signup and login..");
             unlock_all(form);
@@ -97,7 +98,7 @@ void BuildRun::start_run_folder()
 {
     m_run_name = make_run_name(m.clock, m.clock.now());
     // The products folder is made when missing: without it no page of the run could be written.
-    m_run_folder = m.session.app_folder / "products" / m_run_name;
+    m_run_folder = m.session.app_folder / files::ProductsFolder / m_run_name;
     make_folder(m_run_folder);
     m.log.lp1(m_run_name);
 }
@@ -139,7 +140,7 @@ RunEnd BuildRun::page_loop()
     if (m_run_folder.empty()) {
         start_run_folder();
     }
-    const fs::path final_output_folder = m_run_folder / "final-output-folder";
+    const fs::path final_output_folder = m_run_folder / files::FinalOutputFolder;
     const long long page_count = leading_integer(form.text("Text4"));
 
     for (int page = 1; page <= page_count; ++page) {
@@ -153,9 +154,9 @@ RunEnd BuildRun::page_loop()
             return stop_exit();
         }
         make_folder(page_folder);
-        remove_file(page_folder / "details.txt");
-        remove_file(page_folder / "a-output.txt");
-        remove_file(m.session.app_folder / "amlinks-temp.txt");
+        remove_file(page_folder / files::Details);
+        remove_file(page_folder / files::Output);
+        remove_file(m.session.app_folder / files::LinkListTemp);
         make_folder(final_output_folder);
 
         const long long slot_count = leading_integer(form.text("Text20"));
@@ -203,7 +204,7 @@ RunEnd BuildRun::page_loop()
             }
         }
         if (!write_current_page(m.session.app_folder, page, m.session.post_id_counter)) {
-            m.log.lp1("Could not save " + (m.session.app_folder / "current-page.txt").string());
+            m.log.lp1("Could not save " + (m.session.app_folder / files::CurrentPage).string());
         }
         m.log.lp1("Completed building page");
     }

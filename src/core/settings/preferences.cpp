@@ -6,6 +6,7 @@
 #include "core/run/activity_log.h"
 #include "core/files/line_file.h"
 #include "core/text/strings.h"
+#include "core/files/working_files.h"
 
 #include <algorithm>
 #include <array>
@@ -15,8 +16,8 @@ namespace qf {
 
 namespace {
 
-constexpr const char* PrefsFile = "prefs.txt";
-constexpr const char* DefaultsFile = "prefs - default.txt";
+constexpr const char* PrefsFile = files::Prefs;
+constexpr const char* DefaultsFile = files::DefaultPrefs;
 constexpr int ApiKeyLine = 21;
 constexpr int ChatBackEndLine = 24;
 constexpr int ContinueBuildLine = 25;
@@ -48,8 +49,8 @@ void Preferences::save_settings()
     }
 
     // current-page.txt keeps the Post ID start text as the user typed it, not its number.
-    if (!write_lines(m_app_folder / "current-page.txt", {"0", m_form.text("Text6")})) {
-        m_log.lp1("Could not save " + (m_app_folder / "current-page.txt").string());
+    if (!write_current_page(m_app_folder, "0", m_form.text("Text6"))) {
+        m_log.lp1("Could not save " + (m_app_folder / files::CurrentPage).string());
     }
 }
 

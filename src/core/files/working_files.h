@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Every working file of the program, by where it lies: beside the program (the AppFolder), in a page's
+// folder, in a run's final output folder. The one place that names them.
+namespace qf::files {
+
+// Beside the program.
+inline constexpr const char* Prefs = "prefs.txt";
+inline constexpr const char* DefaultPrefs = "prefs - default.txt";
+inline constexpr const char* CurrentPage = "current-page.txt";
+inline constexpr const char* Addresses = "addresses.txt";
+inline constexpr const char* PageTemplate = "template-1.xml";
+inline constexpr const char* UsedPostIds = "used-post-ids.txt";
+inline constexpr const char* ExcludedPhrases = "exclude-text.txt";
+inline constexpr const char* LinkList = "amlinks.txt";
+inline constexpr const char* LinkListTemp = "amlinks-temp.txt";
+// The folder that holds a folder per run.
+inline constexpr const char* ProductsFolder = "products";
+
+// Snapshots and traces beside the program, replaced at every save.
+inline constexpr const char* ChatLoginSnapshot = "loggedinfree.html";
+inline constexpr const char* BestSellerSnapshot = "amazon.html";
+inline constexpr const char* ProductLinkSnapshot = "amazon-link.html";
+inline constexpr const char* ProductSnapshot = "amazon-a.html";
+inline constexpr const char* ProductCheckSnapshot = "ancheck.html";
+inline constexpr const char* ApiResponse = "chatgpt-api-response.txt";
+inline constexpr const char* ApiResponsesCount = "chatgpt-api-all-responses-count.txt";
+inline constexpr const char* ApiReplies = "cresp.txt";
+inline constexpr const char* ChatBeforeSending = "before_qq.html";
+inline constexpr const char* ChatReplyPage = "a_qq.html";
+
+// In a page's folder.
+inline constexpr const char* Details = "details.txt";
+inline constexpr const char* DetailsTemp = "details-temp.txt";
+inline constexpr const char* Output = "a-output.txt";
+inline constexpr const char* PageImport = "awebpage_to_load.xml";
+
+// In a run's folder and its final output folder.
+inline constexpr const char* FinalOutputFolder = "final-output-folder";
+inline constexpr const char* MasterImport = "amasterwebpage_to_load.xml";
+
+// The subject's link archive beside the program: "amlinks" + the subject made safe as a name + ".txt".
+inline std::string link_archive(const std::string& safe_subject)
+{
+    return "amlinks" + safe_subject + ".txt";
+}
+
+// The downloaded picture of the product with index `n` (from 0) in a page's folder.
+inline std::string picture(int n)
+{
+    return "image-" + std::to_string(n) + ".jpg";
+}
+
+// The import file of page `n` (from 1) in the final output folder.
+inline std::string numbered_import(int n)
+{
+    return "awebpage_to_load-" + std::to_string(n) + ".xml";
+}
+
+} // namespace qf::files
