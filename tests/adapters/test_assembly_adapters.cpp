@@ -1,16 +1,15 @@
 // The page assembly's Qt adapters on real files: picture sizes from QImageReader and the import
 // file check on QXmlStreamReader. No application object is made, as in quillforge-inspect.
 
-#include "core/assembly/pictures.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
+#include "core/assembly/pictures.h"
 #include "core/files/line_file.h"
 
 #include "support/pictures_on_disk.h"
 #include "support/temp_folder.h"
 
 #include <QImage>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -96,59 +95,60 @@ TEST(QtXmlCheck, WellFormedOrTheFirstProblemWithLineAndColumn)
     }
 }
 
-
-// The check reads plain import files on its own and leaves the rest to QXmlStreamReader: on every
-// document its verdict must be the strict reader's, whichever path answered.
-TEST(QtXmlCheck, AgreesWithTheStrictReaderOnTrickyDocuments)
+// Documents at the edges of well-formedness, with the verdict XML gives them: the check's one reader must
+// give each the same.
+TEST(QtXmlCheck, VerdictsOnTrickyDocuments)
 {
     const char* const head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
-    const std::string documents[] = {
-        std::string(head) + "<rss xmlns:wp=\"urn:wp\" xmlns:content=\"urn:c\"><channel><item><wp:post_id>1</wp:post_id>"
-                            "<content:encoded><![CDATA[<p>a & b ]] > </p>]]></content:encoded></item></channel></rss>",
-        std::string(head) + "<rss><a x=\"1\" x=\"2\"/></rss>",
-        std::string(head) + "<rss><!-- a -- b --></rss>",
-        std::string(head) + "<rss><!-- fine - comment --></rss>",
-        std::string(head) + "<rss>text ]]> more</rss>",
-        std::string(head) + "<rss>&amp; &lt; &gt; &quot; &apos; &#65; &#x41;</rss>",
-        std::string(head) + "<rss>&nbsp;</rss>",
-        std::string(head) + "<rss>&#xD800;</rss>",
-        std::string(head) + "<rss>&#0;</rss>",
-        std::string(head) + "<rss>&#;</rss>",
-        std::string(head) + "<rss><a><b></a></b></rss>",
-        std::string(head) + "<rss><a x=1/></rss>",
-        std::string(head) + "<rss><a x=\"<\"/></rss>",
-        std::string(head) + "<rss><a x=\">\" y='single'/></rss>",
-        std::string(head) + "<rss/><rss/>",
-        std::string(head) + "<rss/>text",
-        std::string(head) + "<rss/><!-- after -->\n",
-        std::string(head) + "<1a/>",
-        std::string(head) + "<rss></rss >",
-        std::string(head) + "<rss></ rss>",
-        std::string(head) + "<rss><?pi data?></rss>",
-        std::string(head) + "<rss><a xmlns:p=\"urn:p\"><p:b/></a><p:c/></rss>",
-        std::string(head) + "<rss><p:b xmlns:p=\"urn:p\"/></rss>",
-        std::string(head) + "<rss><![CDATA[never closed</rss>",
-        std::string(head) + "<rss><![CDATA[]]]]><![CDATA[>]]></rss>",
-        std::string(head) + "<rss xmlns:wp=\"\"><wp:a/></rss>",
-        std::string(head) + "<rss>\x01</rss>",
-        std::string(head) + "<rss>caf\xC3\xA9</rss>",
-        std::string(head) + "<rss>\xFF\xFE</rss>",
-        "<?xml version=\"1.1\" encoding=\"UTF-8\" ?><rss/>",
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><rss/>",
-        "  <?xml version=\"1.0\" ?><rss/>",
-        "<rss>",
-        "<!DOCTYPE rss><rss/>",
-        "<rss attr=\"a&amp;b\" other=\"&#10;\"/>",
-        "<rss attr=\"a&b\"/>",
+    struct Case
+    {
+        std::string document;
+        bool well_formed;
+    };
+    const Case cases[] = {
+        {std::string(head) +
+             "<rss xmlns:wp=\"urn:wp\" xmlns:content=\"urn:c\"><channel><item><wp:post_id>1</wp:post_id>"
+             "<content:encoded><![CDATA[<p>a & b ]] > </p>]]></content:encoded></item></channel></rss>",
+         true},
+        {std::string(head) + "<rss><a x=\"1\" x=\"2\"/></rss>", false},
+        {std::string(head) + "<rss><!-- a -- b --></rss>", false},
+        {std::string(head) + "<rss><!-- fine - comment --></rss>", true},
+        {std::string(head) + "<rss>text ]]> more</rss>", false},
+        {std::string(head) + "<rss>&amp; &lt; &gt; &quot; &apos; &#65; &#x41;</rss>", true},
+        {std::string(head) + "<rss>&nbsp;</rss>", false},
+        {std::string(head) + "<rss>&#xD800;</rss>", false},
+        {std::string(head) + "<rss>&#0;</rss>", false},
+        {std::string(head) + "<rss>&#;</rss>", false},
+        {std::string(head) + "<rss><a><b></a></b></rss>", false},
+        {std::string(head) + "<rss><a x=1/></rss>", false},
+        {std::string(head) + "<rss><a x=\"<\"/></rss>", false},
+        {std::string(head) + "<rss><a x=\">\" y='single'/></rss>", true},
+        {std::string(head) + "<rss/><rss/>", false},
+        {std::string(head) + "<rss/>text", false},
+        {std::string(head) + "<rss/><!-- after -->\n", true},
+        {std::string(head) + "<1a/>", false},
+        {std::string(head) + "<rss></rss >", true},
+        {std::string(head) + "<rss></ rss>", false},
+        {std::string(head) + "<rss><?pi data?></rss>", true},
+        {std::string(head) + "<rss><a xmlns:p=\"urn:p\"><p:b/></a><p:c/></rss>", false},
+        {std::string(head) + "<rss><p:b xmlns:p=\"urn:p\"/></rss>", true},
+        {std::string(head) + "<rss><![CDATA[never closed</rss>", false},
+        {std::string(head) + "<rss><![CDATA[]]]]><![CDATA[>]]></rss>", true},
+        {std::string(head) + "<rss xmlns:wp=\"\"><wp:a/></rss>", false},
+        {std::string(head) + "<rss>\x01</rss>", false},
+        {std::string(head) + "<rss>caf\xC3\xA9</rss>", true},
+        {std::string(head) + "<rss>\xFF\xFE</rss>", false},
+        {"<?xml version=\"1.1\" encoding=\"UTF-8\" ?><rss/>", false},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><rss/>", true},
+        {"  <?xml version=\"1.0\" ?><rss/>", false},
+        {"<rss>", false},
+        {"<!DOCTYPE rss><rss/>", true},
+        {"<rss attr=\"a&amp;b\" other=\"&#10;\"/>", true},
+        {"<rss attr=\"a&b\"/>", false},
     };
     const QtXmlCheck check;
-    for (const auto& document : documents) {
-        QXmlStreamReader strict(QByteArray::fromRawData(document.data(), static_cast<qsizetype>(document.size())));
-        while (!strict.atEnd()) {
-            strict.readNext();
-        }
-        const bool strict_well_formed = !strict.hasError();
-        EXPECT_EQ(!check.first_problem(document).has_value(), strict_well_formed) << document;
+    for (const auto& c : cases) {
+        EXPECT_EQ(!check.first_problem(c.document).has_value(), c.well_formed) << c.document;
     }
 }
 

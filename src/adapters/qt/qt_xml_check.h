@@ -5,8 +5,7 @@
 namespace qf {
 
 // The well-formedness check on QXmlStreamReader, which stops at the first error with its line and
-// column. A page in the plain subset of XML that import files use is first read quickly on its own;
-// only a page outside that subset, or one with a fault, is given to QXmlStreamReader.
+// column. The one reader of the check: nothing reads the file before it.
 class QtXmlCheck final : public XmlCheck
 {
 public:
