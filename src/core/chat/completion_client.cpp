@@ -231,11 +231,16 @@ std::string trim_completion(std::string working, const std::function<void()>& pa
     }
 }
 
-ResponseVerdict judge_response(std::string_view body)
+bool key_rejected(std::string_view body)
+{
+    return contains(body, KeyRejectedText);
+}
+
+ResponseVerdict judge_response(std::string_view body, const JudgingSteps& steps)
 {
     using Outcome = ResponseVerdict::Outcome;
     ResponseVerdict verdict;
-    verdict.key_rejected = contains(body, KeyRejectedText);
+    verdict.key_rejected = key_rejected(body);
     if (body.empty()) {
         verdict.outcome = Outcome::EmptyResponse;
         return verdict;
@@ -245,16 +250,19 @@ ResponseVerdict judge_response(std::string_view body)
         verdict.reply = ChatStop;
         return verdict;
     }
-    const CompletionCut cut = cut_completion(body);
-    if (cut.kind != CompletionCut::Kind::Cut) {
+    verdict.cut = cut_completion(body);
+    if (steps.kept) {
+        steps.kept(verdict.cut);
+    }
+    if (verdict.cut.kind != CompletionCut::Kind::Cut) {
         verdict.outcome = Outcome::Empty;
         return verdict;
     }
-    if (cut.working.size() < ShortCutLength) {
+    if (verdict.cut.working.size() < ShortCutLength) {
         verdict.outcome = Outcome::ShortText;
         return verdict;
     }
-    verdict.reply = trim_completion(cut.working);
+    verdict.reply = trim_completion(verdict.cut.working, steps.pause);
     verdict.outcome = verdict.reply.empty() ? Outcome::NothingLeft : Outcome::Reply;
     return verdict;
 }
@@ -305,47 +313,46 @@ std::string CompletionClient::ask_chat_api(const std::string& prompt)
         if (answer.received) {
             response = mask_key(answer.body, key);
         }
-        if (contains(response, KeyRejectedText)) {
+        if (key_rejected(response)) {
             m_form.message_box("API is incorrect, please check");
         }
-        if (response.empty()) {
+        JudgingSteps steps;
+        steps.kept = [&](const CompletionCut& cut) {
+            write_snapshot(m_app_folder / ResponseFile, response);
+            append_line(m_app_folder / AllResponsesFile, response);
+            m_log.lp1("Check response file");
+            m_log.lp1("Response=" + first_characters(response, 100));
+            if (cut.kind != CompletionCut::Kind::NoText) {
+                m_log.lp1("1Cresp=" + cut.after_text);
+            }
+            if (cut.kind == CompletionCut::Kind::Cut) {
+                m_log.lp1("2Cresp=" + cut.working);
+            }
+        };
+        steps.pause = [this] { m_form.delay(10); };
+        const ResponseVerdict verdict = judge_response(response, steps);
+        switch (verdict.outcome) {
+        case ResponseVerdict::Outcome::EmptyResponse:
             m_form.delay(200);
             if (++empty_responses > EmptyResponseRetries) {
                 give_up("ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
                         "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP");
             }
             continue;
-        }
-        if (contains(response, QuotaExceededText)) {
+        case ResponseVerdict::Outcome::Stop:
             m_form.message_box("ERROR: ChatGPT says You exceeded your current quota, please check your plan and "
                                "billing details. Please check you balance.");
             return ChatStop;
-        }
-        write_snapshot(m_app_folder / ResponseFile, response);
-        append_line(m_app_folder / AllResponsesFile, response);
-        m_log.lp1("Check response file");
-        m_log.lp1("Response=" + first_characters(response, 100));
-
-        const CompletionCut cut = cut_completion(response);
-        if (cut.kind == CompletionCut::Kind::NoText) {
+        case ResponseVerdict::Outcome::Empty:
             m_log.lp1("Completed");
             return "";
-        }
-        m_log.lp1("1Cresp=" + cut.after_text);
-        if (cut.kind == CompletionCut::Kind::NoIndex) {
-            m_log.lp1("Completed");
-            return "";
-        }
-        m_log.lp1("2Cresp=" + cut.working);
-        if (cut.working.size() < ShortCutLength) {
+        case ResponseVerdict::Outcome::ShortText:
             if (++short_texts > ShortTextRetries) {
                 give_up("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
                         "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
             }
             continue;
-        }
-        std::string reply = trim_completion(cut.working, [this] { m_form.delay(10); });
-        if (reply.empty()) {
+        case ResponseVerdict::Outcome::NothingLeft:
             m_form.delay(100);
             m_log.lp1("Cresp=nothing tt=" + prompt);
             if (++nothing_left > NothingLeftResends) {
@@ -353,12 +360,14 @@ std::string CompletionClient::ask_chat_api(const std::string& prompt)
                         "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
             }
             continue;
+        case ResponseVerdict::Outcome::Reply:
+            break;
         }
-        m_form.set_text("Text26", reply);
-        append_line(m_app_folder / RepliesFile, reply);
+        m_form.set_text("Text26", verdict.reply);
+        append_line(m_app_folder / RepliesFile, verdict.reply);
         m_log.lp1("Response received..");
         m_log.lp1("Completed");
-        return reply;
+        return verdict.reply;
     }
 }
 

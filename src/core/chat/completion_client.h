@@ -51,6 +51,9 @@ inline constexpr std::size_t ShortCutLength = 10;
 // Returns the reply; empty when nothing survived the trimming.
 std::string trim_completion(std::string working, const std::function<void()>& pause = {});
 
+// Whether the service says the key is wrong.
+bool key_rejected(std::string_view body);
+
 // What one response body would lead to in a call, as far as the body alone decides it.
 struct ResponseVerdict
 {
@@ -65,8 +68,20 @@ struct ResponseVerdict
     Outcome outcome = Outcome::Empty;
     std::string reply;
     bool key_rejected = false; // the "API is incorrect, please check" box is shown on the way
+    CompletionCut cut;         // the completion cut out of the body (not for EmptyResponse and Stop)
 };
-ResponseVerdict judge_response(std::string_view body);
+
+// What the client does while a body is judged: `kept` sees the cut of a body that is neither empty nor a
+// quota answer, before the trimming; `pause` runs at the start of every trimming pass.
+struct JudgingSteps
+{
+    std::function<void(const CompletionCut&)> kept;
+    std::function<void()> pause;
+};
+
+// The one decision over a response body, for the client, quillforge-inspect and the tests alike: empty,
+// quota exhausted, no completion text, too short, trimmed to nothing, or the reply.
+ResponseVerdict judge_response(std::string_view body, const JudgingSteps& steps = {});
 
 struct CompletionOptions
 {
