@@ -1,5 +1,7 @@
 #include "adapters/webengine/web_browser.h"
 
+#include "core/text/strings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -8,6 +10,7 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLocale>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -19,9 +22,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 
-#include <charconv>
 #include <cstdio>
-#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -88,55 +89,6 @@ new QWebChannel(qt.webChannelTransport, function (channel) {
 )js");
 }
 
-// ECMAScript's Number::toString for a finite, positive double: the shortest digits that read back the same
-// value, in positional form from 1e-6 up to 1e21 and in exponent form outside.
-std::string js_positive_number_text(double value)
-{
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    if (error != std::errc())
-        return {};
-    // "d.ddde+XX": the significant digits and the decimal exponent.
-    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    const std::size_t e_at = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, e_at))
-        if (c != '.')
-            digits += c;
-    int exponent = 0;
-    const std::string_view exponent_text = text.substr(e_at + 1);
-    std::from_chars(exponent_text.data() + (exponent_text.front() == '+' ? 1 : 0),
-                    exponent_text.data() + exponent_text.size(), exponent);
-    const int k = static_cast<int>(digits.size());
-    const int n = exponent + 1; // the value is 0.digits * 10^n
-    if (k <= n && n <= 21)
-        return digits + std::string(static_cast<std::size_t>(n - k), '0');
-    if (0 < n && n <= 21)
-        return digits.substr(0, static_cast<std::size_t>(n)) + '.' + digits.substr(static_cast<std::size_t>(n));
-    if (-6 < n && n <= 0)
-        return "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
-    const int shown_exponent = n - 1;
-    std::string result = digits.substr(0, 1);
-    if (k > 1)
-        result += '.' + digits.substr(1);
-    result += shown_exponent < 0 ? "e-" : "e+";
-    result += std::to_string(std::abs(shown_exponent));
-    return result;
-}
-
-std::string js_number_text(double value)
-{
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value < 0 ? "-Infinity" : "Infinity";
-    if (value == 0)
-        return "0"; // minus zero too, as String(-0) gives it
-    if (value < 0)
-        return '-' + js_positive_number_text(-value);
-    return js_positive_number_text(value);
-}
-
 // The Qt key code of a typed character: letters by their upper-case form, as a keyboard reports them; the
 // other printable Latin-1 characters have their own code as key.
 int key_code(QChar character)
@@ -168,6 +120,14 @@ std::string seconds_text(int milliseconds)
 
 } // namespace
 
+std::string page_printed(const std::string& expression)
+{
+    // An indirect eval runs the text as a script of its own in the page's global scope, as runJavaScript
+    // would: its completion value is the result, and a syntax error fails the script as before.
+    return "(function (value) { return typeof value === 'number' ? String(value) : value; })((0, eval)(" +
+           script_literal(expression) + "))";
+}
+
 std::string script_value_text(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -185,7 +145,9 @@ std::string script_value_text(const QVariant& value)
         return std::to_string(value.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-        return js_number_text(value.toDouble());
+        // eval_script has the page print its numbers (page_printed); a number that comes here all the
+        // same is given with the digits that read back the same double.
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest).toStdString();
     case QMetaType::QByteArray:
         return value.toByteArray().toStdString();
     case QMetaType::QVariantList:
@@ -383,7 +345,7 @@ std::string WebBrowser::eval_script(const std::string& expression)
     QEventLoop answered;
     auto pending = std::make_shared<Pending>();
     pending->loop = &answered;
-    m_page->runJavaScript(QString::fromStdString(expression), QWebEngineScript::MainWorld,
+    m_page->runJavaScript(QString::fromStdString(page_printed(expression)), QWebEngineScript::MainWorld,
                           [pending, self = QPointer<WebBrowser>(this)](const QVariant& value) {
                               if (pending->timed_out) {
                                   // The page has come out of whatever kept it busy.

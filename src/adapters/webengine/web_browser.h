@@ -40,9 +40,12 @@ struct WebBrowserOptions
     std::function<bool()> abort_wait;
 };
 
-// Text of a script result as the page's own script would print it: strings as they are, numbers and
-// booleans as String(value) gives them, arrays and objects as JSON; null, undefined and a failed script ("no
-// value") give "". UTF-8.
+// The script that eval_script runs for `expression`: the expression's value, with a number turned into text
+// by the page itself (String(value)), so that numbers read as the page's own script would print them.
+std::string page_printed(const std::string& expression);
+
+// Text of a script result: strings as they are, booleans as "true" and "false", arrays and objects as JSON;
+// null, undefined and a failed script ("no value") give "". UTF-8.
 std::string script_value_text(const QVariant& value);
 
 // The embedded browser of the main window on Qt WebEngine. It lives from start-up to the end of the

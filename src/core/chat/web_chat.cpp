@@ -85,35 +85,7 @@ std::optional<WebReplyCut> cut_web_reply(std::string_view page)
 
 std::string prompt_script(std::string_view prompt)
 {
-    std::string literal;
-    literal.reserve(prompt.size() + 16);
-    for (std::size_t i = 0; i < prompt.size(); ++i) {
-        const char c = prompt[i];
-        // U+2028 and U+2029 end a line inside a script literal; in UTF-8 they are E2 80 A8 and E2 80 A9.
-        if (c == '\xE2' && i + 2 < prompt.size() && prompt[i + 1] == '\x80' &&
-            (prompt[i + 2] == '\xA8' || prompt[i + 2] == '\xA9')) {
-            literal += prompt[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-            continue;
-        }
-        switch (c) {
-        case '\\':
-            literal += "\\\\";
-            break;
-        case '\'':
-            literal += "\\'";
-            break;
-        case '\r':
-            literal += "\\r";
-            break;
-        case '\n':
-            literal += "\\n";
-            break;
-        default:
-            literal += c;
-        }
-    }
-    return "document.getElementById('prompt-textarea').value = '" + literal + "';";
+    return "document.getElementById('prompt-textarea').value = " + script_literal(prompt) + ";";
 }
 
 WebChat::WebChat(Form& form, ActivityLog& log, Browser& browser, SessionState& session, std::string chat_app_address)

@@ -42,4 +42,37 @@ std::string_view trim_blanks(std::string_view text)
     return text;
 }
 
+std::string script_literal(std::string_view text)
+{
+    std::string literal = "'";
+    literal.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // U+2028 and U+2029 end a line inside a script literal; in UTF-8 they are E2 80 A8 and E2 80 A9.
+        if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+            (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            literal += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+            continue;
+        }
+        switch (c) {
+        case '\\':
+            literal += "\\\\";
+            break;
+        case '\'':
+            literal += "\\'";
+            break;
+        case '\r':
+            literal += "\\r";
+            break;
+        case '\n':
+            literal += "\\n";
+            break;
+        default:
+            literal += c;
+        }
+    }
+    return literal + "'";
+}
+
 } // namespace qf

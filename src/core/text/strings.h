@@ -17,6 +17,12 @@ inline bool contains(std::string_view text, std::string_view marker)
     return text.find(marker) != std::string_view::npos;
 }
 
+// `text` as a single-quoted script string literal, quotes included: backslash, single quote, carriage
+// return, line feed and the line and paragraph separators (U+2028, U+2029) are escaped, every other byte
+// (UTF-8 letters included) is written as it is, so that the page's script reads back exactly `text`. The
+// one escaper for text that goes into a page script.
+std::string script_literal(std::string_view text);
+
 // Drops blanks and tabs at both ends.
 std::string_view trim_blanks(std::string_view text);
 

@@ -192,6 +192,10 @@ TEST_F(WebBrowserTest, ScriptValuesComeBackAsThePageWouldPrintThem)
         {"[1, 'two', true]", R"([1,"two",true])"},
         {"({a: 1})", R"({"a":1})"},
         {"document.title", "Plain"},
+        // The expression reaches the page inside a script literal: statements, quotes, backslashes and
+        // line breaks arrive as written.
+        {"var twice = 21 * 2;\ntwice", "42"},
+        {"\"it's\" + ' \\\\ ' + '\\u2028'.length", "it's \\ 1"},
     };
 
     WebBrowser& browser = make_browser();
