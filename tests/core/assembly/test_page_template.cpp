@@ -286,23 +286,40 @@ TEST(FillPageTemplate, PageTitleLogAndAnUnreadableTemplate)
 namespace qf {
 namespace {
 
+struct ReplacementStep
+{
+    const char* token;
+    const char* value;
+};
+struct ReplacementCase
+{
+    const char* what;
+    std::string text;
+    std::vector<ReplacementStep> steps;
+};
+
+// Runs each case's steps on a page text and on the whole text at once, comparing after every step.
+void expect_same_as_whole_text(const std::vector<ReplacementCase>& cases, bool as_xml)
+{
+    for (const auto& c : cases) {
+        PageText page;
+        page.assign(c.text);
+        std::string expected = c.text;
+        for (const auto& step : c.steps) {
+            page.replace_token(step.token, step.value, as_xml);
+            expected = as_xml ? replace_all_xml(std::move(expected), step.token, step.value)
+                              : replace_all(std::move(expected), step.token, step.value);
+            ASSERT_EQ(page.text(), expected) << c.what << ", after " << step.token;
+        }
+    }
+}
+
 // The page text fills its tokens in a stretch of the page only; whatever the values, the page must come
 // out as replacing every token in the whole text one after the other would make it.
 TEST(PageText, SameAsReplacingInTheWholeText)
 {
-    struct Step
-    {
-        const char* token;
-        const char* value;
-    };
-    struct Case
-    {
-        const char* what;
-        std::string text;
-        std::vector<Step> steps;
-    };
     const std::string far(200000, 'x');
-    const std::vector<Case> cases = {
+    const std::vector<ReplacementCase> cases = {
         {"tokens near each other", "<h1>H1-title.</h1><p>H1-paragraph</p><b>product-1-title</b>",
          {{"H1-title.", "Best"}, {"H1-paragraph", "Text"}, {"product-1-title", "Name"}}},
         {"a value holding a later token", "<h1>H1-title.</h1><p>paragraph-1</p>",
@@ -319,35 +336,15 @@ TEST(PageText, SameAsReplacingInTheWholeText)
          {{"image-1-small", "image-1-small"}, {"ww300-1", ""}, {"image-1-small", "a.jpg"}}},
         {"overlapping stars", "***CHANGEPOSTID***DOMAINONLY**", {{"**CHANGEPOSTID**", "7"}, {"**DOMAINONLY**", "d"}}},
     };
-    for (const auto& c : cases) {
-        PageText page;
-        page.assign(c.text);
-        std::string expected = c.text;
-        for (const auto& step : c.steps) {
-            page.replace_token(step.token, step.value);
-            expected = replace_all(std::move(expected), step.token, step.value);
-            ASSERT_EQ(page.text(), expected) << c.what << ", after " << step.token;
-        }
-    }
+    expect_same_as_whole_text(cases, false);
 }
 
 // The same with values written for their place: the stretch must know whether it starts inside a CDATA
 // section or a comment from the text before it, also after it has grown over a marker.
 TEST(PageText, ValuesForTheirPlaceSameAsInTheWholeText)
 {
-    struct Step
-    {
-        const char* token;
-        const char* value;
-    };
-    struct Case
-    {
-        const char* what;
-        std::string text;
-        std::vector<Step> steps;
-    };
     const std::string far(200000, 'x');
-    const std::vector<Case> cases = {
+    const std::vector<ReplacementCase> cases = {
         {"a section opened far before the stretch", "<![CDATA[" + far + "H1-title.]]>product-1-title",
          {{"H1-title.", "a]]>&b"}, {"product-1-title", "a]]>&b"}}},
         {"a section closed far before the stretch", "<![CDATA[x]]>" + far + "H1-title.<![CDATA[product-1-title]]>",
@@ -361,16 +358,7 @@ TEST(PageText, ValuesForTheirPlaceSameAsInTheWholeText)
          {{"H1-title.", "product-1"}, {"product-1-make", "<&"}}},
         {"a token outside the vocabulary", "<![CDATA[alpha]]>alpha", {{"alpha", "]]><"}}},
     };
-    for (const auto& c : cases) {
-        PageText page;
-        page.assign(c.text);
-        std::string expected = c.text;
-        for (const auto& step : c.steps) {
-            page.replace_token(step.token, step.value, true);
-            expected = replace_all_xml(std::move(expected), step.token, step.value);
-            ASSERT_EQ(page.text(), expected) << c.what << ", after " << step.token;
-        }
-    }
+    expect_same_as_whole_text(cases, true);
     EXPECT_EQ(replace_all_xml("<![CDATA[t]]>t<!--t-->t<![CDATA[t", "t", "]]><&"),
               "<![CDATA[]]]]><![CDATA[><&]]>]]&gt;&lt;&amp;<!--]]&gt;&lt;&amp;-->]]&gt;&lt;&amp;<![CDATA[]]]]><![CDATA[><&");
 }
