@@ -206,6 +206,15 @@ int inspect_page(const Arguments& args)
         assembler.set_used_post_ids_file(*used_post_ids);
     }
 
+    if (master) {
+        // Added to a master file, the page is dated after the pages already in it, as in a run.
+        if (const auto earlier = read_file(*master)) {
+            if (const auto latest = latest_post_date_gmt(*earlier)) {
+                assembler.set_finished_after(*latest);
+            }
+        }
+    }
+
     assembler.fill_page_template(work_page);
     assembler.place_pictures_with_stamp(work_page, work_final,
                                         copies_stamp(page_folder).value_or(picture_stamp(clock)));

@@ -1,14 +1,15 @@
 #include "core/assembly/import_files.h"
 #include "core/assembly/page_assembler.h"
 
+#include "core/files/line_file.h"
 #include "core/ports/form.h"
 #include "core/ports/xml_check.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 #include "core/text/number.h"
 #include "core/text/strings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +21,6 @@ namespace qf {
 namespace fs = std::filesystem;
 
 namespace {
-
 
 } // namespace
 
@@ -118,6 +118,30 @@ std::string not_well_formed_line(const fs::path& file, const XmlProblem& problem
 {
     return "Not well-formed XML: " + file.string() + " line " + std::to_string(problem.line) + " column " +
            std::to_string(problem.column) + ": " + problem.message;
+}
+
+std::optional<long long> latest_post_date_gmt(std::string_view import_file)
+{
+    constexpr std::string_view Open = "<wp:post_date_gmt>";
+    std::optional<long long> latest;
+    for (auto at = import_file.find(Open); at != std::string_view::npos; at = import_file.find(Open, at + 1)) {
+        std::string_view value = import_file.substr(at + Open.size());
+        if (value.starts_with("<![CDATA[")) {
+            value.remove_prefix(9);
+        }
+        LocalDateTime t;
+        char tail = 0;
+        // "YYYY-MM-DD HH:MM:SS" followed by the end of the value.
+        if (value.size() < 20 ||
+            std::sscanf(std::string(value.substr(0, 20)).c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month,
+                        &t.day, &t.hour, &t.minute, &t.second, &tail) != 7 ||
+            (tail != '<' && tail != ']') || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) {
+            continue;
+        }
+        const long long seconds = seconds_since_1970(t);
+        latest = latest ? std::max(*latest, seconds) : seconds;
+    }
+    return latest;
 }
 
 long long seconds_since_1970(const LocalDateTime& t)

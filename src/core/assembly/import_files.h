@@ -47,6 +47,10 @@ struct PageDates
 };
 PageDates page_dates(long long utc_seconds, int utc_offset_seconds);
 
+// The latest wp:post_date_gmt of an import file ("YYYY-MM-DD HH:MM:SS", in a CDATA section or not), as
+// seconds since 1970; nullopt when it has none.
+std::optional<long long> latest_post_date_gmt(std::string_view import_file);
+
 // A local date and time as seconds since 1970, read as if it were UTC.
 long long seconds_since_1970(const LocalDateTime& t);
 

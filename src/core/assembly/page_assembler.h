@@ -64,6 +64,9 @@ public:
     // Where the template and the list of used post ids are read; by default beside the program.
     void set_template_file(std::filesystem::path file) { m_template_file = std::move(file); }
     void set_used_post_ids_file(std::filesystem::path file) { m_used_post_ids_file = std::move(file); }
+    // The moment (seconds since 1970, UTC) that the next page's dates must come after: a page added to an
+    // earlier run's master file is dated after the pages already in it.
+    void set_finished_after(long long utc_seconds) { m_last_finished_at = utc_seconds; }
 
 private:
     void replace_token(std::string_view token, std::string_view value);

@@ -153,6 +153,36 @@ TEST(PageDates, WordPressLocalAndUtcAndTheRssDate)
     }
 }
 
+TEST(LatestPostDateGmt, TheLatestWellFormedDateOfTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        std::optional<LocalDateTime> latest;
+    };
+    const Case cases[] = {
+        {"no date", "<rss><item/></rss>", std::nullopt},
+        {"in CDATA and plain, the latest counts",
+         "<wp:post_date_gmt><![CDATA[2026-12-16 04:54:15]]></wp:post_date_gmt>"
+         "<wp:post_date_gmt>2026-12-16 04:54:16</wp:post_date_gmt>"
+         "<wp:post_date_gmt><![CDATA[2025-01-01 00:00:00]]></wp:post_date_gmt>",
+         LocalDateTime{2026, 12, 16, 4, 54, 16}},
+        {"a token or a cut date is no date",
+         "<wp:post_date_gmt>**POSTDATEGMT**</wp:post_date_gmt><wp:post_date_gmt>2026-12-16 04:54</wp:post_date_gmt>"
+         "<wp:post_date_gmt>2026-13-01 00:00:00</wp:post_date_gmt>",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto latest = latest_post_date_gmt(c.file);
+        ASSERT_EQ(latest.has_value(), c.latest.has_value());
+        if (latest) {
+            EXPECT_EQ(*latest, seconds_since_1970(*c.latest));
+        }
+    }
+}
+
 TEST(FinishPage, PagesOfOneTitleGetDatesOfTheirOwnSecond)
 {
     test::AssemblyPage page;

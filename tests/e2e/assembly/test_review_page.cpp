@@ -539,6 +539,7 @@ TEST(InspectPage, RebuildsThePageTheRunWroteFromTheSameFolder)
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].first, "251");
     EXPECT_EQ(items[1].first, "252");
+    EXPECT_LT(items[0].second, items[1].second) << "each page added is dated after those in the master";
 
     // Each sub-command lists its own options.
     const auto help = inspect("page --help");
