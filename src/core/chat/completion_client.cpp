@@ -279,12 +279,12 @@ void CompletionClient::give_up(const char* first, const char* second)
 
 std::string CompletionClient::ask_chat_api(const std::string& prompt)
 {
-    m_form.set_text("Text27", prompt);
-    m_form.set_text("Text26", "");
+    m_form.set_text(controls::PromptPane, prompt);
+    m_form.set_text(controls::ReplyPane, "");
     m_form.do_events();
 
     // The key is read once: every attempt of a call sends the same request.
-    const std::string key = m_form.text("Text29");
+    const std::string key = m_form.text(controls::ApiKey);
     HttpRequest request;
     request.url = m_options.api_host + CompletionPath;
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + key}};
@@ -353,7 +353,7 @@ std::string CompletionClient::ask_chat_api(const std::string& prompt)
             }
             continue;
         }
-        m_form.set_text("Text26", reply);
+        m_form.set_text(controls::ReplyPane, reply);
         append_line(m_app_folder / RepliesFile, reply);
         m_log.lp1("Response received..");
         m_log.lp1("Completed");

@@ -156,7 +156,7 @@ void WebChat::on_timer1()
 {
     m_form.set_timer1_enabled(false);
     ++m_session.chat_wait_seconds;
-    m_form.set_text("Text50", std::to_string(m_session.chat_wait_seconds));
+    m_form.set_text(controls::ChatWaitSeconds, std::to_string(m_session.chat_wait_seconds));
     if (m_session.chat_wait_seconds > OvertimeAfterSeconds) {
         ++m_session.chat_wait_overtime;
     }

@@ -230,7 +230,8 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         }
     }
 
-    const TitleCuts cuts = cut_title(markup, m_form.checked("Check3"), [this] { m_form.do_events(); });
+    const TitleCuts cuts =
+        cut_title(markup, m_form.checked(controls::LimitTitleFirstComma), [this] { m_form.do_events(); });
     if (cuts.after_comma) {
         append_line(details_temp, key("1-pdtitle", slot) + *cuts.after_comma);
     }

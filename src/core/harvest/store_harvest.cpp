@@ -31,7 +31,7 @@ void StoreHarvest::begin_run()
 bool StoreHarvest::check_store_login()
 {
     m_browser.set_zoom(0.5);
-    m_browser.navigate(m_form.text("Text25"));
+    m_browser.navigate(m_form.text(controls::AmazonStartUrl));
     m_form.delay(50);
     const std::string markup = m_browser.eval_script(Markup);
     write_snapshot(m_files.app_folder / "amazon-link.html", markup);
@@ -48,23 +48,23 @@ bool StoreHarvest::check_store_login()
 
 void StoreHarvest::ensure_page_parameter()
 {
-    const std::string start = m_form.text("Text25");
+    const std::string start = m_form.text(controls::AmazonStartUrl);
     if (!contains(start, "&page=")) {
-        m_form.set_text("Text25", start + "&page=");
+        m_form.set_text(controls::AmazonStartUrl, start + "&page=");
     }
 }
 
 void StoreHarvest::wait_for_continue()
 {
     m_form.delay(50);
-    m_form.set_enabled("Command9", true);
+    m_form.set_enabled(controls::Continue, true);
     m_form.set_continue_highlight(true);
     m_log.lp1("Scroll the browser screen to load more items...");
     m_log.lp1("Then press Continue");
     while (!m_form.flags().continue_pressed) {
         m_form.delay(10);
     }
-    m_form.set_enabled("Command9", false);
+    m_form.set_enabled(controls::Continue, false);
     m_form.set_continue_highlight(false);
 }
 
@@ -74,9 +74,9 @@ void StoreHarvest::harvest_links(bool links_only)
     m_browser.set_zoom(0.5);
     if (links_only) {
         ensure_page_parameter();
-        m_browser.navigate(m_form.text("Text25") + std::to_string(m_link_page));
+        m_browser.navigate(m_form.text(controls::AmazonStartUrl) + std::to_string(m_link_page));
     } else {
-        m_browser.navigate(m_form.text("Text25"));
+        m_browser.navigate(m_form.text(controls::AmazonStartUrl));
         wait_for_continue();
     }
 
@@ -88,10 +88,10 @@ void StoreHarvest::harvest_links(bool links_only)
         remove_file(m_files.list());
         m_list_cleared = true;
     }
-    const auto accepted = accept_links(m_parser, markup, m_form.text("Text7"), m_table);
+    const auto accepted = accept_links(m_parser, markup, m_form.text(controls::AmazonCountry), m_table);
     bool list_saved = true;
     bool archive_saved = true;
-    const auto archive = m_files.archive(m_form.text("Text22"));
+    const auto archive = m_files.archive(m_form.text(controls::GeneralSubject));
     for (const auto& link : accepted) {
         m_log.lp1(link);
         list_saved = append_line(m_files.list(), link) && list_saved;
@@ -123,7 +123,7 @@ bool StoreHarvest::advance_link_page()
     ensure_page_parameter();
     ++m_link_page;
     m_log.lp1("Grab links only page: " + std::to_string(m_link_page));
-    return m_link_page > leading_integer(m_form.text("Text32"));
+    return m_link_page > leading_integer(m_form.text(controls::LinkPageLimit));
 }
 
 void StoreHarvest::save_link_table()

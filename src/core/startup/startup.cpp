@@ -95,7 +95,7 @@ StartupEnd Startup::window_load()
 
     apply_recorded_post_id(m.form, m.session);
     // Nothing is being built yet: the page counter shows 0 until a run fills it.
-    m.form.set_text("Text5", "0");
+    m.form.set_text(controls::CurrentPage, "0");
     return StartupEnd::Ready;
 }
 
@@ -142,7 +142,7 @@ StartupEnd Startup::startup_checks()
     }
 
     m.form.disable_all_ctrls(true);
-    m.form.set_enabled("Command3", true);
+    m.form.set_enabled(controls::Quit, true);
     m.log.lp1("All good...");
     return StartupEnd::Ready;
 }
