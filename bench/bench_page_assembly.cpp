@@ -41,7 +41,8 @@ public:
     void set_checked(qf::controls::Toggle, bool) override {}
     void set_enabled(qf::controls::CommandButton, bool) override {}
     bool is_enabled(qf::controls::CommandButton) const override { return true; }
-    void disable_all_ctrls(bool) override {}
+    void lock_all_buttons() override {}
+    void unlock_all_buttons() override {}
     void set_continue_highlight(bool) override {}
     void set_panes_visible(bool) override {}
     void log_append(const std::string&) override { ++m_log_lines; }

@@ -149,7 +149,7 @@ bool QtForm::is_enabled(controls::CommandButton command) const
     return target != nullptr && target->isEnabled();
 }
 
-void QtForm::disable_all_ctrls(bool enabled)
+void QtForm::set_all_buttons_enabled(bool enabled)
 {
     for (QPushButton* target : m_window.findChildren<QPushButton*>()) {
         // The buttons of an open message box are the box's own, not the window's.

@@ -48,7 +48,8 @@ public:
     void set_checked(controls::Toggle control, bool on) override;
     void set_enabled(controls::CommandButton button, bool enabled) override;
     bool is_enabled(controls::CommandButton button) const override;
-    void disable_all_ctrls(bool enabled) override;
+    void lock_all_buttons() override { set_all_buttons_enabled(false); }
+    void unlock_all_buttons() override { set_all_buttons_enabled(true); }
     void set_continue_highlight(bool green) override;
     void set_panes_visible(bool visible) override;
 
@@ -106,6 +107,7 @@ public:
 private:
     QWidget* control(std::string_view name) const;
     QPushButton* button(std::string_view name) const;
+    void set_all_buttons_enabled(bool enabled);
     bool show_box(const std::string& text, bool yes_no);
     void throw_if_quitting() const;
     void finish_quit();

@@ -83,7 +83,7 @@ bool FakeForm::is_enabled(controls::CommandButton button) const
     return found != m_enabled.end() && found->second;
 }
 
-void FakeForm::disable_all_ctrls(bool enabled)
+void FakeForm::set_all_buttons_enabled(bool enabled)
 {
     for (auto& entry : m_enabled) {
         entry.second = enabled;

@@ -31,7 +31,8 @@ public:
     void set_checked(controls::Toggle control, bool on) override;
     void set_enabled(controls::CommandButton button, bool enabled) override;
     bool is_enabled(controls::CommandButton button) const override;
-    void disable_all_ctrls(bool enabled) override;
+    void lock_all_buttons() override { set_all_buttons_enabled(false); }
+    void unlock_all_buttons() override { set_all_buttons_enabled(true); }
     void set_continue_highlight(bool green) override { m_continue_green = green; }
     void set_panes_visible(bool visible) override { m_panes_visible = visible; }
     void log_append(const std::string& item) override { m_log.push_back(item); }
@@ -76,6 +77,7 @@ public:
     bool all_buttons_enabled() const;
 
 private:
+    void set_all_buttons_enabled(bool enabled);
     void run_events();
     void check_quit() const;
 

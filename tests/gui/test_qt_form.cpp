@@ -200,7 +200,7 @@ TEST_F(QtFormTest, LockingDisablesEveryCommandButtonAndLeavesTheSettingsEditable
                     &window);
     box.show();
 
-    form.disable_all_ctrls(false);
+    form.lock_all_buttons();
 
     QSet<QString> locked;
     for (const QPushButton* target : window.findChildren<QPushButton*>()) {
@@ -241,7 +241,7 @@ TEST_F(QtFormTest, LockingDisablesEveryCommandButtonAndLeavesTheSettingsEditable
     QTest::mouseClick(find<QCheckBox>(qf::controls::ContinueBuild), Qt::LeftButton);
     EXPECT_TRUE(form.checked(qf::controls::ContinueBuild));
 
-    form.disable_all_ctrls(true);
+    form.unlock_all_buttons();
     for (const qf::controls::CommandButton declared : qf::controls::AllCommandButtons) {
         EXPECT_TRUE(form.is_enabled(declared)) << declared.name;
     }
@@ -507,7 +507,7 @@ TEST_P(QuitTest, RunningCommandUnwindsOutOfItsDelay)
     bool went_on = false;
     form.set_command_handler(qf::controls::BuildPages, [&] {
         OnUnwind guard([&] { unwound = true; });
-        form.disable_all_ctrls(false);
+        form.lock_all_buttons();
         form.set_enabled(qf::controls::Quit, true);
         form.delay(10000);
         went_on = true;

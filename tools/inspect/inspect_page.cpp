@@ -59,7 +59,8 @@ public:
     void set_checked(controls::Toggle, bool) override {}
     void set_enabled(controls::CommandButton, bool) override {}
     bool is_enabled(controls::CommandButton) const override { return false; }
-    void disable_all_ctrls(bool) override {}
+    void lock_all_buttons() override {}
+    void unlock_all_buttons() override {}
     void set_continue_highlight(bool) override {}
     void set_panes_visible(bool) override {}
     void log_append(const std::string& item) override { std::cerr << item << "\n"; }

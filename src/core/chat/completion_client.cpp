@@ -363,12 +363,12 @@ std::string CompletionClient::ask_chat_api(const std::string& prompt)
 
 void test_chat_api(Form& form, CompletionClient& client)
 {
-    form.disable_all_ctrls(false);
+    form.lock_all_buttons();
     form.set_panes_visible(true);
     if (client.ask_chat_api(TestChatPrompt).empty()) {
         form.message_box("No Response, are you sure you're API key is correct and has a balance??");
     }
-    form.disable_all_ctrls(true);
+    form.unlock_all_buttons();
 }
 
 } // namespace qf

@@ -38,7 +38,7 @@ bool StoreHarvest::check_store_login()
     if (contains(markup, SignedOutMarker)) {
         m_log.lp1("You're not logged in, please log in now");
         m_form.message_box("You're not logged in, please log in now");
-        m_form.disable_all_ctrls(true);
+        m_form.unlock_all_buttons();
         return false;
     }
     m_log.lp1("Log in detected");
@@ -138,7 +138,7 @@ void StoreHarvest::save_link_table()
         m_log.lp1(failure);
         m_form.message_box(failure);
     }
-    m_form.disable_all_ctrls(true);
+    m_form.unlock_all_buttons();
 }
 
 std::optional<std::string> StoreHarvest::take_next_link()

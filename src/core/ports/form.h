@@ -41,9 +41,10 @@ public:
     // Enables or disables one command button.
     virtual void set_enabled(controls::CommandButton button, bool enabled) = 0;
     virtual bool is_enabled(controls::CommandButton button) const = 0;
-    // Sets the enabled state of every command button of the window, visible or not; no other
-    // kind of control is touched, so the settings stay editable while a run holds the lock.
-    virtual void disable_all_ctrls(bool enabled) = 0;
+    // Disables (lock) or enables (unlock) every command button of the window, visible or not; no
+    // other kind of control is touched, so the settings stay editable while a run holds the lock.
+    virtual void lock_all_buttons() = 0;
+    virtual void unlock_all_buttons() = 0;
     // Continue (Command9) shown green while a step waits for it; false gives back the system colour.
     virtual void set_continue_highlight(bool green) = 0;
     // The prompt and reply panes (Text27, Text26) over the browser.

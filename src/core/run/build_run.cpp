@@ -22,7 +22,7 @@ constexpr const char* ChatLoginMarker = "justify-center\">Log in";
 
 void unlock_all(Form& form)
 {
-    form.disable_all_ctrls(true);
+    form.unlock_all_buttons();
 }
 
 } // namespace
@@ -37,7 +37,7 @@ std::string make_run_name(const Clock& clock, const LocalDateTime& when)
 RunEnd BuildRun::run()
 {
     Form& form = m.form;
-    form.disable_all_ctrls(false);
+    form.lock_all_buttons();
     form.set_enabled(controls::StopBuild, true);
     form.set_enabled(controls::Quit, true);
 

@@ -60,10 +60,10 @@ void Preferences::save_settings()
 
 void Preferences::save_prefs()
 {
-    m_form.disable_all_ctrls(false);
+    m_form.lock_all_buttons();
     save_settings();
     m_form.delay(50);
-    m_form.disable_all_ctrls(true);
+    m_form.unlock_all_buttons();
 }
 
 void Preferences::reset_prefs()

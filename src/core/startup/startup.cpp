@@ -101,7 +101,7 @@ StartupEnd Startup::window_load()
 
 StartupEnd Startup::startup_checks()
 {
-    m.form.disable_all_ctrls(false);
+    m.form.lock_all_buttons();
     if (m.program_name == ProgramFiles::UpdaterName) {
         return updater_stage();
     }
@@ -141,7 +141,7 @@ StartupEnd Startup::startup_checks()
         }
     }
 
-    m.form.disable_all_ctrls(true);
+    m.form.unlock_all_buttons();
     m.form.set_enabled(controls::Quit, true);
     m.log.lp1("All good...");
     return StartupEnd::Ready;

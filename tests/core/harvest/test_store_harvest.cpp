@@ -47,7 +47,7 @@ struct HarvestFixture
                 controls.continue_build();
             }
         });
-        form.disable_all_ctrls(false);
+        form.lock_all_buttons();
     }
 
     std::vector<std::string> list() const { return read_lines(app / "amlinks.txt").value_or(std::vector<std::string>{}); }

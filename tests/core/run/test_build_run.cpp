@@ -62,7 +62,7 @@ public:
         if (!signed_in) {
             m_log.lp1("You're not logged in, please log in now");
             m_form.message_box("You're not logged in, please log in now");
-            m_form.disable_all_ctrls(true);
+            m_form.unlock_all_buttons();
             return false;
         }
         link_page = 1;
