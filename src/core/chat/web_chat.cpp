@@ -1,11 +1,12 @@
 #include "core/chat/web_chat.h"
 
 #include "core/chat/chat.h"
+#include "core/files/line_file.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
+#include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 #include "core/text/strings.h"
 
 #include <system_error>
@@ -14,10 +15,6 @@ namespace qf {
 
 namespace {
 
-constexpr const char* ReadPage = "document.body.innerHTML";
-constexpr const char* FocusPromptBox = "document.getElementById('prompt-textarea').focus();";
-constexpr const char* SelectPromptBox = "document.getElementById('prompt-textarea').select();";
-constexpr const char* PressSend = "document.getElementsByClassName('text-white')[0].click();";
 constexpr const char* BeforeSendingFile = "before_qq.html";
 constexpr const char* ReplyPageFile = "a_qq.html";
 constexpr const char* StartChat = "startchat";
@@ -112,7 +109,7 @@ std::string prompt_script(std::string_view prompt)
             literal += c;
         }
     }
-    return "document.getElementById('prompt-textarea').value = '" + literal + "';";
+    return page_scripts::set_prompt_box(literal);
 }
 
 WebChat::WebChat(Form& form, ActivityLog& log, Browser& browser, SessionState& session, std::string chat_app_address)
@@ -122,7 +119,7 @@ WebChat::WebChat(Form& form, ActivityLog& log, Browser& browser, SessionState& s
 
 std::string WebChat::read_page()
 {
-    return m_browser.eval_script(ReadPage);
+    return m_browser.eval_script(page_scripts::BodyMarkup);
 }
 
 bool WebChat::open_new_chat()
@@ -197,9 +194,9 @@ std::string WebChat::ask_chat_web(const std::string& prompt, const std::string& 
         m_form.delay(100);
         m_browser.focus_browser();
         m_form.delay(1);
-        m_browser.run_script(FocusPromptBox);
+        m_browser.run_script(page_scripts::FocusPromptBox);
         m_form.delay(1);
-        m_browser.run_script(SelectPromptBox);
+        m_browser.run_script(page_scripts::SelectPromptBox);
         m_form.delay(1);
         m_browser.run_script(prompt_script(prompt));
         m_form.delay(5);
@@ -218,7 +215,7 @@ std::string WebChat::ask_chat_web(const std::string& prompt, const std::string& 
             return ChatStop;
         }
         m_form.delay(50);
-        m_browser.run_script(PressSend);
+        m_browser.run_script(page_scripts::PressSend);
         m_form.delay(100);
         if (read_page() == before_sending) {
             m_log.lp1("No change on GPTChat click");

@@ -1,10 +1,11 @@
 #include "core/harvest/store_harvest.h"
 
+#include "core/files/line_file.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/html_links.h"
+#include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
-#include "core/files/line_file.h"
 #include "core/text/number.h"
 #include "core/text/strings.h"
 
@@ -12,7 +13,6 @@ namespace qf {
 
 namespace {
 constexpr const char* SignedOutMarker = "nav-progressive-content\">Hello, sign in";
-constexpr const char* Markup = "document.body.innerHTML";
 } // namespace
 
 StoreHarvest::StoreHarvest(Form& form, ActivityLog& log, Browser& browser, const HtmlLinks& parser,
@@ -33,7 +33,7 @@ bool StoreHarvest::check_store_login()
     m_browser.set_zoom(0.5);
     m_browser.navigate(m_form.text(controls::AmazonStartUrl));
     m_form.delay(50);
-    const std::string markup = m_browser.eval_script(Markup);
+    const std::string markup = m_browser.eval_script(page_scripts::BodyMarkup);
     write_snapshot(m_files.app_folder / "amazon-link.html", markup);
     if (contains(markup, SignedOutMarker)) {
         m_log.lp1("You're not logged in, please log in now");
@@ -81,7 +81,7 @@ void StoreHarvest::harvest_links(bool links_only)
     }
 
     m_log.lp1("Saving html file");
-    const std::string markup = m_browser.eval_script(Markup);
+    const std::string markup = m_browser.eval_script(page_scripts::BodyMarkup);
     write_snapshot(m_files.app_folder / "amazon.html", markup);
 
     if (!m_list_cleared) {

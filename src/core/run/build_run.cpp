@@ -1,11 +1,12 @@
 #include "core/run/build_run.h"
 
 #include "core/files/current_page.h"
+#include "core/files/line_file.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
+#include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 #include "core/text/number.h"
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
@@ -45,7 +46,7 @@ RunEnd BuildRun::run()
         m.browser.set_zoom(0.4);
         m.browser.navigate(m.chat_app_address);
         form.delay(100);
-        const std::string markup = m.browser.eval_script("document.body.innerHTML");
+        const std::string markup = m.browser.eval_script(page_scripts::BodyMarkup);
         write_snapshot(m.session.app_folder / "loggedinfree.html", markup);
         if (contains(markup, ChatLoginMarker)) {
             form.message_box("Not logged in to free version of ChatGPT, signup and login..");
