@@ -28,20 +28,21 @@ namespace fs = std::filesystem;
 class QuietForm final : public qf::Form
 {
 public:
-    std::string text(std::string_view control) const override
+    std::string text(qf::controls::TextBox box) const override
     {
-        const auto found = m_texts.find(control);
+        const auto found = m_texts.find(box.name);
         return found == m_texts.end() ? std::string() : found->second;
     }
-    void set_text(std::string_view control, const std::string& value) override
+    void set_text(qf::controls::TextBox box, const std::string& value) override
     {
-        m_texts[std::string(control)] = value;
+        m_texts[std::string(box.name)] = value;
     }
-    bool checked(std::string_view) const override { return true; }
-    void set_checked(std::string_view, bool) override {}
-    void set_enabled(std::string_view, bool) override {}
-    bool is_enabled(std::string_view) const override { return true; }
-    void disable_all_ctrls(bool) override {}
+    bool checked(qf::controls::Toggle) const override { return true; }
+    void set_checked(qf::controls::Toggle, bool) override {}
+    void set_enabled(qf::controls::CommandButton, bool) override {}
+    bool is_enabled(qf::controls::CommandButton) const override { return true; }
+    void lock_all_buttons() override {}
+    void unlock_all_buttons() override {}
     void set_continue_highlight(bool) override {}
     void set_panes_visible(bool) override {}
     void log_append(const std::string&) override { ++m_log_lines; }
@@ -58,11 +59,11 @@ public:
 
 private:
     std::map<std::string, std::string, std::less<>> m_texts{
-        {"Text1", "Check price here"},
-        {"Text2", "135"},
-        {"Text3", "300"},
-        {"Text30", "https://www.example.com"},
-        {"Text37", "https://www.example.com/wp-content/uploads/2024/04/"},
+        {std::string(qf::controls::PriceLinkText.name), "Check price here"},
+        {std::string(qf::controls::SmallImageHeight.name), "135"},
+        {std::string(qf::controls::BigImageHeight.name), "300"},
+        {std::string(qf::controls::WebsiteDomain.name), "https://www.example.com"},
+        {std::string(qf::controls::WebsiteImagesFolder.name), "https://www.example.com/wp-content/uploads/2024/04/"},
     };
     qf::FormFlags m_flags;
     long m_log_lines = 0;

@@ -238,7 +238,7 @@ private:
 
 bool log_holds(const qf::MainWindow& window, const std::string& message)
 {
-    const auto* list = window.findChild<QListWidget*>(QStringLiteral("List1"));
+    const auto* list = window.findChild<QListWidget*>(qf::object_name(qf::controls::ActivityLog));
     const QString wanted = QString::fromStdString(message);
     for (int i = 0; i < list->count(); ++i) {
         const QString item = list->item(i)->text();
@@ -249,9 +249,9 @@ bool log_holds(const qf::MainWindow& window, const std::string& message)
     return false;
 }
 
-void type(qf::MainWindow& window, const char* control, const std::string& value)
+void type(qf::MainWindow& window, qf::controls::TextBox box, const std::string& value)
 {
-    if (auto* line = window.findChild<QLineEdit*>(QString::fromLatin1(control))) {
+    if (auto* line = window.findChild<QLineEdit*>(qf::object_name(box))) {
         line->setText(QString::fromStdString(value));
     }
 }
@@ -335,19 +335,20 @@ int main(int argc, char* argv[])
         const long long startup_ticks = form.delay_ticks();
 
         // One page of five products through the completion API.
-        type(window, "Text25", site.best_seller_address());
-        type(window, "Text7", site.store_host());
-        type(window, "Text22", "Bluetooth Headphones");
-        type(window, "Text20", std::to_string(Products));
-        type(window, "Text4", "1");
-        type(window, "Text29", "sk-bench");
-        window.findChild<QAbstractButton*>(QStringLiteral("Option1"))->click();
-        ContinuePresser user(window.findChild<QPushButton*>(QStringLiteral("Command9")));
+        type(window, qf::controls::AmazonStartUrl, site.best_seller_address());
+        type(window, qf::controls::AmazonCountry, site.store_host());
+        type(window, qf::controls::GeneralSubject, "Bluetooth Headphones");
+        type(window, qf::controls::ProductCount, std::to_string(Products));
+        type(window, qf::controls::PagesToBuild, "1");
+        type(window, qf::controls::ApiKey, "sk-bench");
+        window.findChild<QAbstractButton*>(qf::object_name(qf::controls::ChatGptApi))->click();
+        ContinuePresser user(window.findChild<QPushButton*>(qf::object_name(qf::controls::Continue)));
 
         const long long ticks_before = form.delay_ticks();
         const long long calls_before = form.delay_calls();
         const auto run_start = Clock::now();
-        window.findChild<QPushButton*>(QStringLiteral("Command2"))->click(); // returns when the run has ended
+        window.findChild<QPushButton*>(qf::object_name(qf::controls::BuildPages))
+            ->click(); // returns when the run has ended
         const double run_s = seconds_since(run_start);
         const long long run_ticks = form.delay_ticks() - ticks_before;
         const long long run_calls = form.delay_calls() - calls_before;

@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qf::PageAssembler assembler({form, log, clock, session, pictures, xml_check});
     assembler.fill_page_template(page_folder);
     const std::string& page = assembler.page_text();
-    require(form.text("rtb1") == page, "the window's holder shows the page text");
+    require(form.text(qf::controls::PageText) == page, "the window's holder shows the page text");
 
     const std::vector<std::string>& tokens = qf::fuzz::page_tokens();
     static const std::vector<std::string> every = every_key();
@@ -189,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto output_lines = qf::read_lines(page_folder / "a-output.txt").value_or(std::vector<std::string>{});
     const auto details_lines = qf::read_lines(page_folder / "details.txt").value_or(std::vector<std::string>{});
     if (!collect_filled(output_lines, output_fills, every, tokens, filled) ||
-        !collect_filled(details_lines, details_fills, every, tokens, filled) || holds_any(form.text("Text1"), tokens)) {
+        !collect_filled(details_lines, details_fills, every, tokens, filled) ||
+        holds_any(form.text(qf::controls::PriceLinkText), tokens)) {
         return 0;
     }
     for (const auto& token : tokens) {

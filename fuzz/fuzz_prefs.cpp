@@ -23,9 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* TextLines[] = {"Text1",  "Text2",  "Text3",  "Text4",  "Text5",  "Text6",  "Text7",  "Text8",
-                                     "Text9",  "Text10", "Text11", "Text12", "Text13", "Text14", "Text15", "Text16",
-                                     "Text17", "Text22", "Text20", "Text25", "Text29", "Text30", "Text37"};
+constexpr qf::controls::TextBox TextLines[] = {
+    qf::controls::PriceLinkText,     qf::controls::SmallImageHeight,   qf::controls::BigImageHeight,
+    qf::controls::PagesToBuild,      qf::controls::CurrentPage,        qf::controls::PostIdStart,
+    qf::controls::AmazonCountry,     qf::controls::PromptH1Title,      qf::controls::PromptH1Paragraph,
+    qf::controls::PromptH2Title,     qf::controls::PromptParagraph1,   qf::controls::PromptH3Title,
+    qf::controls::PromptParagraph2,  qf::controls::PromptMiscSummary,  qf::controls::PromptProductSummary,
+    qf::controls::PromptProductMake, qf::controls::PromptBestSummary,  qf::controls::GeneralSubject,
+    qf::controls::ProductCount,      qf::controls::AmazonStartUrl,     qf::controls::ApiKey,
+    qf::controls::WebsiteDomain,     qf::controls::WebsiteImagesFolder};
 constexpr int ApiKeyLine = 21;
 
 // A protection whose protected form is "sealed:" and the secret; "broken:" marks a text it cannot open.
@@ -76,8 +82,9 @@ void check_reading(const std::string& content, bool at_startup)
     }
 
     for (int number = 1; number <= 23; ++number) {
-        const char* control = TextLines[number - 1];
-        const bool read = static_cast<std::size_t>(number) <= lines.size() && !(at_startup && (number == 4 || number == 5));
+        const qf::controls::TextBox control = TextLines[number - 1];
+        const bool read =
+            static_cast<std::size_t>(number) <= lines.size() && !(at_startup && (number == 4 || number == 5));
         if (!read) {
             require(form.text(control) == defaults.text(control), "a field not read keeps its default");
             continue;
@@ -90,23 +97,26 @@ void check_reading(const std::string& content, bool at_startup)
     if (lines.size() >= 24) {
         const std::string& line = lines[23];
         if (qf::contains(line, "2")) {
-            require(form.checked("Option2") && !form.checked("Option1"), "a 2 on line 24 selects ChatGPT Free");
+            require(form.checked(qf::controls::ChatGptFree) && !form.checked(qf::controls::ChatGptApi),
+                    "a 2 on line 24 selects ChatGPT Free");
         } else if (qf::contains(line, "1")) {
-            require(form.checked("Option1") && !form.checked("Option2"), "a 1 on line 24 selects ChatGPT API");
+            require(form.checked(qf::controls::ChatGptApi) && !form.checked(qf::controls::ChatGptFree),
+                    "a 1 on line 24 selects ChatGPT API");
         }
     }
     if (lines.size() < 24 || (!qf::contains(lines[23], "1") && !qf::contains(lines[23], "2"))) {
-        require(form.checked("Option1") == defaults.checked("Option1") &&
-                    form.checked("Option2") == defaults.checked("Option2"),
+        require(form.checked(qf::controls::ChatGptApi) == defaults.checked(qf::controls::ChatGptApi) &&
+                    form.checked(qf::controls::ChatGptFree) == defaults.checked(qf::controls::ChatGptFree),
                 "the back-end stays as it was without a digit for it");
     }
-    const bool continue_default = defaults.checked("Check1");
+    const bool continue_default = defaults.checked(qf::controls::ContinueBuild);
     if (lines.size() >= 25) {
         const std::string& line = lines[24];
         const bool expected = qf::contains(line, "0") ? false : (qf::contains(line, "1") ? true : continue_default);
-        require(form.checked("Check1") == expected, "line 25 sets Continue build by its digits, 0 last");
+        require(form.checked(qf::controls::ContinueBuild) == expected,
+                "line 25 sets Continue build by its digits, 0 last");
     } else {
-        require(form.checked("Check1") == continue_default, "Continue build keeps its default");
+        require(form.checked(qf::controls::ContinueBuild) == continue_default, "Continue build keeps its default");
     }
 }
 
@@ -121,22 +131,23 @@ void check_round_trip(const std::vector<std::string>& texts, bool api, bool cont
     for (std::size_t i = 0; i < std::size(TextLines); ++i) {
         saved.set_text(TextLines[i], texts[i]);
     }
-    saved.set_checked(api ? "Option1" : "Option2", true);
-    saved.set_checked("Check1", continue_build);
+    saved.set_checked(api ? qf::controls::ChatGptApi : qf::controls::ChatGptFree, true);
+    saved.set_checked(qf::controls::ContinueBuild, continue_build);
     qf::Preferences(saved, saved_log, protection, app_folder).save_settings();
 
     qf::test::FakeForm loaded(clock);
     const qf::test::FakeForm defaults(clock);
     qf::ActivityLog loaded_log(loaded);
     qf::Preferences(loaded, loaded_log, protection, app_folder).load_at_startup();
-    for (const char* control : TextLines) {
-        const std::string_view name = control;
-        const std::string expected = (name == "Text4" || name == "Text5") ? defaults.text(control) : saved.text(control);
+    for (const qf::controls::TextBox control : TextLines) {
+        const bool counter = control == qf::controls::PagesToBuild || control == qf::controls::CurrentPage;
+        const std::string expected = counter ? defaults.text(control) : saved.text(control);
         require(loaded.text(control) == expected, "a saved field reads back as it was");
     }
-    require(loaded.checked("Option1") == api && loaded.checked("Option2") == !api, "the back-end reads back");
-    require(loaded.checked("Check1") == continue_build, "Continue build reads back");
-    require(qf::read_current_page(app_folder) == qf::leading_integer(saved.text("Text6")),
+    require(loaded.checked(qf::controls::ChatGptApi) == api && loaded.checked(qf::controls::ChatGptFree) == !api,
+            "the back-end reads back");
+    require(loaded.checked(qf::controls::ContinueBuild) == continue_build, "Continue build reads back");
+    require(qf::read_current_page(app_folder) == qf::leading_integer(saved.text(qf::controls::PostIdStart)),
             "current-page.txt records the Post ID start");
 }
 

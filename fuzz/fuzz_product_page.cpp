@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     qf::test::FakeClock clock;
     qf::test::FakeForm form(clock);
-    form.set_checked("Check3", limit_first_comma);
+    form.set_checked(qf::controls::LimitTitleFirstComma, limit_first_comma);
     qf::test::FakeBrowser browser(loading_rounds == 0 ? &form.flags() : nullptr);
     browser.serve(Link, markup);
     if (loading_rounds > 0) {

@@ -121,20 +121,20 @@ struct Program::Parts
 
     void wire_buttons()
     {
-        form.set_command_handler(QStringLiteral("Command2"), [this] {
-            BuildRun run(BuildRunParts{form, log, browser, clock, session, harvest, products, page_texts,
-                                       page_assembly, preferences, addresses.chat_app_address()});
+        form.set_command_handler(qf::controls::BuildPages, [this] {
+            BuildRun run(BuildRunParts{form, log, browser, clock, session, harvest, products, page_texts, page_assembly,
+                                       preferences, addresses.chat_app_address()});
             run.run();
         });
-        form.set_command_handler(QStringLiteral("Command5"), [this] { controls.stop_build(); });
-        form.set_command_handler(QStringLiteral("Command9"), [this] { controls.continue_build(); });
-        form.set_command_handler(QStringLiteral("Command11"),
+        form.set_command_handler(qf::controls::StopBuild, [this] { controls.stop_build(); });
+        form.set_command_handler(qf::controls::Continue, [this] { controls.continue_build(); });
+        form.set_command_handler(qf::controls::HelpHowTo,
                                  [this] { open_in_users_browser(form, addresses.help_page()); });
-        form.set_command_handler(QStringLiteral("Command7"),
+        form.set_command_handler(qf::controls::ReportBug,
                                  [this] { open_in_users_browser(form, addresses.contact_page()); });
-        form.set_command_handler(QStringLiteral("Command23"), [this] { preferences.save_prefs(); });
-        form.set_command_handler(QStringLiteral("Command4"), [this] { preferences.reset_prefs(); });
-        form.set_command_handler(QStringLiteral("Command12"), [this] { test_chat_api(form, completions); });
+        form.set_command_handler(qf::controls::SavePrefs, [this] { preferences.save_prefs(); });
+        form.set_command_handler(qf::controls::ResetPrefs, [this] { preferences.reset_prefs(); });
+        form.set_command_handler(qf::controls::TestChatApi, [this] { test_chat_api(form, completions); });
     }
 
     ProgramOptions options;

@@ -4,11 +4,18 @@
 #include <QWidget>
 
 #include <functional>
+#include <string_view>
 
 class QCloseEvent;
 class QShowEvent;
 
 namespace qf {
+
+// The object name of the widget behind a control handle (core/ports/controls.h): the control's name.
+template <class Handle> QString object_name(Handle control)
+{
+    return QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size()));
+}
 
 // The program's one working window, form1. Its left half hosts the embedded browser (picWV), its right
 // half the activity log, the run commands with their counters, the options and the chat prompts. Every

@@ -49,8 +49,8 @@ private:
 QtForm::QtForm(MainWindow& window, int tick_ms)
     : m_window(window), m_tick_ms(std::max(tick_ms, 0)), m_quit_action([] { QCoreApplication::exit(0); })
 {
-    m_list = window.findChild<QListWidget*>(QStringLiteral("List1"));
-    m_continue = window.findChild<QPushButton*>(QStringLiteral("Command9"));
+    m_list = window.findChild<QListWidget*>(qstring(controls::ActivityLog.name));
+    m_continue = button(controls::Continue.name);
     m_timer1 = window.findChild<QTimer*>(QStringLiteral("Timer1"));
     Q_ASSERT(m_list && m_continue && m_timer1);
 
@@ -64,8 +64,8 @@ QtForm::QtForm(MainWindow& window, int tick_ms)
 
     // Quit is not a command of its own: it must act while a command runs, so it goes straight to
     // request_quit instead of through run_command.
-    if (auto* quit = window.findChild<QPushButton*>(QStringLiteral("Command3"))) {
-        m_command_connections.insert(QStringLiteral("Command3"),
+    if (QPushButton* quit = button(controls::Quit.name)) {
+        m_command_connections.insert(qstring(controls::Quit.name),
                                      connect(quit, &QPushButton::clicked, this, [this] { request_quit(); }));
     }
     m_window.set_close_handler([this] { request_quit(); });
@@ -86,9 +86,9 @@ QPushButton* QtForm::button(std::string_view name) const
     return qobject_cast<QPushButton*>(control(name));
 }
 
-std::string QtForm::text(std::string_view control_name) const
+std::string QtForm::text(controls::TextBox box) const
 {
-    QWidget* widget = control(control_name);
+    QWidget* widget = control(box.name);
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         return line->text().toStdString();
     }
@@ -98,9 +98,9 @@ std::string QtForm::text(std::string_view control_name) const
     return {};
 }
 
-void QtForm::set_text(std::string_view control_name, const std::string& value)
+void QtForm::set_text(controls::TextBox box, const std::string& value)
 {
-    QWidget* widget = control(control_name);
+    QWidget* widget = control(box.name);
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         line->setText(QString::fromStdString(value));
         line->setCursorPosition(0); // show the beginning of a long address, not its end
@@ -109,18 +109,18 @@ void QtForm::set_text(std::string_view control_name, const std::string& value)
     }
 }
 
-bool QtForm::checked(std::string_view control_name) const
+bool QtForm::checked(controls::Toggle toggle) const
 {
-    QWidget* widget = control(control_name);
+    QWidget* widget = control(toggle.name);
     if (qobject_cast<QCheckBox*>(widget) != nullptr || qobject_cast<QRadioButton*>(widget) != nullptr) {
         return static_cast<QAbstractButton*>(widget)->isChecked();
     }
     return false;
 }
 
-void QtForm::set_checked(std::string_view control_name, bool on)
+void QtForm::set_checked(controls::Toggle toggle, bool on)
 {
-    QWidget* widget = control(control_name);
+    QWidget* widget = control(toggle.name);
     if (auto* box = qobject_cast<QCheckBox*>(widget)) {
         box->setChecked(on);
     } else if (auto* option = qobject_cast<QRadioButton*>(widget)) {
@@ -136,20 +136,20 @@ void QtForm::set_checked(std::string_view control_name, bool on)
     }
 }
 
-void QtForm::set_enabled(std::string_view button_name, bool enabled)
+void QtForm::set_enabled(controls::CommandButton command, bool enabled)
 {
-    if (QPushButton* target = button(button_name)) {
+    if (QPushButton* target = button(command.name)) {
         target->setEnabled(enabled);
     }
 }
 
-bool QtForm::is_enabled(std::string_view button_name) const
+bool QtForm::is_enabled(controls::CommandButton command) const
 {
-    const QPushButton* target = button(button_name);
+    const QPushButton* target = button(command.name);
     return target != nullptr && target->isEnabled();
 }
 
-void QtForm::disable_all_ctrls(bool enabled)
+void QtForm::set_all_buttons_enabled(bool enabled)
 {
     for (QPushButton* target : m_window.findChildren<QPushButton*>()) {
         // The buttons of an open message box are the box's own, not the window's.
@@ -173,8 +173,8 @@ void QtForm::set_continue_highlight(bool green)
 
 void QtForm::set_panes_visible(bool visible)
 {
-    for (const char* name : {"Text26", "Text27"}) {
-        if (QWidget* pane = control(name)) {
+    for (const controls::TextBox box : {controls::ReplyPane, controls::PromptPane}) {
+        if (QWidget* pane = control(box.name)) {
             pane->setVisible(visible);
         }
     }
@@ -285,8 +285,9 @@ void QtForm::set_timer1_handler(std::function<void()> on_tick)
     m_timer1_handler = std::move(on_tick);
 }
 
-void QtForm::set_command_handler(const QString& button_name, std::function<void()> handler)
+void QtForm::set_command_handler(controls::CommandButton clicked, std::function<void()> handler)
 {
+    const QString button_name = qstring(clicked.name);
     auto* target = m_window.findChild<QPushButton*>(button_name);
     if (target == nullptr) {
         return;

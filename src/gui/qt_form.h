@@ -42,13 +42,14 @@ public:
     QtForm(const QtForm&) = delete;
     QtForm& operator=(const QtForm&) = delete;
 
-    std::string text(std::string_view control) const override;
-    void set_text(std::string_view control, const std::string& value) override;
-    bool checked(std::string_view control) const override;
-    void set_checked(std::string_view control, bool on) override;
-    void set_enabled(std::string_view button, bool enabled) override;
-    bool is_enabled(std::string_view button) const override;
-    void disable_all_ctrls(bool enabled) override;
+    std::string text(controls::TextBox box) const override;
+    void set_text(controls::TextBox box, const std::string& value) override;
+    bool checked(controls::Toggle control) const override;
+    void set_checked(controls::Toggle control, bool on) override;
+    void set_enabled(controls::CommandButton button, bool enabled) override;
+    bool is_enabled(controls::CommandButton button) const override;
+    void lock_all_buttons() override { set_all_buttons_enabled(false); }
+    void unlock_all_buttons() override { set_all_buttons_enabled(true); }
     void set_continue_highlight(bool green) override;
     void set_panes_visible(bool visible) override;
 
@@ -76,8 +77,8 @@ public:
     bool quit_requested() const { return m_quit_requested; }
 
     // Connects a click on `button` to `handler`, run through run_command; it replaces what the button did
-    // before (Quit's default included). An unknown button name is ignored.
-    void set_command_handler(const QString& button, std::function<void()> handler);
+    // before (Quit's default included).
+    void set_command_handler(controls::CommandButton button, std::function<void()> handler);
 
     // Runs one command on the window's thread with the quit handling described above. Also for work the
     // program's root starts itself, such as the start-up checks. Any other exception a handler lets out is
@@ -106,6 +107,7 @@ public:
 private:
     QWidget* control(std::string_view name) const;
     QPushButton* button(std::string_view name) const;
+    void set_all_buttons_enabled(bool enabled);
     bool show_box(const std::string& text, bool yes_no);
     void throw_if_quitting() const;
     void finish_quit();

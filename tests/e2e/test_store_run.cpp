@@ -105,11 +105,11 @@ struct Program
             dialogs.push_back(text);
             return true;
         });
-        form.set_command_handler(QStringLiteral("Command5"), [this] { controls.stop_build(); });
-        form.set_command_handler(QStringLiteral("Command9"), [this] { controls.continue_build(); });
-        form.set_text("Text7", store.host());
-        form.set_text("Text25", store.url("/bestseller"));
-        form.set_checked("Option1", true);
+        form.set_command_handler(qf::controls::StopBuild, [this] { controls.stop_build(); });
+        form.set_command_handler(qf::controls::Continue, [this] { controls.continue_build(); });
+        form.set_text(qf::controls::AmazonCountry, store.host());
+        form.set_text(qf::controls::AmazonStartUrl, store.url("/bestseller"));
+        form.set_checked(qf::controls::ChatGptApi, true);
         fs::create_directory(app / "products");
     }
 
@@ -125,7 +125,7 @@ struct Program
     std::vector<std::string> form_items() const
     {
         std::vector<std::string> items;
-        auto* list = window.findChild<QListWidget*>(QStringLiteral("List1"));
+        auto* list = window.findChild<QListWidget*>(object_name(qf::controls::ActivityLog));
         for (int i = 0; i < list->count(); ++i) {
             items.push_back(list->item(i)->text().toStdString());
         }
@@ -191,14 +191,14 @@ TEST(ReadProductInTheBrowser, LinkWithoutThePathSlashesHasNoPathName)
 TEST(BuildPagesInTheRealWindow, HarvestsTakesLinksAndReadsEverySlot)
 {
     Program p;
-    p.form.set_text("Text20", "3");
-    p.form.set_text("Text4", "1");
+    p.form.set_text(qf::controls::ProductCount, "3");
+    p.form.set_text(qf::controls::PagesToBuild, "1");
     bool continue_was_green = false;
     // The user: scrolls and presses Continue when it is offered.
     QTimer user;
     user.setInterval(50);
     QObject::connect(&user, &QTimer::timeout, [&] {
-        auto* button = p.window.findChild<QPushButton*>(QStringLiteral("Command9"));
+        auto* button = p.window.findChild<QPushButton*>(object_name(qf::controls::Continue));
         if (button->isEnabled()) {
             continue_was_green = button->palette().color(QPalette::Button) == QColor(0, 255, 0) ||
                                  button->styleSheet().contains(QStringLiteral("0, 255, 0")) ||
@@ -208,12 +208,12 @@ TEST(BuildPagesInTheRealWindow, HarvestsTakesLinksAndReadsEverySlot)
     });
     user.start();
     RunEnd end{};
-    p.form.set_command_handler(QStringLiteral("Command2"), [&] {
-        BuildRun run(BuildRunParts{p.form, p.log, *p.browser, p.clock, p.session, *p.harvest, *p.products,
-                                   p.page_work, p.page_work, p.page_work, p.store.url("/chat")});
+    p.form.set_command_handler(qf::controls::BuildPages, [&] {
+        BuildRun run(BuildRunParts{p.form, p.log, *p.browser, p.clock, p.session, *p.harvest, *p.products, p.page_work,
+                                   p.page_work, p.page_work, p.store.url("/chat")});
         end = run.run();
     });
-    p.window.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    p.window.findChild<QPushButton*>(object_name(qf::controls::BuildPages))->click();
     user.stop();
 
     EXPECT_EQ(end, RunEnd::AllPagesBuilt);
@@ -245,13 +245,13 @@ TEST(BuildPagesInTheRealWindow, HarvestsTakesLinksAndReadsEverySlot)
     EXPECT_THAT(messages, Contains("Completed building Amazon Links.."));
     EXPECT_THAT(messages, Contains("Completed"));
     EXPECT_EQ(p.page_work.pages, 1);
-    EXPECT_TRUE(p.form.is_enabled("Command2"));
+    EXPECT_TRUE(p.form.is_enabled(qf::controls::BuildPages));
 }
 
 TEST(BuildPagesInTheRealWindow, SignedOutStoreEndsTheRun)
 {
     Program p;
-    p.form.set_text("Text25", p.store.url("/signed-out"));
+    p.form.set_text(qf::controls::AmazonStartUrl, p.store.url("/signed-out"));
     RunEnd end{};
     p.form.run_command([&] {
         BuildRun run(BuildRunParts{p.form, p.log, *p.browser, p.clock, p.session, *p.harvest, *p.products,

@@ -1,84 +1,89 @@
 #include "fakes/fake_form.h"
 
-namespace qf::test {
+#include <utility>
 
-const std::vector<std::string>& FakeForm::command_buttons()
-{
-    static const std::vector<std::string> buttons = {"Command1", "Command2",  "Command3",  "Command4",  "Command5",
-                                                     "Command7", "Command9", "Command11", "Command12", "Command23"};
-    return buttons;
-}
+namespace qf::test {
 
 FakeForm::FakeForm(FakeClock& clock, int tick_ms) : m_clock(clock), m_tick_ms(tick_ms)
 {
-    m_texts = {
-        {"Text1", "Check price here"},
-        {"Text2", "135"},
-        {"Text3", "300"},
-        {"Text4", "1"},
-        {"Text5", "0"},
-        {"Text6", "250"},
-        {"Text7", "www.amazon.com"},
-        {"Text20", "5"},
-        {"Text21", "0"},
-        {"Text22", "Bluetooth Headphones"},
-        {"Text23", "0"},
-        {"Text24", "5"},
-        {"Text25", "https://www.amazon.com/Best-Sellers-Portable-Bluetooth-Speakers/zgbs/electronics/16700224031"},
-        {"Text29", ""},
-        {"Text32", "10"},
-        {"Text50", "0"},
+    // The window's defaults.
+    const std::pair<controls::TextBox, const char*> texts[] = {
+        {controls::PriceLinkText, "Check price here"},
+        {controls::SmallImageHeight, "135"},
+        {controls::BigImageHeight, "300"},
+        {controls::PagesToBuild, "1"},
+        {controls::CurrentPage, "0"},
+        {controls::PostIdStart, "250"},
+        {controls::AmazonCountry, "www.amazon.com"},
+        {controls::ProductCount, "5"},
+        {controls::CurrentProduct, "0"},
+        {controls::GeneralSubject, "Bluetooth Headphones"},
+        {controls::CurrentProductLink, "0"},
+        {controls::ProductLinkCount, "5"},
+        {controls::AmazonStartUrl,
+         "https://www.amazon.com/Best-Sellers-Portable-Bluetooth-Speakers/zgbs/electronics/16700224031"},
+        {controls::ApiKey, ""},
+        {controls::LinkPageLimit, "10"},
+        {controls::ChatWaitSeconds, "0"},
     };
-    m_checked = {{"Check1", false}, {"Check2", false}, {"Check3", true},
-                 {"Check8", true},  {"Option1", false}, {"Option2", true}};
-    for (const auto& button : command_buttons()) {
-        m_enabled[button] = true;
+    for (const auto& [box, value] : texts) {
+        m_texts[std::string(box.name)] = value;
+    }
+    const std::pair<controls::Toggle, bool> toggles[] = {
+        {controls::ContinueBuild, false}, {controls::GetLinksOnly, false}, {controls::LimitTitleFirstComma, true},
+        {controls::UseChatGpt, true},     {controls::ChatGptApi, false},   {controls::ChatGptFree, true},
+    };
+    for (const auto& [toggle, on] : toggles) {
+        m_checked[std::string(toggle.name)] = on;
+    }
+    for (const controls::CommandButton button : controls::AllCommandButtons) {
+        m_enabled[std::string(button.name)] = true;
     }
 }
 
-std::string FakeForm::text(std::string_view control) const
+std::string FakeForm::text(controls::TextBox box) const
 {
-    const auto found = m_texts.find(control);
+    const auto found = m_texts.find(box.name);
     return found == m_texts.end() ? std::string() : found->second;
 }
 
-void FakeForm::set_text(std::string_view control, const std::string& value)
+void FakeForm::set_text(controls::TextBox box, const std::string& value)
 {
-    m_texts[std::string(control)] = value;
+    m_texts[std::string(box.name)] = value;
 }
 
-bool FakeForm::checked(std::string_view control) const
+bool FakeForm::checked(controls::Toggle control) const
 {
-    const auto found = m_checked.find(control);
+    const auto found = m_checked.find(control.name);
     return found != m_checked.end() && found->second;
 }
 
-void FakeForm::set_checked(std::string_view control, bool on)
+void FakeForm::set_checked(controls::Toggle control, bool on)
 {
-    m_checked[std::string(control)] = on;
+    m_checked[std::string(control.name)] = on;
     // Option buttons form one group.
-    if (on && control == "Option1") {
-        m_checked["Option2"] = false;
-    } else if (on && control == "Option2") {
-        m_checked["Option1"] = false;
+    if (on && control == controls::ChatGptApi) {
+        m_checked[std::string(controls::ChatGptFree.name)] = false;
+    } else if (on && control == controls::ChatGptFree) {
+        m_checked[std::string(controls::ChatGptApi.name)] = false;
     }
 }
 
-void FakeForm::set_enabled(std::string_view button, bool enabled)
+void FakeForm::set_enabled(controls::CommandButton button, bool enabled)
 {
-    const auto found = m_enabled.find(button);
+    const auto found = m_enabled.find(button.name);
     if (found != m_enabled.end()) {
         found->second = enabled;
     }
 }
 
-bool FakeForm::is_enabled(std::string_view button) const
+bool FakeForm::is_enabled(controls::CommandButton button) const
 {
-    const auto found = m_enabled.find(button);
+    const auto found = m_enabled.find(button.name);
     return found != m_enabled.end() && found->second;
 }
 
-void FakeForm::disable_all_ctrls(bool enabled)
+void FakeForm::set_all_buttons_enabled(bool enabled)
 {
     for (auto& entry : m_enabled) {
         entry.second = enabled;

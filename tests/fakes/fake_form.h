@@ -25,13 +25,14 @@ public:
 
     explicit FakeForm(FakeClock& clock, int tick_ms = 10);
 
-    std::string text(std::string_view control) const override;
-    void set_text(std::string_view control, const std::string& value) override;
-    bool checked(std::string_view control) const override;
-    void set_checked(std::string_view control, bool on) override;
-    void set_enabled(std::string_view button, bool enabled) override;
-    bool is_enabled(std::string_view button) const override;
-    void disable_all_ctrls(bool enabled) override;
+    std::string text(controls::TextBox box) const override;
+    void set_text(controls::TextBox box, const std::string& value) override;
+    bool checked(controls::Toggle control) const override;
+    void set_checked(controls::Toggle control, bool on) override;
+    void set_enabled(controls::CommandButton button, bool enabled) override;
+    bool is_enabled(controls::CommandButton button) const override;
+    void lock_all_buttons() override { set_all_buttons_enabled(false); }
+    void unlock_all_buttons() override { set_all_buttons_enabled(true); }
     void set_continue_highlight(bool green) override { m_continue_green = green; }
     void set_panes_visible(bool visible) override { m_panes_visible = visible; }
     void log_append(const std::string& item) override { m_log.push_back(item); }
@@ -74,9 +75,9 @@ public:
     bool timer1_enabled() const { return m_timer1_enabled; }
     // True when every command button is enabled.
     bool all_buttons_enabled() const;
-    static const std::vector<std::string>& command_buttons();
 
 private:
+    void set_all_buttons_enabled(bool enabled);
     void run_events();
     void check_quit() const;
 

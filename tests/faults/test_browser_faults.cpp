@@ -167,7 +167,7 @@ struct Program
             dialogs.push_back(text);
             return true;
         });
-        form.set_text("Text7", store.host());
+        form.set_text(controls::AmazonCountry, store.host());
 
         auto& server = store.server();
         server.stalled("/never");
@@ -195,7 +195,7 @@ struct Program
     std::vector<std::string> messages() const
     {
         std::vector<std::string> lines;
-        auto* list = window.findChild<QListWidget*>(QStringLiteral("List1"));
+        auto* list = window.findChild<QListWidget*>(object_name(controls::ActivityLog));
         for (int i = 0; i < list->count(); ++i) {
             const std::string item = list->item(i)->text().toStdString();
             lines.push_back(item.substr(item.find(' ') + 1));
@@ -268,7 +268,7 @@ Seen run_step(Program& p, Step step, PageFault fault)
         switch (step) {
         case Step::Harvest:
             // The links-only harvest adds "&page=" and the page number to the address.
-            p.form.set_text("Text25", url + "?node=1");
+            p.form.set_text(controls::AmazonStartUrl, url + "?node=1");
             p.harvest->begin_run();
             p.harvest->harvest_links(true);
             seen.ending = std::to_string(p.harvest->table().links().size()) + " links";

@@ -239,7 +239,7 @@ TEST(FileFaults, WorkingFilesTakenByFolders)
          [](test::AssemblyPage& p) {
              test::FakeProtection protection;
              Preferences preferences(p.form, p.log, protection, p.app.path());
-             p.form.set_text("Text6", "700");
+             p.form.set_text(controls::PostIdStart, "700");
              preferences.load_at_startup();
              preferences.save_settings();
          },

@@ -1,5 +1,7 @@
 #include "gui/main_window.h"
 
+#include "gui/control_table.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
@@ -31,110 +33,64 @@
 
 namespace {
 
-// One control as the window is drawn: kind, parent, caption (frames, labels, buttons) or default text
-// (text boxes), and its place in twips from the top left of its parent. A width or height of 0 is not
-// drawn and not checked: such controls size themselves to their text.
-struct ControlRow
-{
-    const char* name;
-    const char* kind;
-    const char* parent;
-    const char* text;
-    int x;
-    int y;
-    int width;
-    int height;
-};
+namespace controls = qf::controls;
+using qf::window_table::Kind;
+using qf::window_table::px;
 
-const std::vector<ControlRow> ControlRows = {
-    {"Frame2", "QGroupBox", "form1", "", 0, 0, 8232, 8592},
-    {"picWV", "QWidget", "Frame2", "", 60, 120, 8112, 8412},
-    {"Text27", "QLineEdit", "Frame2", "", 0, 0, 8112, 504},
-    {"Text26", "QPlainTextEdit", "Frame2", "", 0, 480, 8112, 7944},
-    {"Frame1", "QGroupBox", "form1", "", 8280, 0, 6912, 1521},
-    {"List1", "QListWidget", "Frame1", "", 60, 140, 6792, 1200},
-    {"Frame3", "QGroupBox", "form1", "Controls", 8280, 1495, 6912, 1573},
-    {"Command2", "QPushButton", "Frame3", "Build Pages", 60, 240, 1212, 312},
-    {"Command9", "QPushButton", "Frame3", "Continue", 1380, 220, 972, 312},
-    {"Command5", "QPushButton", "Frame3", "Stop Build", 2460, 220, 972, 312},
-    {"Command12", "QPushButton", "Frame3", "Test Chat API", 3540, 220, 1632, 312},
-    {"Check8", "QCheckBox", "Frame3", "Use ChatGPT", 5340, 140, 0, 0},
-    {"Frame6", "QGroupBox", "Frame3", "", 5280, 300, 1572, 612},
-    {"Option1", "QRadioButton", "Frame6", "ChatGPT API", 60, 120, 0, 0},
-    {"Option2", "QRadioButton", "Frame6", "ChatGPT Free", 60, 360, 0, 0},
-    {"Command7", "QPushButton", "Frame3", "Report Bug", 1380, 600, 1032, 312},
-    {"Command11", "QPushButton", "Frame3", "Help / HowTo", 2520, 600, 1152, 312},
-    {"Command3", "QPushButton", "Frame3", "Quit", 3780, 600, 792, 312},
-    {"Text50", "QLineEdit", "Frame3", "0", 4740, 600, 432, 264},
-    {"Label2", "QLabel", "Frame3", "No of pages to build:", 120, 996, 0, 0},
-    {"Text5", "QLineEdit", "Frame3", "0", 1800, 960, 0, 0},
-    {"Label26", "QLabel", "Frame3", "of", 2148, 996, 0, 0},
-    {"Text4", "QLineEdit", "Frame3", "1", 2400, 960, 0, 0},
-    {"Label24", "QLabel", "Frame3", "Product link:", 3300, 996, 0, 0},
-    {"Text23", "QLineEdit", "Frame3", "0", 4380, 960, 0, 0},
-    {"Label25", "QLabel", "Frame3", "of", 4680, 996, 0, 0},
-    {"Text24", "QLineEdit", "Frame3", "5", 4920, 960, 0, 0},
-    {"Check1", "QCheckBox", "Frame3", "Continue build", 5340, 990, 0, 0},
-    {"Label30", "QLabel", "Frame3", "ChatGPT API Key:", 120, 1300, 0, 0},
-    {"Text29", "QLineEdit", "Frame3", "", 1680, 1260, 5172, 0},
-    {"Frame5", "QGroupBox", "form1", "Options", 8280, 3060, 6912, 1992},
-    {"Label13", "QLabel", "Frame5", "Sml Img Height:", 120, 216, 0, 0},
-    {"Text2", "QLineEdit", "Frame5", "135", 1500, 180, 0, 0},
-    {"Label27", "QLabel", "Frame5", "Post ID start:", 5160, 216, 0, 0},
-    {"Text6", "QLineEdit", "Frame5", "250", 6240, 180, 0, 0},
-    {"Label1", "QLabel", "Frame5", "Big Img Height:", 120, 528, 0, 0},
-    {"Text3", "QLineEdit", "Frame5", "300", 1500, 480, 0, 0},
-    {"Check2", "QCheckBox", "Frame5", "Get Links Only", 2580, 500, 0, 0},
-    {"Text32", "QLineEdit", "Frame5", "10", 4020, 480, 0, 0},
-    {"Command23", "QPushButton", "Frame5", "Save Prefs", 4560, 480, 1092, 255},
-    {"Command4", "QPushButton", "Frame5", "Reset Prefs", 5760, 480, 1092, 252},
-    {"Label4", "QLabel", "Frame5", "Website Images Folder:", 120, 816, 0, 0},
-    {"Text37", "QLineEdit", "Frame5", "https://www.example.com/wp-content/uploads/2024/04/", 2160, 780, 4692, 0},
-    {"Label31", "QLabel", "Frame5", "Website Domain:", 120, 1116, 0, 0},
-    {"Text30", "QLineEdit", "Frame5", "https://www.example.com", 1680, 1080, 2892, 0},
-    {"Check3", "QCheckBox", "Frame5", "Limit Title first comma", 4740, 1120, 0, 0},
-    {"Label6", "QLabel", "Frame5", "Amazon Country:", 120, 1430, 0, 0},
-    {"Text7", "QLineEdit", "Frame5", "www.amazon.com", 1680, 1380, 1332, 0},
-    {"Label23", "QLabel", "Frame5", "General Subject:", 3120, 1428, 0, 0},
-    {"Text22", "QLineEdit", "Frame5", "Bluetooth Headphones", 4620, 1380, 2232, 0},
-    {"Label5", "QLabel", "Frame5", "Amazon Start URL:", 120, 1740, 0, 0},
-    {"Text25", "QLineEdit", "Frame5",
-     "https://www.amazon.com/Best-Sellers-Portable-Bluetooth-Speakers/zgbs/electronics/16700224031", 1740, 1680, 5112,
-     0},
-    {"Frame4", "QGroupBox", "form1", "ChatGPT Commands to build page", 8280, 5040, 6912, 3552},
-    {"Picture1", "QLabel", "form1", "", 15720, 0, 0, 0},
-    {"Picture2", "QLabel", "form1", "", 15720, 0, 0, 0},
-    {"rtb1", "QPlainTextEdit", "form1", "", 15720, 0, 0, 0},
-    {"Command1", "QPushButton", "form1", "Resize", 15720, 0, 0, 0},
-};
+// The Qt class each kind of control is built as.
+const char* class_of(Kind kind)
+{
+    switch (kind) {
+    case Kind::Frame:
+        return "QGroupBox";
+    case Kind::Label:
+    case Kind::PictureBox:
+        return "QLabel";
+    case Kind::TextBox:
+        return "QLineEdit";
+    case Kind::MultiLineTextBox:
+        return "QPlainTextEdit";
+    case Kind::CheckBox:
+        return "QCheckBox";
+    case Kind::OptionButton:
+        return "QRadioButton";
+    case Kind::CommandButton:
+        return "QPushButton";
+    case Kind::ListBox:
+        return "QListWidget";
+    case Kind::BrowserHost:
+        return "QWidget";
+    }
+    return "";
+}
+
+QString qstring(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The eleven prompt rows: a label at x = 120, its box to the right ending at x = 6852, 300 twips apart from
 // y = 240. The product row holds the counter, "of", the product count and the link button text instead.
 struct PromptRow
 {
     const char* label;
-    const char* box;
+    controls::TextBox box;
     const char* text;
 };
 
 const std::vector<PromptRow> PromptRows = {
-    {"H1-title=", "Text8", "write a 4 to 6 word variation on best "},
-    {"H1-paragraph=", "Text9", "write 2 paragraphs about "},
-    {"H-2-title.=", "Text10", "write a title about what to look for in "},
-    {"paragraph-1=", "Text11", "write a paragraph about what to look for in "},
-    {"H-3-title.=", "Text12", "write a title about how we test "},
-    {"paragraph-2=", "Text13", "write a paragraph about how we test "},
-    {"misc-summary=", "Text14", "write 4 questions and answers about "},
-    {"Product no:", "Text1", "Check price here"},
-    {"product-*-summary", "Text15", "write me a 2 paragraph review about "},
-    {"product-*-make", "Text16", "write a shortened title for "},
-    {"Best-summary-*", "Text17", "write a 4 to 5 worded sentence on features about "},
+    {"H1-title=", controls::PromptH1Title, "write a 4 to 6 word variation on best "},
+    {"H1-paragraph=", controls::PromptH1Paragraph, "write 2 paragraphs about "},
+    {"H-2-title.=", controls::PromptH2Title, "write a title about what to look for in "},
+    {"paragraph-1=", controls::PromptParagraph1, "write a paragraph about what to look for in "},
+    {"H-3-title.=", controls::PromptH3Title, "write a title about how we test "},
+    {"paragraph-2=", controls::PromptParagraph2, "write a paragraph about how we test "},
+    {"misc-summary=", controls::PromptMiscSummary, "write 4 questions and answers about "},
+    {"Product no:", controls::PriceLinkText, "Check price here"},
+    {"product-*-summary", controls::PromptProductSummary, "write me a 2 paragraph review about "},
+    {"product-*-make", controls::PromptProductMake, "write a shortened title for "},
+    {"Best-summary-*", controls::PromptBestSummary, "write a 4 to 5 worded sentence on features about "},
 };
-
-int px(int twips)
-{
-    return static_cast<int>(std::lround(twips / 15.0));
-}
 
 bool is_control_name(const QString& name)
 {
@@ -178,32 +134,69 @@ QString caption_of(const QWidget* widget)
 class MainWindowTest : public testing::Test
 {
 protected:
-    QWidget* child(const char* name) const { return window.findChild<QWidget*>(QString::fromLatin1(name)); }
+    QWidget* child(std::string_view name) const { return window.findChild<QWidget*>(qstring(name)); }
+    template <typename Handle>
+    requires requires(Handle control) { control.name; }
+    QWidget* child(Handle control) const { return child(control.name); }
 
     qf::MainWindow window{QStringLiteral("1.0.48")};
 };
 
 TEST_F(MainWindowTest, EveryControlHasItsKindParentCaptionAndPlace)
 {
-    for (const ControlRow& row : ControlRows) {
-        SCOPED_TRACE(row.name);
+    for (const qf::window_table::Control& row : qf::window_table::Controls) {
+        SCOPED_TRACE(std::string(row.name));
         QWidget* widget = child(row.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_STREQ(widget->metaObject()->className(), row.kind);
+        EXPECT_STREQ(widget->metaObject()->className(), class_of(row.kind));
         ASSERT_NE(widget->parentWidget(), nullptr);
-        EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), row.parent);
+        EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), row.parent.empty() ? "form1" : row.parent);
         EXPECT_EQ(caption_of(widget).toStdString(), row.text);
         EXPECT_EQ(widget->x(), px(row.x));
-        if (row.x < 15228) {
-            EXPECT_EQ(widget->y(), px(row.y));
-        }
-        if (row.width > 0) {
+        EXPECT_EQ(widget->y(), px(row.y));
+        if (row.width > 0 && row.height > 0) {
             EXPECT_EQ(widget->width(), px(row.width));
-        }
-        if (row.height > 0) {
             EXPECT_EQ(widget->height(), px(row.height));
         }
     }
+}
+
+TEST_F(MainWindowTest, EveryDeclaredControlIsAWidgetOfItsKind)
+{
+    auto expect_kind = [this](std::string_view name, std::initializer_list<const char*> classes) {
+        SCOPED_TRACE(std::string(name));
+        const QWidget* widget = child(name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->window(), &window);
+        const std::string class_name = widget->metaObject()->className();
+        EXPECT_TRUE(std::find(classes.begin(), classes.end(), class_name) != classes.end()) << class_name;
+    };
+    for (const controls::TextBox box : controls::AllTextBoxes) {
+        expect_kind(box.name, {"QLineEdit", "QPlainTextEdit"});
+    }
+    for (const controls::CheckBox box : controls::AllCheckBoxes) {
+        expect_kind(box.name, {"QCheckBox"});
+    }
+    for (const controls::OptionButton option : controls::AllOptionButtons) {
+        expect_kind(option.name, {"QRadioButton"});
+    }
+    for (const controls::CommandButton button : controls::AllCommandButtons) {
+        expect_kind(button.name, {"QPushButton"});
+    }
+    for (const controls::ListBox list : controls::AllListBoxes) {
+        expect_kind(list.name, {"QListWidget"});
+    }
+    // And every text box, check box, option and button of the window is declared.
+    std::size_t declared = 0;
+    for (const QWidget* widget : named_controls(window)) {
+        if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+            qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QListWidget*>(widget)) {
+            ++declared;
+        }
+    }
+    EXPECT_EQ(declared, controls::AllTextBoxes.size() + controls::AllCheckBoxes.size() +
+                            controls::AllOptionButtons.size() + controls::AllCommandButtons.size() +
+                            controls::AllListBoxes.size());
 }
 
 TEST_F(MainWindowTest, PromptRowsLineUpWithTheirDefaultsAndTrailingBlank)
@@ -212,7 +205,7 @@ TEST_F(MainWindowTest, PromptRowsLineUpWithTheirDefaultsAndTrailingBlank)
     ASSERT_NE(frame, nullptr);
     for (std::size_t row = 0; row < PromptRows.size(); ++row) {
         const PromptRow& prompt = PromptRows[row];
-        SCOPED_TRACE(prompt.box);
+        SCOPED_TRACE(std::string(prompt.box.name));
         const int row_y = px(240 + 300 * static_cast<int>(row));
 
         const QLabel* label = nullptr;
@@ -235,9 +228,9 @@ TEST_F(MainWindowTest, PromptRowsLineUpWithTheirDefaultsAndTrailingBlank)
     }
 
     // The product row: Text21 (the product being written) "of" Text20 (products per page), then Text1.
-    const auto* counter = qobject_cast<const QLineEdit*>(child("Text21"));
-    const auto* count = qobject_cast<const QLineEdit*>(child("Text20"));
-    const auto* link_text = qobject_cast<const QLineEdit*>(child("Text1"));
+    const auto* counter = qobject_cast<const QLineEdit*>(child(controls::CurrentProduct));
+    const auto* count = qobject_cast<const QLineEdit*>(child(controls::ProductCount));
+    const auto* link_text = qobject_cast<const QLineEdit*>(child(controls::PriceLinkText));
     ASSERT_TRUE(counter && count && link_text);
     EXPECT_EQ(counter->text(), QStringLiteral("0"));
     EXPECT_EQ(count->text(), QStringLiteral("5"));
@@ -262,22 +255,14 @@ TEST_F(MainWindowTest, PromptRowsLineUpWithTheirDefaultsAndTrailingBlank)
 TEST_F(MainWindowTest, ControlSetIsExactlyTheWindowsControls)
 {
     QSet<QString> expected;
-    for (const ControlRow& row : ControlRows) {
-        expected.insert(QString::fromLatin1(row.name));
+    for (const qf::window_table::Control& row : qf::window_table::Controls) {
+        expected.insert(qstring(row.name));
     }
-    for (const PromptRow& row : PromptRows) {
-        expected.insert(QString::fromLatin1(row.box));
-    }
-    expected.insert(QStringLiteral("Text20"));
-    expected.insert(QStringLiteral("Text21"));
+    EXPECT_EQ(static_cast<std::size_t>(expected.size()), qf::window_table::Controls.size()) << "names are unique";
 
     QSet<QString> found;
     QSet<QString> duplicates;
     for (const QWidget* widget : named_controls(window)) {
-        if (widget->objectName().startsWith(QStringLiteral("Label")) &&
-            widget->parentWidget()->objectName() == QStringLiteral("Frame4")) {
-            continue; // the prompt labels' names are the window's own business; their texts are checked above
-        }
         if (found.contains(widget->objectName())) {
             duplicates.insert(widget->objectName());
         }
@@ -292,29 +277,35 @@ TEST_F(MainWindowTest, StatesAtLoad)
 {
     struct StateRow
     {
-        const char* name;
+        controls::Toggle control;
         bool checked;
         bool enabled;
     };
     const std::vector<StateRow> states = {
-        {"Check1", false, true}, {"Check2", false, true},  {"Check3", true, true},
-        {"Check8", true, false}, {"Option1", false, true}, {"Option2", true, true},
+        {controls::ContinueBuild, false, true},       {controls::GetLinksOnly, false, true},
+        {controls::LimitTitleFirstComma, true, true}, {controls::UseChatGpt, true, false},
+        {controls::ChatGptApi, false, true},          {controls::ChatGptFree, true, true},
     };
     for (const StateRow& state : states) {
-        SCOPED_TRACE(state.name);
-        const auto* box = qobject_cast<const QAbstractButton*>(child(state.name));
+        SCOPED_TRACE(std::string(state.control.name));
+        const auto* box = qobject_cast<const QAbstractButton*>(child(state.control));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->isChecked(), state.checked);
         EXPECT_EQ(box->isEnabled(), state.enabled);
     }
 
-    const auto* key = qobject_cast<const QLineEdit*>(child("Text29"));
+    const auto* key = qobject_cast<const QLineEdit*>(child(controls::ApiKey));
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->echoMode(), QLineEdit::Password);
 
     // The grey counters are written only by the program; every other text box is the user's.
-    const QSet<QString> grey = {"Text5", "Text23", "Text24", "Text21", "Text50"};
-    const auto* ordinary = qobject_cast<const QLineEdit*>(child("Text4"));
+    QSet<QString> grey;
+    for (const controls::TextBox counter :
+         {controls::CurrentPage, controls::CurrentProductLink, controls::ProductLinkCount, controls::CurrentProduct,
+          controls::ChatWaitSeconds}) {
+        grey.insert(qf::object_name(counter));
+    }
+    const auto* ordinary = qobject_cast<const QLineEdit*>(child(controls::PagesToBuild));
     ASSERT_NE(ordinary, nullptr);
     for (const QLineEdit* box : window.findChildren<QLineEdit*>()) {
         if (!is_control_name(box->objectName())) {
@@ -325,8 +316,8 @@ TEST_F(MainWindowTest, StatesAtLoad)
         EXPECT_EQ(box->isReadOnly(), is_grey);
         EXPECT_EQ(box->palette().color(QPalette::Base) != ordinary->palette().color(QPalette::Base), is_grey);
     }
-    EXPECT_TRUE(child("Text26")->isHidden());
-    EXPECT_TRUE(child("Text27")->isHidden());
+    EXPECT_TRUE(child(controls::ReplyPane)->isHidden());
+    EXPECT_TRUE(child(controls::PromptPane)->isHidden());
 
     const auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
     ASSERT_NE(timer, nullptr);
@@ -346,7 +337,7 @@ TEST_F(MainWindowTest, FontsOfWindowFramesControlsAndLog)
     for (const QWidget* control : named_controls(window)) {
         if (qobject_cast<const QGroupBox*>(control) != nullptr) {
             expect_font(control, "Small Fonts", 6.6, true);
-        } else if (control->objectName() == QStringLiteral("List1")) {
+        } else if (control->objectName() == qf::object_name(controls::ActivityLog)) {
             expect_font(control, "Arial", 7.8, false);
         } else if (control->objectName() != QStringLiteral("picWV")) {
             expect_font(control, "Arial", 7.8, true);

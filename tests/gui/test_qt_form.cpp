@@ -85,9 +85,12 @@ protected:
         form.set_quit_action([this] { ++quit_calls; });
     }
 
-    template <typename T> T* find(const char* name) const { return window.findChild<T*>(QString::fromLatin1(name)); }
+    template <typename T, typename Handle> T* find(Handle control) const
+    {
+        return window.findChild<T*>(qf::object_name(control));
+    }
 
-    QPushButton* button(const char* name) const { return find<QPushButton>(name); }
+    QPushButton* button(qf::controls::CommandButton control) const { return find<QPushButton>(control); }
 
     void show_window()
     {
@@ -107,80 +110,86 @@ TEST_F(QtFormTest, TextsOfTextBoxesByName)
 {
     struct Row
     {
-        const char* control;
+        qf::controls::TextBox control;
         std::string value;
     };
     const std::vector<Row> rows = {
-        {"Text25", "https://www.amazon.de/gp/bestsellers/ce-de/"},
-        {"Text22", "Kopfh\xc3\xb6rer \xe2\x80\x93 kabellos"},
-        {"Text29", "sk-secret-key"},
-        {"Text26", "first line\nsecond line\n\nfourth line"},
-        {"rtb1", "<h1>page</h1>\n<p>text</p>"},
-        {"Text8", ""},
+        {qf::controls::AmazonStartUrl, "https://www.amazon.de/gp/bestsellers/ce-de/"},
+        {qf::controls::GeneralSubject, "Kopfh\xc3\xb6rer \xe2\x80\x93 kabellos"},
+        {qf::controls::ApiKey, "sk-secret-key"},
+        {qf::controls::ReplyPane, "first line\nsecond line\n\nfourth line"},
+        {qf::controls::PageText, "<h1>page</h1>\n<p>text</p>"},
+        {qf::controls::PromptH1Title, ""},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.control);
+        SCOPED_TRACE(std::string(row.control.name));
         form.set_text(row.control, row.value);
         EXPECT_EQ(form.text(row.control), row.value);
     }
-    EXPECT_EQ(find<QLineEdit>("Text22")->text(), QString::fromUtf8("Kopfh\xc3\xb6rer \xe2\x80\x93 kabellos"));
-    EXPECT_EQ(find<QPlainTextEdit>("rtb1")->toPlainText(), QStringLiteral("<h1>page</h1>\n<p>text</p>"));
+    EXPECT_EQ(find<QLineEdit>(qf::controls::GeneralSubject)->text(),
+              QString::fromUtf8("Kopfh\xc3\xb6rer \xe2\x80\x93 kabellos"));
+    EXPECT_EQ(find<QPlainTextEdit>(qf::controls::PageText)->toPlainText(),
+              QStringLiteral("<h1>page</h1>\n<p>text</p>"));
 
-    // Names that are not text boxes read as "" and ignore writes.
-    for (const char* other : {"Text99", "Command2", "Check1", "List1", "", "text25"}) {
-        SCOPED_TRACE(other);
-        form.set_text(other, "changed");
-        EXPECT_EQ(form.text(other), "");
+    // A handle whose name is not a text box of the window reads as "" and ignores writes.
+    for (const std::string_view other :
+         {std::string_view("Text99"), qf::controls::BuildPages.name, qf::controls::ContinueBuild.name,
+          qf::controls::ActivityLog.name, std::string_view(), std::string_view("text25")}) {
+        SCOPED_TRACE(std::string(other));
+        form.set_text(qf::controls::TextBox{other}, "changed");
+        EXPECT_EQ(form.text(qf::controls::TextBox{other}), "");
     }
-    EXPECT_EQ(button("Command2")->text(), QStringLiteral("Build Pages"));
+    EXPECT_EQ(button(qf::controls::BuildPages)->text(), QStringLiteral("Build Pages"));
 }
 
 TEST_F(QtFormTest, CheckBoxesAndOptionButtonsByName)
 {
-    EXPECT_FALSE(form.checked("Check1"));
-    form.set_checked("Check1", true);
-    EXPECT_TRUE(form.checked("Check1"));
-    EXPECT_TRUE(find<QCheckBox>("Check1")->isChecked());
-    form.set_checked("Check3", false);
-    EXPECT_FALSE(form.checked("Check3"));
+    EXPECT_FALSE(form.checked(qf::controls::ContinueBuild));
+    form.set_checked(qf::controls::ContinueBuild, true);
+    EXPECT_TRUE(form.checked(qf::controls::ContinueBuild));
+    EXPECT_TRUE(find<QCheckBox>(qf::controls::ContinueBuild)->isChecked());
+    form.set_checked(qf::controls::LimitTitleFirstComma, false);
+    EXPECT_FALSE(form.checked(qf::controls::LimitTitleFirstComma));
 
     // The two chat back-ends are one group: choosing one clears the other.
-    EXPECT_TRUE(form.checked("Option2"));
-    form.set_checked("Option1", true);
-    EXPECT_TRUE(form.checked("Option1"));
-    EXPECT_FALSE(form.checked("Option2"));
-    form.set_checked("Option2", true);
-    EXPECT_FALSE(form.checked("Option1"));
-    EXPECT_TRUE(form.checked("Option2"));
+    EXPECT_TRUE(form.checked(qf::controls::ChatGptFree));
+    form.set_checked(qf::controls::ChatGptApi, true);
+    EXPECT_TRUE(form.checked(qf::controls::ChatGptApi));
+    EXPECT_FALSE(form.checked(qf::controls::ChatGptFree));
+    form.set_checked(qf::controls::ChatGptFree, true);
+    EXPECT_FALSE(form.checked(qf::controls::ChatGptApi));
+    EXPECT_TRUE(form.checked(qf::controls::ChatGptFree));
     // Clearing the chosen one leaves no choice, and a later choice still clears the other.
-    form.set_checked("Option2", false);
-    EXPECT_FALSE(form.checked("Option1"));
-    EXPECT_FALSE(form.checked("Option2"));
-    form.set_checked("Option1", true);
-    form.set_checked("Option2", true);
-    EXPECT_FALSE(form.checked("Option1"));
+    form.set_checked(qf::controls::ChatGptFree, false);
+    EXPECT_FALSE(form.checked(qf::controls::ChatGptApi));
+    EXPECT_FALSE(form.checked(qf::controls::ChatGptFree));
+    form.set_checked(qf::controls::ChatGptApi, true);
+    form.set_checked(qf::controls::ChatGptFree, true);
+    EXPECT_FALSE(form.checked(qf::controls::ChatGptApi));
 
-    for (const char* other : {"Text4", "Command2", "Check99", ""}) {
-        SCOPED_TRACE(other);
-        form.set_checked(other, true);
-        EXPECT_FALSE(form.checked(other));
+    for (const std::string_view other : {qf::controls::PagesToBuild.name, qf::controls::BuildPages.name,
+                                         std::string_view("Check99"), std::string_view()}) {
+        SCOPED_TRACE(std::string(other));
+        form.set_checked(qf::controls::CheckBox{other}, true);
+        EXPECT_FALSE(form.checked(qf::controls::CheckBox{other}));
     }
 }
 
 TEST_F(QtFormTest, OneButtonByName)
 {
-    form.set_enabled("Command5", false);
-    EXPECT_FALSE(form.is_enabled("Command5"));
-    EXPECT_FALSE(button("Command5")->isEnabled());
-    EXPECT_TRUE(form.is_enabled("Command2"));
-    form.set_enabled("Command5", true);
-    EXPECT_TRUE(form.is_enabled("Command5"));
+    form.set_enabled(qf::controls::StopBuild, false);
+    EXPECT_FALSE(form.is_enabled(qf::controls::StopBuild));
+    EXPECT_FALSE(button(qf::controls::StopBuild)->isEnabled());
+    EXPECT_TRUE(form.is_enabled(qf::controls::BuildPages));
+    form.set_enabled(qf::controls::StopBuild, true);
+    EXPECT_TRUE(form.is_enabled(qf::controls::StopBuild));
 
     // Only command buttons are switched this way.
-    form.set_enabled("Text4", false);
-    EXPECT_TRUE(find<QLineEdit>("Text4")->isEnabled());
-    EXPECT_FALSE(form.is_enabled("Text4"));
-    EXPECT_FALSE(form.is_enabled("Command99"));
+    const qf::controls::CommandButton text_box{qf::controls::PagesToBuild.name};
+    form.set_enabled(text_box, false);
+    EXPECT_TRUE(find<QLineEdit>(qf::controls::PagesToBuild)->isEnabled());
+    EXPECT_FALSE(form.is_enabled(text_box));
+    EXPECT_FALSE(form.is_enabled(qf::controls::CommandButton{"Command99"}));
 }
 
 TEST_F(QtFormTest, LockingDisablesEveryCommandButtonAndLeavesTheSettingsEditable)
@@ -191,7 +200,7 @@ TEST_F(QtFormTest, LockingDisablesEveryCommandButtonAndLeavesTheSettingsEditable
                     &window);
     box.show();
 
-    form.disable_all_ctrls(false);
+    form.lock_all_buttons();
 
     QSet<QString> locked;
     for (const QPushButton* target : window.findChildren<QPushButton*>()) {
@@ -200,8 +209,10 @@ TEST_F(QtFormTest, LockingDisablesEveryCommandButtonAndLeavesTheSettingsEditable
             locked.insert(target->objectName());
         }
     }
-    const QSet<QString> all_buttons = {"Command1", "Command2", "Command3",  "Command4",  "Command5",
-                                       "Command7", "Command9", "Command11", "Command12", "Command23"};
+    QSet<QString> all_buttons;
+    for (const qf::controls::CommandButton declared : qf::controls::AllCommandButtons) {
+        all_buttons.insert(qf::object_name(declared));
+    }
     EXPECT_EQ(locked, all_buttons);
     EXPECT_TRUE(box.button(QMessageBox::Ok)->isEnabled());
 
@@ -209,8 +220,8 @@ TEST_F(QtFormTest, LockingDisablesEveryCommandButtonAndLeavesTheSettingsEditable
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
             qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget) ||
-            widget->objectName() == QStringLiteral("List1")) {
-            if (widget->window() == &window && widget->objectName() != QStringLiteral("Check8")) {
+            widget->objectName() == qf::object_name(qf::controls::ActivityLog)) {
+            if (widget->window() == &window && widget->objectName() != qf::object_name(qf::controls::UseChatGpt)) {
                 settings.push_back(widget);
             }
         }
@@ -219,39 +230,39 @@ TEST_F(QtFormTest, LockingDisablesEveryCommandButtonAndLeavesTheSettingsEditable
     for (const QWidget* widget : settings) {
         EXPECT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
     }
-    EXPECT_FALSE(find<QCheckBox>("Check8")->isEnabled());
+    EXPECT_FALSE(find<QCheckBox>(qf::controls::UseChatGpt)->isEnabled());
 
     // The user edits a field while a run holds the lock; the run reads the new text.
-    auto* subject = find<QLineEdit>("Text22");
+    auto* subject = find<QLineEdit>(qf::controls::GeneralSubject);
     subject->setFocus();
     subject->selectAll();
     QTest::keyClicks(subject, QStringLiteral("Bluetooth Speakers"));
-    EXPECT_EQ(form.text("Text22"), "Bluetooth Speakers");
-    QTest::mouseClick(find<QCheckBox>("Check1"), Qt::LeftButton);
-    EXPECT_TRUE(form.checked("Check1"));
+    EXPECT_EQ(form.text(qf::controls::GeneralSubject), "Bluetooth Speakers");
+    QTest::mouseClick(find<QCheckBox>(qf::controls::ContinueBuild), Qt::LeftButton);
+    EXPECT_TRUE(form.checked(qf::controls::ContinueBuild));
 
-    form.disable_all_ctrls(true);
-    for (const QString& name : all_buttons) {
-        EXPECT_TRUE(form.is_enabled(name.toStdString())) << name.toStdString();
+    form.unlock_all_buttons();
+    for (const qf::controls::CommandButton declared : qf::controls::AllCommandButtons) {
+        EXPECT_TRUE(form.is_enabled(declared)) << declared.name;
     }
-    EXPECT_FALSE(find<QCheckBox>("Check8")->isEnabled());
+    EXPECT_FALSE(find<QCheckBox>(qf::controls::UseChatGpt)->isEnabled());
 }
 
 TEST_F(QtFormTest, PanesOverTheBrowserShowAndHide)
 {
     show_window();
     form.set_panes_visible(true);
-    EXPECT_TRUE(find<QLineEdit>("Text27")->isVisible());
-    EXPECT_TRUE(find<QPlainTextEdit>("Text26")->isVisible());
+    EXPECT_TRUE(find<QLineEdit>(qf::controls::PromptPane)->isVisible());
+    EXPECT_TRUE(find<QPlainTextEdit>(qf::controls::ReplyPane)->isVisible());
     form.set_panes_visible(false);
-    EXPECT_FALSE(find<QLineEdit>("Text27")->isVisible());
-    EXPECT_FALSE(find<QPlainTextEdit>("Text26")->isVisible());
+    EXPECT_FALSE(find<QLineEdit>(qf::controls::PromptPane)->isVisible());
+    EXPECT_FALSE(find<QPlainTextEdit>(qf::controls::ReplyPane)->isVisible());
 }
 
 TEST_F(QtFormTest, ActivityLogNumbersLinesAndKeepsTheNewestInView)
 {
     show_window();
-    auto* list = find<QListWidget>("List1");
+    auto* list = find<QListWidget>(qf::controls::ActivityLog);
     qf::ActivityLog log(form);
 
     log.lp1("Program started");
@@ -279,7 +290,7 @@ TEST_F(QtFormTest, ActivityLogNumbersLinesAndKeepsTheNewestInView)
 TEST_F(QtFormTest, LogLineIsPaintedBeforeTheCallerYields)
 {
     show_window();
-    auto* list = find<QListWidget>("List1");
+    auto* list = find<QListWidget>(qf::controls::ActivityLog);
     QApplication::processEvents();
     PaintCounter paints;
     list->viewport()->installEventFilter(&paints);
@@ -293,7 +304,7 @@ TEST_F(QtFormTest, LogLineIsPaintedBeforeTheCallerYields)
 
 TEST_F(QtFormTest, AVeryLongLogLineShowsItsStartOnly)
 {
-    auto* list = find<QListWidget>("List1");
+    auto* list = find<QListWidget>(qf::controls::ActivityLog);
     // 16 KiB of text; the next character is a two-byte one that the cut must not split.
     const std::string start(16 * 1024 - 1, 'a');
     const std::string line = "b" + start.substr(1) + "\xC3\xA9" + std::string(4 * 1024 * 1024, 'c');
@@ -344,7 +355,7 @@ TEST(ActivityLogLimit, AfterLine32001TheListStartsAgainAtOne)
     form.set_quit_action([] {});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* list = window.findChild<QListWidget*>(QStringLiteral("List1"));
+    auto* list = window.findChild<QListWidget*>(qf::object_name(qf::controls::ActivityLog));
     qf::ActivityLog log(form);
 
     for (int line = 1; line <= 32001; ++line) {
@@ -368,7 +379,7 @@ TEST(ActivityLogLimit, AfterLine32001TheListStartsAgainAtOne)
 TEST_F(QtFormTest, DISABLED_ActivityLogHolds32001RealLines)
 {
     show_window();
-    auto* list = find<QListWidget>("List1");
+    auto* list = find<QListWidget>(qf::controls::ActivityLog);
     qf::ActivityLog log(form);
 
     const auto start = std::chrono::steady_clock::now();
@@ -469,7 +480,7 @@ protected:
             form.request_quit();
             break;
         case QuitWay::QuitButton:
-            button("Command3")->click();
+            button(qf::controls::Quit)->click();
             break;
         case QuitWay::CloseButton:
             window.close();
@@ -494,10 +505,10 @@ TEST_P(QuitTest, RunningCommandUnwindsOutOfItsDelay)
     show_window();
     bool unwound = false;
     bool went_on = false;
-    form.set_command_handler(QStringLiteral("Command2"), [&] {
+    form.set_command_handler(qf::controls::BuildPages, [&] {
         OnUnwind guard([&] { unwound = true; });
-        form.disable_all_ctrls(false);
-        form.set_enabled("Command3", true);
+        form.lock_all_buttons();
+        form.set_enabled(qf::controls::Quit, true);
         form.delay(10000);
         went_on = true;
     });
@@ -510,7 +521,7 @@ TEST_P(QuitTest, RunningCommandUnwindsOutOfItsDelay)
 
     QElapsedTimer clock;
     clock.start();
-    button("Command2")->click();
+    button(qf::controls::BuildPages)->click();
 
     EXPECT_LT(clock.elapsed(), 5000) << "the 10 s wait was cut short";
     EXPECT_TRUE(unwound);
@@ -535,22 +546,22 @@ TEST_F(QtFormTest, QuitDuringANestedCommandUnwindsBothOnce)
         ++quit_calls;
         events.push_back("quit");
     });
-    form.set_command_handler(QStringLiteral("Command2"), [&] {
+    form.set_command_handler(qf::controls::BuildPages, [&] {
         OnUnwind guard([&] { events.push_back("build unwound"); });
         form.delay(10000);
         events.push_back("build went on");
     });
-    form.set_command_handler(QStringLiteral("Command5"), [&] {
+    form.set_command_handler(qf::controls::StopBuild, [&] {
         OnUnwind guard([&] { events.push_back("stop unwound"); });
         form.flags().stop_requested = true;
         events.push_back("stop at depth " + std::to_string(form.command_depth()));
         form.delay(10000);
         events.push_back("stop went on");
     });
-    after(20, [&] { button("Command5")->click(); });
+    after(20, [&] { button(qf::controls::StopBuild)->click(); });
     after(60, [&] { form.request_quit(); });
 
-    button("Command2")->click();
+    button(qf::controls::BuildPages)->click();
 
     // The program ends only once the outermost command is out.
     const std::vector<std::string> expected = {"stop at depth 2", "stop unwound", "build unwound", "quit"};
@@ -683,33 +694,33 @@ TEST_F(QtFormTest, DialogAnswererStandsInForTheBoxes)
 TEST_F(QtFormTest, CommandHandlersReplaceEachOtherAndKeepErrorsInside)
 {
     int builds = 0;
-    form.set_command_handler(QStringLiteral("Command2"), [&] { ++builds; });
-    form.set_command_handler(QStringLiteral("Command2"), [&] { builds += 10; });
-    button("Command2")->click();
+    form.set_command_handler(qf::controls::BuildPages, [&] { ++builds; });
+    form.set_command_handler(qf::controls::BuildPages, [&] { builds += 10; });
+    button(qf::controls::BuildPages)->click();
     EXPECT_EQ(builds, 10) << "only the last handler runs";
 
     // Quit rewired by the program's root no longer ends the program by itself.
     int quits_seen = 0;
-    form.set_command_handler(QStringLiteral("Command3"), [&] { ++quits_seen; });
-    button("Command3")->click();
+    form.set_command_handler(qf::controls::Quit, [&] { ++quits_seen; });
+    button(qf::controls::Quit)->click();
     EXPECT_EQ(quits_seen, 1);
     EXPECT_EQ(quit_calls, 0);
 
     // An error that a handler lets out stays on this side of the event loop.
-    form.set_command_handler(QStringLiteral("Command12"), [] { throw std::runtime_error("no reply"); });
-    EXPECT_NO_THROW(button("Command12")->click());
+    form.set_command_handler(qf::controls::TestChatApi, [] { throw std::runtime_error("no reply"); });
+    EXPECT_NO_THROW(button(qf::controls::TestChatApi)->click());
     EXPECT_EQ(form.command_depth(), 0);
 
-    form.set_command_handler(QStringLiteral("Command99"), [&] { ++builds; });
-    form.set_command_handler(QStringLiteral("Text4"), [&] { ++builds; });
+    form.set_command_handler(qf::controls::CommandButton{"Command99"}, [&] { ++builds; });
+    form.set_command_handler(qf::controls::CommandButton{qf::controls::PagesToBuild.name}, [&] { ++builds; });
     EXPECT_EQ(builds, 10);
 }
 
 TEST_F(QtFormTest, ContinueTurnsGreenAndBack)
 {
     show_window();
-    auto* go_on = button("Command9");
-    const QColor system_colour = button("Command5")->palette().color(QPalette::Button);
+    auto* go_on = button(qf::controls::Continue);
+    const QColor system_colour = button(qf::controls::StopBuild)->palette().color(QPalette::Button);
 
     // Sampled left of the caption, where only the button's face is drawn.
     auto face = [go_on] {

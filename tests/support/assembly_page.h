@@ -19,19 +19,19 @@ namespace qf::test {
 // The window's default texts of the fields the page assembly reads that the fake form leaves empty.
 inline void set_assembly_defaults(Form& form)
 {
-    const std::pair<const char*, const char*> defaults[] = {
-        {"Text8", "write a 4 to 6 word variation on best "},
-        {"Text9", "write 2 paragraphs about "},
-        {"Text10", "write a title about what to look for in "},
-        {"Text11", "write a paragraph about what to look for in "},
-        {"Text12", "write a title about how we test "},
-        {"Text13", "write a paragraph about how we test "},
-        {"Text14", "write 4 questions and answers about "},
-        {"Text15", "write me a 2 paragraph review about "},
-        {"Text16", "write a shortened title for "},
-        {"Text17", "write a 4 to 5 worded sentence on features about "},
-        {"Text30", "https://www.example.com"},
-        {"Text37", "https://www.example.com/wp-content/uploads/2024/04/"},
+    const std::pair<controls::TextBox, const char*> defaults[] = {
+        {controls::PromptH1Title, "write a 4 to 6 word variation on best "},
+        {controls::PromptH1Paragraph, "write 2 paragraphs about "},
+        {controls::PromptH2Title, "write a title about what to look for in "},
+        {controls::PromptParagraph1, "write a paragraph about what to look for in "},
+        {controls::PromptH3Title, "write a title about how we test "},
+        {controls::PromptParagraph2, "write a paragraph about how we test "},
+        {controls::PromptMiscSummary, "write 4 questions and answers about "},
+        {controls::PromptProductSummary, "write me a 2 paragraph review about "},
+        {controls::PromptProductMake, "write a shortened title for "},
+        {controls::PromptBestSummary, "write a 4 to 5 worded sentence on features about "},
+        {controls::WebsiteDomain, "https://www.example.com"},
+        {controls::WebsiteImagesFolder, "https://www.example.com/wp-content/uploads/2024/04/"},
     };
     for (const auto& [field, text] : defaults) {
         form.set_text(field, text);

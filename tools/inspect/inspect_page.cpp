@@ -34,32 +34,34 @@ class ToolForm final : public Form
 {
 public:
     ToolForm()
-        : m_texts{{"Text1", "Check price here"},
-                  {"Text2", "135"},
-                  {"Text3", "300"},
-                  {"Text6", "250"},
-                  {"Text30", "https://www.example.com"},
-                  {"Text37", "https://www.example.com/wp-content/uploads/2024/04/"}}
+        : m_texts{
+              {std::string(controls::PriceLinkText.name), "Check price here"},
+              {std::string(controls::SmallImageHeight.name), "135"},
+              {std::string(controls::BigImageHeight.name), "300"},
+              {std::string(controls::PostIdStart.name), "250"},
+              {std::string(controls::WebsiteDomain.name), "https://www.example.com"},
+              {std::string(controls::WebsiteImagesFolder.name), "https://www.example.com/wp-content/uploads/2024/04/"}}
     {
     }
 
-    std::string text(std::string_view control) const override
+    std::string text(controls::TextBox box) const override
     {
-        const auto found = m_texts.find(control);
+        const auto found = m_texts.find(box.name);
         return found == m_texts.end() ? std::string() : found->second;
     }
-    void set_text(std::string_view control, const std::string& value) override
+    void set_text(controls::TextBox box, const std::string& value) override
     {
         // The page text holder is not kept: the page is read from the assembly itself.
-        if (control != "rtb1") {
-            m_texts[std::string(control)] = value;
+        if (box != controls::PageText) {
+            m_texts[std::string(box.name)] = value;
         }
     }
-    bool checked(std::string_view) const override { return false; }
-    void set_checked(std::string_view, bool) override {}
-    void set_enabled(std::string_view, bool) override {}
-    bool is_enabled(std::string_view) const override { return false; }
-    void disable_all_ctrls(bool) override {}
+    bool checked(controls::Toggle) const override { return false; }
+    void set_checked(controls::Toggle, bool) override {}
+    void set_enabled(controls::CommandButton, bool) override {}
+    bool is_enabled(controls::CommandButton) const override { return false; }
+    void lock_all_buttons() override {}
+    void unlock_all_buttons() override {}
     void set_continue_highlight(bool) override {}
     void set_panes_visible(bool) override {}
     void log_append(const std::string& item) override { std::cerr << item << "\n"; }
@@ -140,9 +142,13 @@ int inspect_page(const Arguments& args)
     std::optional<fs::path> used_post_ids;
     std::optional<fs::path> out;
     std::optional<fs::path> master;
-    const std::map<std::string_view, std::string_view> fields = {
-        {"--post-id", "Text6"}, {"--domain", "Text30"}, {"--images-folder", "Text37"},
-        {"--small", "Text2"},   {"--big", "Text3"},     {"--link-text", "Text1"},
+    const std::map<std::string_view, controls::TextBox> fields = {
+        {"--post-id", controls::PostIdStart},
+        {"--domain", controls::WebsiteDomain},
+        {"--images-folder", controls::WebsiteImagesFolder},
+        {"--small", controls::SmallImageHeight},
+        {"--big", controls::BigImageHeight},
+        {"--link-text", controls::PriceLinkText},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (i + 1 >= args.size()) {
@@ -193,7 +199,7 @@ int inspect_page(const Arguments& args)
 
     const fs::path program = program_folder();
     SessionState session{program};
-    session.post_id_counter = leading_integer(form.text("Text6"));
+    session.post_id_counter = leading_integer(form.text(controls::PostIdStart));
     ActivityLog log(form);
     const SystemClock clock;
     const QtPictureSize pictures;

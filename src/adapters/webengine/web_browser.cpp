@@ -1,6 +1,7 @@
 #include "adapters/webengine/web_browser.h"
 
 #include "core/text/strings.h"
+#include "core/ports/page_scripts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -253,7 +254,7 @@ void WebBrowser::install_message_bridge()
 void WebBrowser::on_page_message(const QString& message)
 {
     if (message == QLatin1String("btn1_click"))
-        m_show_message("txt1.value: " + eval_script("document.getElementById('txt1').value"));
+        m_show_message("txt1.value: " + eval_script(page_scripts::TestFieldValue));
 }
 
 WebBrowser::WaitOutcome WebBrowser::wait(QEventLoop& done, int timeout_ms)

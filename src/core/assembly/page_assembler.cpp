@@ -73,7 +73,7 @@ void PageAssembler::replace_token(std::string_view token, std::string_view value
 
 void PageAssembler::show_page_text()
 {
-    m.form.set_text("rtb1", m_page.text());
+    m.form.set_text(controls::PageText, m_page.text());
 }
 
 void PageAssembler::fill_page_template(const fs::path& page_folder)
@@ -129,7 +129,7 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
                 replace_token(pass.token_prefix + k + pass.token_suffix, value);
                 if (!pass.line_breaks) {
                     // The link pass also fills the link's caption, from the window at this moment.
-                    replace_token("product-" + k + "-click-text", m.form.text("Text1"));
+                    replace_token("product-" + k + "-click-text", m.form.text(controls::PriceLinkText));
                 }
             }
             m.form.do_events();
@@ -223,7 +223,7 @@ void PageAssembler::place_pictures_with_stamp(const fs::path& page_folder, const
             fs::copy_file(original, page_folder / copy_name, fs::copy_options::overwrite_existing, ec);
             fs::copy_file(original, final_output_folder / copy_name, fs::copy_options::overwrite_existing, ec);
 
-            const std::string address = m.form.text("Text37") + copy_name;
+            const std::string address = m.form.text(controls::WebsiteImagesFolder) + copy_name;
             replace_token("image-" + k + "-small", address);
             replace_token("image-" + k + "-big", address);
             place_picture_sizes(page_folder / name, n + 1);
@@ -236,12 +236,13 @@ void PageAssembler::place_picture_sizes(const fs::path& picture, int k)
 {
     struct Size
     {
-        const char* field;
+        controls::TextBox field;
         const char* width_token;
         const char* height_token;
     };
     const std::string number = std::to_string(k);
-    for (const Size& size : {Size{"Text2", "ww300-", "hh169-"}, Size{"Text3", "ww522-", "hh260-"}}) {
+    for (const Size& size :
+         {Size{controls::SmallImageHeight, "ww300-", "hh169-"}, Size{controls::BigImageHeight, "ww522-", "hh260-"}}) {
         const std::string result = fit_picture(m.pictures, picture, target_height(m.form.text(size.field)));
         m.log.lp1("Image CheckSize: " + result);
         const auto equals = result.find('=');
@@ -258,9 +259,9 @@ FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_fo
     m.session.post_id_counter = next_post_id(m.session.post_id_counter, m_used_post_ids_file);
     const std::string post_id = std::to_string(m.session.post_id_counter);
     m.log.lp1("New post id: " + post_id);
-    m.form.set_text("Text6", post_id);
+    m.form.set_text(controls::PostIdStart, post_id);
 
-    const std::string domain = m.form.text("Text30");
+    const std::string domain = m.form.text(controls::WebsiteDomain);
     const std::string title_path = link_title(m_page_title);
     replace_token("**CHANGEPOSTID**", post_id);
     replace_token("**LINKTITLE**", domain + "/" + title_path);

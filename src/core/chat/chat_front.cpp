@@ -50,7 +50,7 @@ std::string ChatFront::ask_chat(const std::string& prompt, const std::string& mo
 {
     m_log.lp1("tt: " + prompt);
     m_log.lp1("aa: " + mode);
-    if (m_form.checked("Option1")) {
+    if (m_form.checked(controls::ChatGptApi)) {
         m_form.set_panes_visible(true);
         const std::string reply = apply_exclusions(m_api.ask_chat_api(prompt));
         m_log.lp1("Response: " + reply);

@@ -288,12 +288,12 @@ void CompletionClient::give_up(const char* first, const char* second)
 
 std::string CompletionClient::ask_chat_api(const std::string& prompt)
 {
-    m_form.set_text("Text27", prompt);
-    m_form.set_text("Text26", "");
+    m_form.set_text(controls::PromptPane, prompt);
+    m_form.set_text(controls::ReplyPane, "");
     m_form.do_events();
 
     // The key is read once: every attempt of a call sends the same request.
-    const std::string key = m_form.text("Text29");
+    const std::string key = m_form.text(controls::ApiKey);
     HttpRequest request;
     request.url = m_options.api_host + CompletionPath;
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + key}};
@@ -363,7 +363,7 @@ std::string CompletionClient::ask_chat_api(const std::string& prompt)
         case ResponseVerdict::Outcome::Reply:
             break;
         }
-        m_form.set_text("Text26", verdict.reply);
+        m_form.set_text(controls::ReplyPane, verdict.reply);
         append_line(m_app_folder / RepliesFile, verdict.reply);
         m_log.lp1("Response received..");
         m_log.lp1("Completed");
@@ -373,12 +373,12 @@ std::string CompletionClient::ask_chat_api(const std::string& prompt)
 
 void test_chat_api(Form& form, CompletionClient& client)
 {
-    form.disable_all_ctrls(false);
+    form.lock_all_buttons();
     form.set_panes_visible(true);
     if (client.ask_chat_api(TestChatPrompt).empty()) {
         form.message_box("No Response, are you sure you're API key is correct and has a balance??");
     }
-    form.disable_all_ctrls(true);
+    form.unlock_all_buttons();
 }
 
 } // namespace qf

@@ -17,19 +17,19 @@ namespace {
 
 struct PagePrompt
 {
-    const char* field;
+    controls::TextBox field;
     const char* key;
 };
 
 // In the order they are sent and stored; each prompt is the field's text followed by the subject.
 constexpr std::array<PagePrompt, 7> PagePrompts{{
-    {"Text8", "H1-title="},
-    {"Text9", "H1-paragraph="},
-    {"Text10", "H-2-title.="},
-    {"Text11", "paragraph-1="},
-    {"Text12", "H-3-title.="},
-    {"Text13", "paragraph-2="},
-    {"Text14", "misc-summary="},
+    {controls::PromptH1Title, "H1-title="},
+    {controls::PromptH1Paragraph, "H1-paragraph="},
+    {controls::PromptH2Title, "H-2-title.="},
+    {controls::PromptParagraph1, "paragraph-1="},
+    {controls::PromptH3Title, "H-3-title.="},
+    {controls::PromptParagraph2, "paragraph-2="},
+    {controls::PromptMiscSummary, "misc-summary="},
 }};
 
 constexpr int ProductSlots = 5;
@@ -47,7 +47,7 @@ void append_entry(const fs::path& output_file, const std::string& key, const std
 
 PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder, const std::string& subject)
 {
-    if (!m_form.checked("Check8")) {
+    if (!m_form.checked(controls::UseChatGpt)) {
         return PageTextsOutcome::Complete;
     }
     m_log.lp1("Opening ChatGPT..");
@@ -74,7 +74,7 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
 
     for (int i = 0; i < ProductSlots; ++i) {
         const std::string n = std::to_string(i);
-        m_form.set_text("Text21", std::to_string(i + 1));
+        m_form.set_text(controls::CurrentProduct, std::to_string(i + 1));
         // Read afresh for every product; without the file no product prompt can be sent.
         const auto details = read_lines(page_folder / files::Details);
         if (!details) {
@@ -87,13 +87,14 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
                 // reads as a sentence with blanks.
                 const std::string product_name = replace_all(replace_all(line, name_key, ""), "-", " ");
                 m_log.lp1("aa=" + product_name);
-                if (!ask_and_store(m_form.text("Text15") + product_name, "pshortreview" + n + "=")) {
+                if (!ask_and_store(m_form.text(controls::PromptProductSummary) + product_name,
+                                   "pshortreview" + n + "=")) {
                     return PageTextsOutcome::ChatGaveUp;
                 }
                 if (m_form.flags().stop_requested) {
                     return PageTextsOutcome::Stopped;
                 }
-                if (!ask_and_store(m_form.text("Text16") + product_name, "pshorttitle" + n + "=")) {
+                if (!ask_and_store(m_form.text(controls::PromptProductMake) + product_name, "pshorttitle" + n + "=")) {
                     return PageTextsOutcome::ChatGaveUp;
                 }
                 if (m_form.flags().stop_requested) {
@@ -101,7 +102,7 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
                 }
                 // No checkpoint after the features sentence: a Stop pressed now ends the run at the
                 // build run's next check, after this page has been saved.
-                if (!ask_and_store(m_form.text("Text17") + subject, "ponelinebestfor" + n + "=")) {
+                if (!ask_and_store(m_form.text(controls::PromptBestSummary) + subject, "ponelinebestfor" + n + "=")) {
                     return PageTextsOutcome::ChatGaveUp;
                 }
             }

@@ -1,11 +1,12 @@
 #include "core/chat/web_chat.h"
 
 #include "core/chat/chat.h"
+#include "core/files/line_file.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
+#include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 #include "core/text/strings.h"
 #include "core/files/working_files.h"
 
@@ -15,10 +16,6 @@ namespace qf {
 
 namespace {
 
-constexpr const char* ReadPage = "document.body.innerHTML";
-constexpr const char* FocusPromptBox = "document.getElementById('prompt-textarea').focus();";
-constexpr const char* SelectPromptBox = "document.getElementById('prompt-textarea').select();";
-constexpr const char* PressSend = "document.getElementsByClassName('text-white')[0].click();";
 constexpr const char* BeforeSendingFile = files::ChatBeforeSending;
 constexpr const char* ReplyPageFile = files::ChatReplyPage;
 constexpr const char* StartChat = "startchat";
@@ -85,7 +82,7 @@ std::optional<WebReplyCut> cut_web_reply(std::string_view page)
 
 std::string prompt_script(std::string_view prompt)
 {
-    return "document.getElementById('prompt-textarea').value = " + script_literal(prompt) + ";";
+    return page_scripts::set_prompt_box(script_literal(prompt));
 }
 
 WebChat::WebChat(Form& form, ActivityLog& log, Browser& browser, SessionState& session, std::string chat_app_address)
@@ -95,7 +92,7 @@ WebChat::WebChat(Form& form, ActivityLog& log, Browser& browser, SessionState& s
 
 std::string WebChat::read_page()
 {
-    return m_browser.eval_script(ReadPage);
+    return m_browser.eval_script(page_scripts::BodyMarkup);
 }
 
 bool WebChat::open_new_chat()
@@ -129,7 +126,7 @@ void WebChat::on_timer1()
 {
     m_form.set_timer1_enabled(false);
     ++m_session.chat_wait_seconds;
-    m_form.set_text("Text50", std::to_string(m_session.chat_wait_seconds));
+    m_form.set_text(controls::ChatWaitSeconds, std::to_string(m_session.chat_wait_seconds));
     if (m_session.chat_wait_seconds > OvertimeAfterSeconds) {
         ++m_session.chat_wait_overtime;
     }
@@ -170,9 +167,9 @@ std::string WebChat::ask_chat_web(const std::string& prompt, const std::string& 
         m_form.delay(100);
         m_browser.focus_browser();
         m_form.delay(1);
-        m_browser.run_script(FocusPromptBox);
+        m_browser.run_script(page_scripts::FocusPromptBox);
         m_form.delay(1);
-        m_browser.run_script(SelectPromptBox);
+        m_browser.run_script(page_scripts::SelectPromptBox);
         m_form.delay(1);
         m_browser.run_script(prompt_script(prompt));
         m_form.delay(5);
@@ -191,7 +188,7 @@ std::string WebChat::ask_chat_web(const std::string& prompt, const std::string& 
             return ChatStop;
         }
         m_form.delay(50);
-        m_browser.run_script(PressSend);
+        m_browser.run_script(page_scripts::PressSend);
         m_form.delay(100);
         if (read_page() == before_sending) {
             m_log.lp1("No change on GPTChat click");

@@ -1,10 +1,11 @@
 #include "core/harvest/product_reader.h"
 
+#include "core/files/line_file.h"
 #include "core/harvest/picture_download.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
+#include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
-#include "core/files/line_file.h"
 #include "core/text/strings.h"
 #include "core/files/working_files.h"
 
@@ -14,7 +15,6 @@ namespace qf {
 
 namespace {
 
-constexpr const char* Markup = "document.body.innerHTML";
 constexpr std::string_view NotFoundLogo = "<a href=\"/ref=cs_404_logo\">";
 constexpr std::string_view NotFoundText =
     "We\xE2\x80\x99re sorry. The Web address you entered is not a functioning page on our site.";
@@ -23,7 +23,6 @@ constexpr std::string_view ExcludedNotice =
     "direct linking to this product. Please direct customers to another product or the category for this product "
     "instead.";
 constexpr std::string_view ShortLinkArea = "class=\"amzn-ss-text-shortlink-textarea\">";
-constexpr const char* SiteStripeClick = "document.getElementsByClassName('a-declarative')[0].click();";
 
 // A value of the details file is one line: a line break inside it would end the record and start a
 // line of its own, which the page assembly would then read as a record of any key.
@@ -181,7 +180,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
             m_form.message_box("Goto linkagain:");
             return false;
         }
-        const std::string loading = m_browser.eval_script(Markup);
+        const std::string loading = m_browser.eval_script(page_scripts::BodyMarkup);
         write_snapshot(m_app_folder / files::ProductCheckSnapshot, loading);
         switch (judge_loading_page(loading)) {
         case PageVerdict::NotFound:
@@ -197,15 +196,15 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     }
     m_form.delay(200);
     m_log.lp1("Saving html file");
-    write_snapshot(m_app_folder / files::ProductSnapshot, m_browser.eval_script(Markup));
+    write_snapshot(m_app_folder / files::ProductSnapshot, m_browser.eval_script(page_scripts::BodyMarkup));
 
     m_log.lp1("Click the link..");
     m_form.delay(200);
-    m_browser.run_script(SiteStripeClick);
+    m_browser.run_script(page_scripts::SiteStripeClick);
     m_form.delay(500);
 
     m_log.lp1("Capture the link..");
-    const std::string markup = m_browser.eval_script(Markup);
+    const std::string markup = m_browser.eval_script(page_scripts::BodyMarkup);
     write_snapshot(m_app_folder / files::ProductLinkSnapshot, markup);
     m_log.lp1("Looking for the link...");
     const auto area = markup.find(ShortLinkArea);
@@ -231,7 +230,8 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         }
     }
 
-    const TitleCuts cuts = cut_title(markup, m_form.checked("Check3"), [this] { m_form.do_events(); });
+    const TitleCuts cuts =
+        cut_title(markup, m_form.checked(controls::LimitTitleFirstComma), [this] { m_form.do_events(); });
     if (cuts.after_comma) {
         append_line(details_temp, key("1-pdtitle", slot) + *cuts.after_comma);
     }

@@ -1,10 +1,11 @@
 #include "core/harvest/store_harvest.h"
 
+#include "core/files/line_file.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/html_links.h"
+#include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
-#include "core/files/line_file.h"
 #include "core/text/number.h"
 #include "core/text/strings.h"
 #include "core/files/working_files.h"
@@ -13,7 +14,6 @@ namespace qf {
 
 namespace {
 constexpr const char* SignedOutMarker = "nav-progressive-content\">Hello, sign in";
-constexpr const char* Markup = "document.body.innerHTML";
 } // namespace
 
 StoreHarvest::StoreHarvest(Form& form, ActivityLog& log, Browser& browser, const HtmlLinks& parser,
@@ -32,14 +32,14 @@ void StoreHarvest::begin_run()
 bool StoreHarvest::check_store_login()
 {
     m_browser.set_zoom(0.5);
-    m_browser.navigate(m_form.text("Text25"));
+    m_browser.navigate(m_form.text(controls::AmazonStartUrl));
     m_form.delay(50);
-    const std::string markup = m_browser.eval_script(Markup);
+    const std::string markup = m_browser.eval_script(page_scripts::BodyMarkup);
     write_snapshot(m_files.app_folder / files::ProductLinkSnapshot, markup);
     if (contains(markup, SignedOutMarker)) {
         m_log.lp1("You're not logged in, please log in now");
         m_form.message_box("You're not logged in, please log in now");
-        m_form.disable_all_ctrls(true);
+        m_form.unlock_all_buttons();
         return false;
     }
     m_log.lp1("Log in detected");
@@ -49,23 +49,23 @@ bool StoreHarvest::check_store_login()
 
 void StoreHarvest::ensure_page_parameter()
 {
-    const std::string start = m_form.text("Text25");
+    const std::string start = m_form.text(controls::AmazonStartUrl);
     if (!contains(start, "&page=")) {
-        m_form.set_text("Text25", start + "&page=");
+        m_form.set_text(controls::AmazonStartUrl, start + "&page=");
     }
 }
 
 void StoreHarvest::wait_for_continue()
 {
     m_form.delay(50);
-    m_form.set_enabled("Command9", true);
+    m_form.set_enabled(controls::Continue, true);
     m_form.set_continue_highlight(true);
     m_log.lp1("Scroll the browser screen to load more items...");
     m_log.lp1("Then press Continue");
     while (!m_form.flags().continue_pressed) {
         m_form.delay(10);
     }
-    m_form.set_enabled("Command9", false);
+    m_form.set_enabled(controls::Continue, false);
     m_form.set_continue_highlight(false);
 }
 
@@ -75,24 +75,24 @@ void StoreHarvest::harvest_links(bool links_only)
     m_browser.set_zoom(0.5);
     if (links_only) {
         ensure_page_parameter();
-        m_browser.navigate(m_form.text("Text25") + std::to_string(m_link_page));
+        m_browser.navigate(m_form.text(controls::AmazonStartUrl) + std::to_string(m_link_page));
     } else {
-        m_browser.navigate(m_form.text("Text25"));
+        m_browser.navigate(m_form.text(controls::AmazonStartUrl));
         wait_for_continue();
     }
 
     m_log.lp1("Saving html file");
-    const std::string markup = m_browser.eval_script(Markup);
+    const std::string markup = m_browser.eval_script(page_scripts::BodyMarkup);
     write_snapshot(m_files.app_folder / files::BestSellerSnapshot, markup);
 
     if (!m_list_cleared) {
         remove_file(m_files.list());
         m_list_cleared = true;
     }
-    const auto accepted = accept_links(m_parser, markup, m_form.text("Text7"), m_table);
+    const auto accepted = accept_links(m_parser, markup, m_form.text(controls::AmazonCountry), m_table);
     bool list_saved = true;
     bool archive_saved = true;
-    const auto archive = m_files.archive(m_form.text("Text22"));
+    const auto archive = m_files.archive(m_form.text(controls::GeneralSubject));
     for (const auto& link : accepted) {
         m_log.lp1(link);
         list_saved = append_line(m_files.list(), link) && list_saved;
@@ -124,7 +124,7 @@ bool StoreHarvest::advance_link_page()
     ensure_page_parameter();
     ++m_link_page;
     m_log.lp1("Grab links only page: " + std::to_string(m_link_page));
-    return m_link_page > leading_integer(m_form.text("Text32"));
+    return m_link_page > leading_integer(m_form.text(controls::LinkPageLimit));
 }
 
 void StoreHarvest::save_link_table()
@@ -139,7 +139,7 @@ void StoreHarvest::save_link_table()
         m_log.lp1(failure);
         m_form.message_box(failure);
     }
-    m_form.disable_all_ctrls(true);
+    m_form.unlock_all_buttons();
 }
 
 std::optional<std::string> StoreHarvest::take_next_link()

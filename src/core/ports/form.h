@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/ports/controls.h"
+
 #include <functional>
 #include <string>
-#include <string_view>
 
 namespace qf {
 
@@ -22,28 +23,28 @@ struct FormFlags
     bool page_loaded = false;
 };
 
-// The main window as the logic sees it. Controls are named as on the window (Text25, Check1,
-// Option2, Command5); a name that is not a control of that kind is a programming error and is
-// ignored by the adapters (reads give "" or false).
+// The main window as the logic sees it. Controls are addressed by their handles (core/ports/controls.h),
+// one type per kind of control, so only a declared control of the right kind can be named.
 class Form
 {
 public:
     virtual ~Form() = default;
 
     // Current text of a text box, as the user left it. Never fails.
-    virtual std::string text(std::string_view control) const = 0;
-    virtual void set_text(std::string_view control, const std::string& value) = 0;
+    virtual std::string text(controls::TextBox box) const = 0;
+    virtual void set_text(controls::TextBox box, const std::string& value) = 0;
 
     // State of a check box or option button.
-    virtual bool checked(std::string_view control) const = 0;
-    virtual void set_checked(std::string_view control, bool on) = 0;
+    virtual bool checked(controls::Toggle control) const = 0;
+    virtual void set_checked(controls::Toggle control, bool on) = 0;
 
-    // Enables or disables one command button by name.
-    virtual void set_enabled(std::string_view button, bool enabled) = 0;
-    virtual bool is_enabled(std::string_view button) const = 0;
-    // Sets the enabled state of every command button of the window, visible or not; no other
-    // kind of control is touched, so the settings stay editable while a run holds the lock.
-    virtual void disable_all_ctrls(bool enabled) = 0;
+    // Enables or disables one command button.
+    virtual void set_enabled(controls::CommandButton button, bool enabled) = 0;
+    virtual bool is_enabled(controls::CommandButton button) const = 0;
+    // Disables (lock) or enables (unlock) every command button of the window, visible or not; no
+    // other kind of control is touched, so the settings stay editable while a run holds the lock.
+    virtual void lock_all_buttons() = 0;
+    virtual void unlock_all_buttons() = 0;
     // Continue (Command9) shown green while a step waits for it; false gives back the system colour.
     virtual void set_continue_highlight(bool green) = 0;
     // The prompt and reply panes (Text27, Text26) over the browser.

@@ -1,11 +1,12 @@
 #include "core/run/build_run.h"
 
 #include "core/files/current_page.h"
+#include "core/files/line_file.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
+#include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 #include "core/text/number.h"
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
@@ -23,7 +24,7 @@ constexpr const char* ChatLoginMarker = "justify-center\">Log in";
 
 void unlock_all(Form& form)
 {
-    form.disable_all_ctrls(true);
+    form.unlock_all_buttons();
 }
 
 } // namespace
@@ -38,15 +39,15 @@ std::string make_run_name(const Clock& clock, const LocalDateTime& when)
 RunEnd BuildRun::run()
 {
     Form& form = m.form;
-    form.disable_all_ctrls(false);
-    form.set_enabled("Command5", true);
-    form.set_enabled("Command3", true);
+    form.lock_all_buttons();
+    form.set_enabled(controls::StopBuild, true);
+    form.set_enabled(controls::Quit, true);
 
-    if (form.checked("Option2")) {
+    if (form.checked(controls::ChatGptFree)) {
         m.browser.set_zoom(0.4);
         m.browser.navigate(m.chat_app_address);
         form.delay(100);
-        const std::string markup = m.browser.eval_script("document.body.innerHTML");
+        const std::string markup = m.browser.eval_script(page_scripts::BodyMarkup);
         write_snapshot(m.session.app_folder / files::ChatLoginSnapshot, markup);
         if (contains(markup, ChatLoginMarker)) {
             form.message_box("Not logged in to free version of ChatGPT, signup and login..");
@@ -59,10 +60,10 @@ RunEnd BuildRun::run()
     m_not_well_formed.clear();
     m_start_ms = m.clock.monotonic_ms();
 
-    if (!form.checked("Check2")) {
+    if (!form.checked(controls::GetLinksOnly)) {
         start_run_folder();
         const std::string question =
-            "PostId Number in wordpress will start at: " + form.text("Text6") + " is this correct?";
+            "PostId Number in wordpress will start at: " + form.text(controls::PostIdStart) + " is this correct?";
         if (!form.ask_yes_no(question)) {
             form.message_box("Enter the starting Post Id Start number first");
             unlock_all(form);
@@ -74,11 +75,11 @@ RunEnd BuildRun::run()
     FormFlags& flags = form.flags();
     flags.stop_requested = false;
     m.session.chat_wait_seconds = 0;
-    m.session.post_id_counter = leading_integer(form.text("Text6"));
+    m.session.post_id_counter = leading_integer(form.text(controls::PostIdStart));
     flags.continue_pressed = false;
     form.set_panes_visible(false);
 
-    if (!form.checked("Check1")) {
+    if (!form.checked(controls::ContinueBuild)) {
         m.settings.save_settings();
     }
 
@@ -108,18 +109,18 @@ bool BuildRun::harvest_loop(RunEnd& end)
 {
     Form& form = m.form;
     for (;;) {
-        if (form.checked("Check1")) {
+        if (form.checked(controls::ContinueBuild)) {
             m.session.post_id_counter = read_current_page(m.session.app_folder) + 1;
-            form.set_text("Text6", std::to_string(m.session.post_id_counter));
-            form.set_text("Text5", "1");
+            form.set_text(controls::PostIdStart, std::to_string(m.session.post_id_counter));
+            form.set_text(controls::CurrentPage, "1");
         } else {
-            m.harvest.harvest_links(form.checked("Check2"));
+            m.harvest.harvest_links(form.checked(controls::GetLinksOnly));
             if (form.flags().stop_requested) {
                 end = stop_exit();
                 return false;
             }
         }
-        if (!form.checked("Check2")) {
+        if (!form.checked(controls::GetLinksOnly)) {
             return true;
         }
         if (m.harvest.advance_link_page()) {
@@ -141,11 +142,11 @@ RunEnd BuildRun::page_loop()
         start_run_folder();
     }
     const fs::path final_output_folder = m_run_folder / files::FinalOutputFolder;
-    const long long page_count = leading_integer(form.text("Text4"));
+    const long long page_count = leading_integer(form.text(controls::PagesToBuild));
 
     for (int page = 1; page <= page_count; ++page) {
-        form.set_text("Text5", std::to_string(page));
-        const std::string subject = form.text("Text22");
+        form.set_text(controls::CurrentPage, std::to_string(page));
+        const std::string subject = form.text(controls::GeneralSubject);
         const fs::path subject_folder = m_run_folder / safe_name_part(subject);
         const fs::path page_folder = subject_folder / ("page-" + std::to_string(page));
 
@@ -159,9 +160,9 @@ RunEnd BuildRun::page_loop()
         remove_file(m.session.app_folder / files::LinkListTemp);
         make_folder(final_output_folder);
 
-        const long long slot_count = leading_integer(form.text("Text20"));
+        const long long slot_count = leading_integer(form.text(controls::ProductCount));
         for (int slot = 0; slot < slot_count; ++slot) {
-            form.set_text("Text23", std::to_string(slot + 1));
+            form.set_text(controls::CurrentProductLink, std::to_string(slot + 1));
             for (;;) {
                 const auto link = m.harvest.take_next_link();
                 if (!link) {
@@ -225,7 +226,7 @@ RunEnd BuildRun::report(RunEnd end)
     m.log.lp1(plain_number_text(minutes));
     m.log.lp1("Started: " + m.clock.time_text(m_start_time) + "  Finished: " + m.clock.time_text(m.clock.now()));
     m.log.lp1("Completed");
-    std::string message = "Completed Built " + form.text("Text5") + " Pages in " + m_run_name;
+    std::string message = "Completed Built " + form.text(controls::CurrentPage) + " Pages in " + m_run_name;
     if (!m_not_well_formed.empty()) {
         // The user must know before importing that the importer would drop these files.
         message += "\n\nNot well-formed XML, the importer would drop these files:";
@@ -234,7 +235,7 @@ RunEnd BuildRun::report(RunEnd end)
         }
     }
     form.message_box(message);
-    form.set_text("Text5", "0");
+    form.set_text(controls::CurrentPage, "0");
     form.delay(50);
     unlock_all(form);
     return end;

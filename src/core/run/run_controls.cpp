@@ -13,7 +13,7 @@ void RunControls::stop_build()
 {
     m_form.flags().stop_requested = true;
     m_log.lp1("STOP BUILD HAS BEEN PRESSED..");
-    m_form.set_enabled("Command5", false);
+    m_form.set_enabled(controls::StopBuild, false);
 }
 
 void RunControls::continue_build()
@@ -24,7 +24,7 @@ void RunControls::continue_build()
 void apply_recorded_post_id(Form& form, SessionState& session)
 {
     session.post_id_counter = read_current_page(session.app_folder) + 1;
-    form.set_text("Text6", std::to_string(session.post_id_counter));
+    form.set_text(controls::PostIdStart, std::to_string(session.post_id_counter));
 }
 
 } // namespace qf

@@ -23,10 +23,15 @@ constexpr int ChatBackEndLine = 24;
 constexpr int ContinueBuildLine = 25;
 
 // The text box behind each of lines 1 to 23.
-constexpr std::array<const char*, 23> TextLines{
-    "Text1",  "Text2",  "Text3",  "Text4",  "Text5",  "Text6",  "Text7",  "Text8",
-    "Text9",  "Text10", "Text11", "Text12", "Text13", "Text14", "Text15", "Text16",
-    "Text17", "Text22", "Text20", "Text25", "Text29", "Text30", "Text37",
+constexpr std::array<controls::TextBox, 23> TextLines{
+    controls::PriceLinkText,     controls::SmallImageHeight,    controls::BigImageHeight,
+    controls::PagesToBuild,      controls::CurrentPage,         controls::PostIdStart,
+    controls::AmazonCountry,     controls::PromptH1Title,       controls::PromptH1Paragraph,
+    controls::PromptH2Title,     controls::PromptParagraph1,    controls::PromptH3Title,
+    controls::PromptParagraph2,  controls::PromptMiscSummary,   controls::PromptProductSummary,
+    controls::PromptProductMake, controls::PromptBestSummary,   controls::GeneralSubject,
+    controls::ProductCount,      controls::AmazonStartUrl,      controls::ApiKey,
+    controls::WebsiteDomain,     controls::WebsiteImagesFolder,
 };
 
 } // namespace
@@ -42,24 +47,24 @@ void Preferences::save_settings()
             lines.push_back("-" + m_form.text(TextLines[static_cast<std::size_t>(number - 1)]));
         }
     }
-    lines.push_back(m_form.checked("Option1") ? "-1" : "-2");
-    lines.push_back(m_form.checked("Check1") ? "-1" : "-0");
+    lines.push_back(m_form.checked(controls::ChatGptApi) ? "-1" : "-2");
+    lines.push_back(m_form.checked(controls::ContinueBuild) ? "-1" : "-0");
     if (!write_lines(m_app_folder / PrefsFile, lines)) {
         m_log.lp1("Could not save " + (m_app_folder / PrefsFile).string());
     }
 
     // current-page.txt keeps the Post ID start text as the user typed it, not its number.
-    if (!write_current_page(m_app_folder, "0", m_form.text("Text6"))) {
+    if (!write_current_page(m_app_folder, "0", m_form.text(controls::PostIdStart))) {
         m_log.lp1("Could not save " + (m_app_folder / files::CurrentPage).string());
     }
 }
 
 void Preferences::save_prefs()
 {
-    m_form.disable_all_ctrls(false);
+    m_form.lock_all_buttons();
     save_settings();
     m_form.delay(50);
-    m_form.disable_all_ctrls(true);
+    m_form.unlock_all_buttons();
 }
 
 void Preferences::reset_prefs()
@@ -94,31 +99,31 @@ void Preferences::apply_line(int number, const std::string& line)
     if (number == ChatBackEndLine) {
         // The whole line is searched, prefix included; "2" wins over "1" when both are there.
         if (contains(line, "1")) {
-            m_form.set_checked("Option1", true);
+            m_form.set_checked(controls::ChatGptApi, true);
         }
         if (contains(line, "2")) {
-            m_form.set_checked("Option2", true);
+            m_form.set_checked(controls::ChatGptFree, true);
         }
         return;
     }
     if (number == ContinueBuildLine) {
         if (contains(line, "1")) {
-            m_form.set_checked("Check1", true);
+            m_form.set_checked(controls::ContinueBuild, true);
         }
         if (contains(line, "0")) {
-            m_form.set_checked("Check1", false);
+            m_form.set_checked(controls::ContinueBuild, false);
         }
         return;
     }
     // Whatever the first character is, it is the prefix.
     const std::string value = line.empty() ? std::string() : line.substr(1);
-    const char* control = TextLines[static_cast<std::size_t>(number - 1)];
+    const controls::TextBox control = TextLines[static_cast<std::size_t>(number - 1)];
     m_form.set_text(control, number == ApiKeyLine ? api_key_from(value) : value);
 }
 
 std::string Preferences::api_key_line_value()
 {
-    const std::string key = m_form.text("Text29");
+    const std::string key = m_form.text(controls::ApiKey);
     if (key.empty()) {
         return {};
     }

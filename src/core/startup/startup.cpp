@@ -1,19 +1,20 @@
 #include "core/startup/startup.h"
 
+#include "core/files/line_file.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/http.h"
 #include "core/ports/instance_lock.h"
+#include "core/ports/page_scripts.h"
 #include "core/ports/process_start.h"
 #include "core/ports/signature_check.h"
 #include "core/ports/startup_window.h"
 #include "core/run/activity_log.h"
-#include "core/settings/preferences.h"
 #include "core/run/run_controls.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
-#include "core/text/number.h"
 #include "core/settings/addresses.h"
+#include "core/settings/preferences.h"
+#include "core/text/number.h"
 #include "core/text/strings.h"
 
 #include <system_error>
@@ -95,13 +96,13 @@ StartupEnd Startup::window_load()
 
     apply_recorded_post_id(m.form, m.session);
     // Nothing is being built yet: the page counter shows 0 until a run fills it.
-    m.form.set_text("Text5", "0");
+    m.form.set_text(controls::CurrentPage, "0");
     return StartupEnd::Ready;
 }
 
 StartupEnd Startup::startup_checks()
 {
-    m.form.disable_all_ctrls(false);
+    m.form.lock_all_buttons();
     if (m.program_name == ProgramFiles::UpdaterName) {
         return updater_stage();
     }
@@ -141,8 +142,8 @@ StartupEnd Startup::startup_checks()
         }
     }
 
-    m.form.disable_all_ctrls(true);
-    m.form.set_enabled("Command3", true);
+    m.form.unlock_all_buttons();
+    m.form.set_enabled(controls::Quit, true);
     m.log.lp1("All good...");
     return StartupEnd::Ready;
 }
@@ -152,7 +153,7 @@ bool Startup::internet_check()
     m_browser->set_zoom(0.4);
     m_browser->navigate(m.addresses.maker_home_page());
     m.form.delay(100);
-    const std::string html = m_browser->eval_script("document.body.innerHTML");
+    const std::string html = m_browser->eval_script(page_scripts::BodyMarkup);
     return contains(html, m.addresses.maker_home_marker());
 }
 

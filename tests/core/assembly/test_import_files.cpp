@@ -45,7 +45,7 @@ TEST(FinishPage, ThreePagesFromTwoHundredFifty)
     build_pages(page, 3);
 
     EXPECT_EQ(page.session.post_id_counter, 253);
-    EXPECT_EQ(page.form.text("Text6"), "253");
+    EXPECT_EQ(page.form.text(controls::PostIdStart), "253");
     const auto logged = page.form.log_messages();
     EXPECT_THAT(logged, Contains("New post id: 251"));
     EXPECT_THAT(logged, Contains("New post id: 252"));
@@ -211,7 +211,7 @@ TEST(FinishPage, AddressTokensAndOnlyAsciiInTheFiles)
     page.write_template("**CHANGEPOSTID**|**LINKTITLE**|**DOMAINONLY**|**LINK-TITLE-ONLY**|H1-paragraph\n");
     page.write_output({"H1-title=Best Wireless Earbuds, Tested!", "",
                        "H1-paragraph=Caf\xC3\xA9 \xE2\x80\x9Cquiet\xE2\x80\x9D buds \xE2\x80\x94 na\xC3\xAFve & fine"});
-    page.form.set_text("Text6", "999"); // the run's counter counts, not the field
+    page.form.set_text(controls::PostIdStart, "999"); // the run's counter counts, not the field
     page.session.post_id_counter = 41;
     page.assembler.fill_page_template(page.page_folder);
     page.assembler.finish_page(1, page.page_folder, page.final_folder);
@@ -220,7 +220,7 @@ TEST(FinishPage, AddressTokensAndOnlyAsciiInTheFiles)
                                  "Best-Wireless-Earbuds,-Tested!|Caf quiet buds  nave &amp; fine\r\n";
     EXPECT_EQ(read_file(page.page_folder / "awebpage_to_load.xml"), expected);
     EXPECT_EQ(read_file(page.final_folder / "awebpage_to_load-1.xml"), expected);
-    EXPECT_EQ(page.form.text("rtb1"), page.assembler.page_text());
+    EXPECT_EQ(page.form.text(controls::PageText), page.assembler.page_text());
     EXPECT_EQ(page.assembler.page_text(), expected.substr(0, expected.size() - 2) + "\n")
         << "the page keeps its own line ends";
 }

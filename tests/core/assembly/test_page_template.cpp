@@ -139,7 +139,7 @@ TEST(FillPageTemplate, TokenCases)
         }
         page.assembler.fill_page_template(page.page_folder);
         EXPECT_EQ(page.assembler.page_text(), in_cdata(c.page));
-        EXPECT_EQ(page.form.text("rtb1"), in_cdata(c.page)) << "the window holds the page text";
+        EXPECT_EQ(page.form.text(controls::PageText), in_cdata(c.page)) << "the window holds the page text";
     }
 }
 

@@ -100,7 +100,7 @@ TEST(PlacePictures, CopiesAddressesAndSizes)
                                               folder + "14122024094712-3.jpg " + folder +
                                               "14122024094712-3.jpg 172 129 400 300]\n"
                                               "[image-5-small image-5-big ww300-5 hh169-5 ww522-5 hh260-5]\n");
-    EXPECT_EQ(page.form.text("rtb1"), page.assembler.page_text());
+    EXPECT_EQ(page.form.text(controls::PageText), page.assembler.page_text());
 
     for (const auto& [n, bytes] : {std::pair{0, "first picture"}, {1, "second picture"}, {3, "fourth picture"}}) {
         const std::string copy = "14122024094712-" + std::to_string(n) + ".jpg";
@@ -127,9 +127,9 @@ TEST(PlacePictures, SettingsAtTheMomentOfUseAndPicturesThatCannotBeRead)
     page.write_picture("image-0.jpg");
     page.write_picture("image-1.jpg", "not a picture");
     page.pictures.sizes = {{"image-0.jpg", {500, 500}}};
-    page.form.set_text("Text37", "https://cdn.example.com/up");
-    page.form.set_text("Text2", "299.5");
-    page.form.set_text("Text3", "1000");
+    page.form.set_text(controls::WebsiteImagesFolder, "https://cdn.example.com/up");
+    page.form.set_text(controls::SmallImageHeight, "299.5");
+    page.form.set_text(controls::BigImageHeight, "1000");
     page.assembler.fill_page_template(page.page_folder);
     page.assembler.place_pictures_with_stamp(page.page_folder, page.final_folder, "777");
 

@@ -99,7 +99,7 @@ struct Front
 TEST(ChatFront, ApiModeFiltersLogsAndPausesWithThePanesShown)
 {
     Front f;
-    f.form.set_checked("Option1", true);
+    f.form.set_checked(controls::ChatGptApi, true);
     f.exclude("Certainly! \r\nIn summary, \r\n");
     f.http.respond(Endpoint, 200, Front::completion(R"(\n\nCertainly! The speaker is loud. In summary, buy it.)"));
     long ticks_after_reply = -1;
@@ -126,7 +126,7 @@ TEST(ChatFront, ApiModeFiltersLogsAndPausesWithThePanesShown)
 TEST(ChatFront, TheExclusionFileIsReadAtEveryCall)
 {
     Front f;
-    f.form.set_checked("Option1", true);
+    f.form.set_checked(controls::ChatGptApi, true);
     f.http.respond(Endpoint, 200, Front::completion(R"(\n\nGreat question! Bass is strong.)"));
     // No file: nothing is removed.
     EXPECT_EQ(f.front.ask_chat("p", "startchat"), "Great question! Bass is strong.");
@@ -139,7 +139,7 @@ TEST(ChatFront, TheExclusionFileIsReadAtEveryCall)
 TEST(ChatFront, ApiSentinelAndEmptyRepliesPassThroughTheFilter)
 {
     Front f;
-    f.form.set_checked("Option1", true);
+    f.form.set_checked(controls::ChatGptApi, true);
     f.exclude("-NOW\r\n");
     f.http.respond(Endpoint, 429,
                    "{\"error\": {\"message\": \"You exceeded your current quota, please check your "

@@ -87,7 +87,7 @@ TEST(CompletionRequest, EveryAttemptSendsTheSameRequestWithTheKeyOnlyInItsHeader
 {
     for (const std::string key : {"", "sk-test-abcdefghijklmnop"}) {
         Client c;
-        c.form.set_text("Text29", key);
+        c.form.set_text(controls::ApiKey, key);
         c.http.respond(Endpoint, 200, completion("compact-short.json"));
         c.http.respond(Endpoint, 200, completion("pretty-two-newlines.json"));
         EXPECT_EQ(c.client.ask_chat_api("Say \"hi\""), "These headphones last a whole day on one charge.");
@@ -132,8 +132,8 @@ TEST(CompletionTrimming, RepliesCutFromResponses)
         Client c;
         c.http.respond(Endpoint, 200, completion(k.file));
         EXPECT_EQ(c.client.ask_chat_api("prompt"), k.reply) << k.file;
-        EXPECT_EQ(c.form.text("Text26"), k.reply) << k.file;
-        EXPECT_EQ(c.form.text("Text27"), "prompt");
+        EXPECT_EQ(c.form.text(controls::ReplyPane), k.reply) << k.file;
+        EXPECT_EQ(c.form.text(controls::PromptPane), "prompt");
         EXPECT_EQ(read_lines(c.app / "cresp.txt"), std::vector<std::string>{k.reply}) << k.file;
         EXPECT_EQ(read_file(c.app / "chatgpt-api-response.txt"), completion(k.file) + "\r\n");
         EXPECT_EQ(c.http.calls().size(), 1u) << k.file;
@@ -305,7 +305,7 @@ TEST(CompletionKey, NeverReachesTheLogTheFilesOrTheWindow)
 {
     const std::string key = "sk-proj-Secret0123456789abcdefXYZ";
     Client c;
-    c.form.set_text("Text29", key);
+    c.form.set_text(controls::ApiKey, key);
     // A service that echoes the whole key back, first in an error, then in the completion.
     c.http.respond(Endpoint, 401, R"({"error": {"message": "Incorrect API key provided: )" + key + R"("}})");
     EXPECT_EQ(c.client.ask_chat_api("p"), "");
@@ -323,7 +323,7 @@ TEST(CompletionKey, NeverReachesTheLogTheFilesOrTheWindow)
     for (const auto& entry : fs::directory_iterator(c.app.path())) {
         EXPECT_THAT(read_file(entry.path()).value_or(""), Not(HasSubstr(key))) << entry.path();
     }
-    for (const char* pane : {"Text26", "Text27"}) {
+    for (const controls::TextBox pane : {controls::ReplyPane, controls::PromptPane}) {
         EXPECT_THAT(c.form.text(pane), Not(HasSubstr(key)));
     }
     EXPECT_THAT(c.http.calls().back().request.body, Not(HasSubstr(key)));
@@ -333,7 +333,7 @@ TEST(TestChatApi, RejectedKeyTellsTheUserTwiceAndUnlocksTheButtons)
 {
     Client c;
     c.http.handle([&](const std::string&, const HttpRequest& request) {
-        EXPECT_FALSE(c.form.is_enabled("Command2")) << "the buttons are locked while the request runs";
+        EXPECT_FALSE(c.form.is_enabled(controls::BuildPages)) << "the buttons are locked while the request runs";
         EXPECT_EQ(request.body, completion_request_body("What are the main headlines today?"));
         return HttpResponse{true, 401, completion("incorrect-key.json"), {}};
     });
@@ -343,7 +343,7 @@ TEST(TestChatApi, RejectedKeyTellsTheUserTwiceAndUnlocksTheButtons)
                             "No Response, are you sure you're API key is correct and has a balance??"));
     EXPECT_TRUE(c.form.all_buttons_enabled());
     EXPECT_TRUE(c.form.panes_visible());
-    EXPECT_EQ(c.form.text("Text27"), "What are the main headlines today?");
+    EXPECT_EQ(c.form.text(controls::PromptPane), "What are the main headlines today?");
 }
 
 TEST(TestChatApi, AReplyIsShownWithoutAnyBox)
@@ -352,7 +352,8 @@ TEST(TestChatApi, AReplyIsShownWithoutAnyBox)
     c.http.respond(Endpoint, 200, completion("pretty-inner-newline.json"));
     test_chat_api(c.form, c.client);
     EXPECT_TRUE(c.form.dialogs().empty());
-    EXPECT_EQ(c.form.text("Text26"), R"(The sound is clear and rich.\nThe bass never gets muddy at high volume.)");
+    EXPECT_EQ(c.form.text(controls::ReplyPane),
+              R"(The sound is clear and rich.\nThe bass never gets muddy at high volume.)");
     EXPECT_TRUE(c.form.all_buttons_enabled());
 }
 

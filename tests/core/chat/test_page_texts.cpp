@@ -90,7 +90,7 @@ TEST(PageTexts, FiveProductsGiveTwentyTwoEntriesInOrder)
     EXPECT_EQ(page.chat.prompts[19], "write me a 2 paragraph review about Wireless Headphones Model 4");
     EXPECT_THAT(page.chat.modes, Not(Contains(::testing::Ne("startchat"))));
 
-    EXPECT_EQ(page.form.text("Text21"), "5");
+    EXPECT_EQ(page.form.text(controls::CurrentProduct), "5");
     const auto messages = page.form.log_messages();
     EXPECT_EQ(messages.front(), "Opening ChatGPT..");
     EXPECT_THAT(messages, Contains("aa=Wireless Headphones Model 3"));
@@ -161,10 +161,11 @@ TEST(PageTexts, StoredRepliesAndPromptsAsTheyStand)
         std::function<void(Page&)> check;
     };
     const Case cases[] = {
-        {"an emptied Text8 sends the subject alone", [](Page& p) { p.form.set_text("Text8", ""); }, 7, 7,
-         [](Page& p) { EXPECT_EQ(p.chat.prompts[0], Subject); }},
+        {"an emptied Text8 sends the subject alone", [](Page& p) { p.form.set_text(controls::PromptH1Title, ""); }, 7,
+         7, [](Page& p) { EXPECT_EQ(p.chat.prompts[0], Subject); }},
         {"no details file: the page prompts only", [](Page&) {}, 7, 7, [](Page&) {}},
-        {"Use ChatGPT off: nothing is sent or written", [](Page& p) { p.form.set_checked("Check8", false); }, 0, 0,
+        {"Use ChatGPT off: nothing is sent or written",
+         [](Page& p) { p.form.set_checked(controls::UseChatGpt, false); }, 0, 0,
          [](Page& p) { EXPECT_FALSE(fs::exists(p.folder / "a-output.txt")); }},
         {"NORESPONSE and an empty reply are stored like any text",
          [](Page& p) {

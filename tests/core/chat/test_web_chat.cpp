@@ -252,8 +252,8 @@ TEST(WebChatLimits, TheFirstLimitWaitLastsAbout3101SecondsWithText50Counting)
         if (!c.form.timer1_enabled() && enabled_at >= 0 && disabled_at < 0) {
             disabled_at = c.clock.monotonic_ms();
         }
-        if (text50.empty() || text50.back() != c.form.text("Text50")) {
-            text50.push_back(c.form.text("Text50"));
+        if (text50.empty() || text50.back() != c.form.text(controls::ChatWaitSeconds)) {
+            text50.push_back(c.form.text(controls::ChatWaitSeconds));
         }
     });
     EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "After the limit.</p></div><div class=");
@@ -298,7 +298,7 @@ TEST(WebChatLimits, ALimitRightAfterAnotherLastsAbout101Seconds)
     EXPECT_EQ(count(messages, "Limit reached wait 1hr"), 2);
     EXPECT_THAT(messages, Contains("22 checkgpttime=101"));
     EXPECT_THAT(messages, Contains("Goto chatagain 22"));
-    EXPECT_EQ(c.form.text("Text50"), "3202");
+    EXPECT_EQ(c.form.text(controls::ChatWaitSeconds), "3202");
 }
 
 TEST(WebChatLimits, TenThousandSecondsLetThePageThrough)

@@ -285,7 +285,7 @@ TEST(ReadProduct, ValuesWithLineBreaksStayOneLineEach)
 TEST(CutTitle, LimitOffWritesOnlyTheFinalTrace)
 {
     ReaderFixture f;
-    f.form.set_checked("Check3", false);
+    f.form.set_checked(controls::LimitTitleFirstComma, false);
     f.serve_product(Link, "Amazon.com: Brand X, Black, One Two Three Four Five Six Seven Eight Nine Ten : E");
     EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
     EXPECT_EQ(f.details_temp(),

@@ -43,11 +43,11 @@ struct HarvestFixture
     {
         // The user presses Continue as soon as it is offered.
         form.on_events([this] {
-            if (form.is_enabled("Command9")) {
+            if (form.is_enabled(qf::controls::Continue)) {
                 controls.continue_build();
             }
         });
-        form.disable_all_ctrls(false);
+        form.lock_all_buttons();
     }
 
     std::vector<std::string> list() const { return read_lines(app / "amlinks.txt").value_or(std::vector<std::string>{}); }
@@ -86,7 +86,7 @@ TEST(HarvestLinks, NormalModeWaitsForContinueThenListsTheProducts)
                                        product(2) + "/ref=zg_2"});
     bool green_while_waiting = false;
     f.form.on_events([&] {
-        if (f.form.is_enabled("Command9")) {
+        if (f.form.is_enabled(qf::controls::Continue)) {
             green_while_waiting = f.form.continue_green();
             f.controls.continue_build();
         }
@@ -95,7 +95,7 @@ TEST(HarvestLinks, NormalModeWaitsForContinueThenListsTheProducts)
     f.harvest.harvest_links(false);
 
     EXPECT_TRUE(green_while_waiting);
-    EXPECT_FALSE(f.form.is_enabled("Command9"));
+    EXPECT_FALSE(f.form.is_enabled(qf::controls::Continue));
     EXPECT_FALSE(f.form.continue_green());
     EXPECT_EQ(f.list(), (std::vector<std::string>{product(1), product(2)}));
     EXPECT_EQ(read_lines(f.app / "amlinksBluetooth-Headphones.txt"), f.list());
@@ -123,7 +123,7 @@ TEST(HarvestLinks, StopDuringTheContinueWaitWaitsForContinue)
 TEST(HarvestLinks, LinksOnlyOverNumberedPages)
 {
     HarvestFixture f;
-    f.form.set_text("Text32", "3");
+    f.form.set_text(qf::controls::LinkPageLimit, "3");
     for (int page = 1; page <= 3; ++page) {
         const std::string markup = "page " + std::to_string(page);
         f.browser.serve(Start + "&page=" + std::to_string(page), markup);
@@ -143,7 +143,7 @@ TEST(HarvestLinks, LinksOnlyOverNumberedPages)
     }
     EXPECT_EQ(pages, 3);
     EXPECT_EQ(f.form.ticks(), ticks_before) << "links-only mode reads each page as soon as it is loaded";
-    EXPECT_EQ(f.form.text("Text25"), Start + "&page=") << "the field gets the parameter once";
+    EXPECT_EQ(f.form.text(qf::controls::AmazonStartUrl), Start + "&page=") << "the field gets the parameter once";
     EXPECT_THAT(f.browser.visited(), ElementsAre(Start, Start + "&page=1", Start + "&page=2", Start + "&page=3"));
     EXPECT_EQ(f.form.log_messages().back(), "Grab links only page: 4");
 
@@ -174,17 +174,17 @@ TEST(HarvestLinks, LinksThatCannotBeSavedAreNotReportedSaved)
 TEST(HarvestLinks, PageParameterAlreadyThereIsLeftAlone)
 {
     HarvestFixture f;
-    f.form.set_text("Text25", Start + "?x=1&page=");
+    f.form.set_text(qf::controls::AmazonStartUrl, Start + "?x=1&page=");
     f.harvest.begin_run();
     f.harvest.harvest_links(true);
-    EXPECT_EQ(f.form.text("Text25"), Start + "?x=1&page=");
+    EXPECT_EQ(f.form.text(qf::controls::AmazonStartUrl), Start + "?x=1&page=");
     EXPECT_EQ(f.browser.visited().back(), Start + "?x=1&page=0");
 }
 
 TEST(HarvestLinks, FullTableDropsEveryFurtherLink)
 {
     HarvestFixture f;
-    f.form.set_text("Text25", Start + "&page=");
+    f.form.set_text(qf::controls::AmazonStartUrl, Start + "&page=");
     std::vector<std::string> many;
     for (int i = 0; i < 2100; ++i) {
         many.push_back(product(i));

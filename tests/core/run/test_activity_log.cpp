@@ -53,8 +53,8 @@ TEST(RunControls, StopWhileIdleSetsTheFlagLogsAndDisablesItself)
     controls.stop_build();
     EXPECT_TRUE(form.flags().stop_requested);
     EXPECT_EQ(form.log_items().back(), "1 STOP BUILD HAS BEEN PRESSED..");
-    EXPECT_FALSE(form.is_enabled("Command5"));
-    EXPECT_TRUE(form.is_enabled("Command2"));
+    EXPECT_FALSE(form.is_enabled(qf::controls::StopBuild));
+    EXPECT_TRUE(form.is_enabled(qf::controls::BuildPages));
 
     controls.continue_build();
     EXPECT_TRUE(form.flags().continue_pressed);
@@ -82,7 +82,7 @@ TEST(RecordedPostId, IsLineTwoPlusOne)
         SessionState session{folder.path()};
         apply_recorded_post_id(form, session);
         EXPECT_EQ(session.post_id_counter, c.expected) << (c.content ? c.content : "(no file)");
-        EXPECT_EQ(form.text("Text6"), std::to_string(c.expected));
+        EXPECT_EQ(form.text(qf::controls::PostIdStart), std::to_string(c.expected));
     }
 }
 

@@ -62,7 +62,7 @@ public:
         if (!signed_in) {
             m_log.lp1("You're not logged in, please log in now");
             m_form.message_box("You're not logged in, please log in now");
-            m_form.disable_all_ctrls(true);
+            m_form.unlock_all_buttons();
             return false;
         }
         link_page = 1;
@@ -79,7 +79,7 @@ public:
     {
         ++link_page;
         calls.push_back("advance_link_page");
-        return link_page > leading_integer(m_form.text("Text32"));
+        return link_page > leading_integer(m_form.text(qf::controls::LinkPageLimit));
     }
     void save_link_table() override
     {
@@ -129,7 +129,7 @@ public:
     {
         calls.push_back("finish_page " + std::to_string(page_number));
         ++m_session.post_id_counter;
-        m_form.set_text("Text6", std::to_string(m_session.post_id_counter));
+        m_form.set_text(qf::controls::PostIdStart, std::to_string(m_session.post_id_counter));
         finished_ids.push_back(m_session.post_id_counter);
         if (on_finish) {
             on_finish(page_number);
@@ -143,7 +143,7 @@ public:
     void save_settings() override
     {
         calls.push_back("save_settings");
-        write_lines(m_session.app_folder / "current-page.txt", {"0", m_form.text("Text6")});
+        write_lines(m_session.app_folder / "current-page.txt", {"0", m_form.text(qf::controls::PostIdStart)});
     }
 
     std::vector<long long> finished_ids;
@@ -179,7 +179,7 @@ struct RunFixture
 
     RunFixture()
     {
-        form.set_checked("Option1", true); // the completion API: no chat pre-check unless a test asks
+        form.set_checked(qf::controls::ChatGptApi, true); // the completion API: no chat pre-check unless a test asks
         fs::create_directory(app / "products");
     }
 
@@ -247,7 +247,7 @@ std::vector<ExitCase> exit_cases()
     return {
         {"free_chat_not_logged_in",
          [](RunFixture& f) {
-             f.form.set_checked("Option2", true);
+             f.form.set_checked(qf::controls::ChatGptFree, true);
              f.browser.serve(ChatAddress, "<div class=\"flex justify-center\">Log in</div>");
          },
          RunEnd::ChatNotLoggedIn,
@@ -277,8 +277,8 @@ std::vector<ExitCase> exit_cases()
          false},
         {"links_only_ending",
          [](RunFixture& f) {
-             f.form.set_checked("Check2", true);
-             f.form.set_text("Text32", "2");
+             f.form.set_checked(qf::controls::GetLinksOnly, true);
+             f.form.set_text(qf::controls::LinkPageLimit, "2");
          },
          RunEnd::LinksOnlyDone,
          {"Links saved, links Completed.."},
@@ -357,7 +357,7 @@ TEST_P(RunExits, LogAndMessagesAndUnlockAsTheExitSays)
     EXPECT_EQ(f.reported(), c.report);
     EXPECT_TRUE(f.form.all_buttons_enabled()) << "every exit unlocks all command buttons";
     if (c.report) {
-        EXPECT_EQ(f.form.text("Text5"), "0");
+        EXPECT_EQ(f.form.text(qf::controls::CurrentPage), "0");
     }
 }
 
@@ -370,15 +370,16 @@ TEST(BuildRun, LocksButtonsAndKeepsStopAndQuitUsableWhileRunning)
 {
     RunFixture f;
     f.add_links(5);
-    std::map<std::string, bool> seen;
+    std::map<std::string_view, bool> seen;
     f.steps.on_read = [&](int, const std::string&) {
-        for (const auto& button : test::FakeForm::command_buttons()) {
-            seen[button] = f.form.is_enabled(button);
+        for (const qf::controls::CommandButton button : qf::controls::AllCommandButtons) {
+            seen[button.name] = f.form.is_enabled(button);
         }
     };
     f.run();
-    for (const auto& [button, enabled] : seen) {
-        EXPECT_EQ(enabled, button == "Command5" || button == "Command3") << button;
+    ASSERT_EQ(seen.size(), qf::controls::AllCommandButtons.size());
+    for (const qf::controls::CommandButton button : qf::controls::AllCommandButtons) {
+        EXPECT_EQ(seen[button.name], button == qf::controls::StopBuild || button == qf::controls::Quit) << button.name;
     }
 }
 
@@ -403,8 +404,8 @@ TEST(BuildRun, StartClearsFlagsSavesSettingsAndHidesThePanes)
 TEST(BuildRun, ReadsEachPageIntoItsFolderAndRecordsIt)
 {
     RunFixture f;
-    f.form.set_text("Text4", "2");
-    f.form.set_text("Text20", "2");
+    f.form.set_text(qf::controls::PagesToBuild, "2");
+    f.form.set_text(qf::controls::ProductCount, "2");
     f.add_links(4);
     ASSERT_TRUE(write_lines(f.app / "amlinks-temp.txt", {"old"}));
 
@@ -419,9 +420,8 @@ TEST(BuildRun, ReadsEachPageIntoItsFolderAndRecordsIt)
     EXPECT_TRUE(fs::is_directory(f.run_folder / "final-output-folder"));
     EXPECT_FALSE(fs::exists(f.app / "amlinks-temp.txt"));
     EXPECT_EQ(read_file(f.app / "current-page.txt"), "2\r\n252\r\n");
-    EXPECT_THAT(f.steps.calls,
-                Contains("place_pictures 2 final-output-folder"));
-    EXPECT_EQ(f.form.text("Text23"), "2");
+    EXPECT_THAT(f.steps.calls, Contains("place_pictures 2 final-output-folder"));
+    EXPECT_EQ(f.form.text(qf::controls::CurrentProductLink), "2");
 }
 
 TEST(BuildRun, PageFolderStartsWithoutTheOldDetailsAndOutput)
@@ -441,7 +441,7 @@ TEST(BuildRun, PageFolderStartsWithoutTheOldDetailsAndOutput)
 TEST(BuildRun, RejectedLinkIsReplacedByTheNextForTheSameSlot)
 {
     RunFixture f;
-    f.form.set_text("Text20", "2");
+    f.form.set_text(qf::controls::ProductCount, "2");
     f.add_links(4);
     f.steps.rejected = {"https://www.amazon.com/Product-1/dp/B0EXAMPLE"};
     EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
@@ -454,8 +454,8 @@ TEST(BuildRun, RejectedLinkIsReplacedByTheNextForTheSameSlot)
 TEST(BuildRun, NoMoreLinksReportNamesThePageInProgress)
 {
     RunFixture f;
-    f.form.set_text("Text4", "3");
-    f.form.set_text("Text20", "2");
+    f.form.set_text(qf::controls::PagesToBuild, "3");
+    f.form.set_text(qf::controls::ProductCount, "2");
     f.add_links(3);
     EXPECT_EQ(f.run(), RunEnd::LinksUsedUp);
     EXPECT_EQ(f.dialog_texts().back(), "Completed Built 2 Pages in 10351214122023");
@@ -468,7 +468,7 @@ TEST(BuildRun, NoMoreLinksReportNamesThePageInProgress)
 TEST(BuildRun, ReportGivesElapsedMinutesAndTimes)
 {
     RunFixture f;
-    f.form.set_text("Text20", "1");
+    f.form.set_text(qf::controls::ProductCount, "1");
     f.add_links(1);
     // The slot's own wait is 50 ticks (500 ms); the product takes the rest of 752 s.
     f.steps.on_read = [&f](int, const std::string&) { f.clock.advance_ms(752000 - 500); };
@@ -483,17 +483,17 @@ TEST(BuildRun, ReportGivesElapsedMinutesAndTimes)
 TEST(BuildRun, ThreePagesReportTheRunName)
 {
     RunFixture f;
-    f.form.set_text("Text4", "3");
+    f.form.set_text(qf::controls::PagesToBuild, "3");
     f.add_links(15);
     EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
     EXPECT_EQ(f.dialog_texts().back(), "Completed Built 3 Pages in 10351214122023");
-    EXPECT_EQ(f.form.text("Text5"), "0");
+    EXPECT_EQ(f.form.text(qf::controls::CurrentPage), "0");
 }
 
 TEST(BuildRun, ReportNamesEveryFileThatIsNotWellFormedOnce)
 {
     RunFixture f;
-    f.form.set_text("Text4", "3");
+    f.form.set_text(qf::controls::PagesToBuild, "3");
     f.add_links(15);
     f.steps.not_well_formed = {{2, {"awebpage_to_load-2.xml", "amasterwebpage_to_load.xml"}},
                                {3, {"amasterwebpage_to_load.xml"}}};
@@ -534,7 +534,7 @@ TEST(RunName, FromTheUsersTimeAndDateFormats)
 TEST(BuildRun, SubjectCannotLeadOutOfTheRunFolder)
 {
     RunFixture f;
-    f.form.set_text("Text22", "../../escape");
+    f.form.set_text(qf::controls::GeneralSubject, "../../escape");
     f.add_links(5);
     EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
     EXPECT_TRUE(fs::is_directory(f.run_folder / "______escape" / "page-1"));
@@ -566,7 +566,7 @@ TEST(BuildRun, NoToThePostIdQuestionLeavesAnEmptyRunFolder)
 TEST(BuildRun, FreeChatPreCheckSavesTheChatPage)
 {
     RunFixture f;
-    f.form.set_checked("Option2", true);
+    f.form.set_checked(qf::controls::ChatGptFree, true);
     f.browser.serve(ChatAddress, "<textarea id=\"prompt-textarea\"></textarea>");
     f.add_links(5);
     EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
@@ -580,7 +580,7 @@ TEST(BuildRun, FreeChatPreCheckSavesTheChatPage)
 TEST(StopBuild, AtThePageStartKeepsThePageNumber)
 {
     RunFixture f;
-    f.form.set_text("Text4", "3");
+    f.form.set_text(qf::controls::PagesToBuild, "3");
     f.add_links(15);
     f.steps.on_finish = [&f](int page) {
         if (page == 1) {
@@ -588,7 +588,7 @@ TEST(StopBuild, AtThePageStartKeepsThePageNumber)
         }
     };
     EXPECT_EQ(f.run(), RunEnd::Stopped);
-    EXPECT_EQ(f.form.text("Text5"), "2");
+    EXPECT_EQ(f.form.text(qf::controls::CurrentPage), "2");
     EXPECT_TRUE(fs::is_directory(f.run_folder / "Bluetooth-Headphones"));
     EXPECT_FALSE(fs::exists(f.run_folder / "Bluetooth-Headphones" / "page-2"));
     EXPECT_EQ(read_file(f.app / "current-page.txt"), "1\r\n251\r\n");
@@ -620,17 +620,17 @@ TEST(StopBuild, PressedDuringAProductWaitStopsAfterThatSlot)
 TEST(PostIds, ThreePagesThenASecondRunThenARestart)
 {
     RunFixture f;
-    f.form.set_text("Text4", "3");
+    f.form.set_text(qf::controls::PagesToBuild, "3");
     f.add_links(15);
     EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
     EXPECT_EQ(f.steps.finished_ids, (std::vector<long long>{251, 252, 253}));
     EXPECT_EQ(read_file(f.app / "current-page.txt"), "3\r\n253\r\n");
-    EXPECT_EQ(f.form.text("Text6"), "253");
+    EXPECT_EQ(f.form.text(qf::controls::PostIdStart), "253");
 
     // A second run in the same session starts from the field as it stands.
     RunFixture same_session;
     fs::copy_file(f.app / "current-page.txt", same_session.app / "current-page.txt");
-    same_session.form.set_text("Text6", f.form.text("Text6"));
+    same_session.form.set_text(qf::controls::PostIdStart, f.form.text(qf::controls::PostIdStart));
     same_session.add_links(5);
     EXPECT_EQ(same_session.run(), RunEnd::AllPagesBuilt);
     EXPECT_EQ(same_session.steps.finished_ids, (std::vector<long long>{254}));
@@ -639,7 +639,7 @@ TEST(PostIds, ThreePagesThenASecondRunThenARestart)
     RunFixture restarted;
     fs::copy_file(f.app / "current-page.txt", restarted.app / "current-page.txt");
     apply_recorded_post_id(restarted.form, restarted.session);
-    EXPECT_EQ(restarted.form.text("Text6"), "254");
+    EXPECT_EQ(restarted.form.text(qf::controls::PostIdStart), "254");
     restarted.add_links(5);
     EXPECT_EQ(restarted.run(), RunEnd::AllPagesBuilt);
     EXPECT_EQ(restarted.steps.finished_ids, (std::vector<long long>{255}));
@@ -659,12 +659,12 @@ TEST(ContinueMode, TakesThePostIdFromCurrentPageAndHarvestsNothing)
         if (c.current_page != nullptr) {
             ASSERT_TRUE(write_file_atomic(f.app / "current-page.txt", c.current_page));
         }
-        f.form.set_checked("Check1", true);
+        f.form.set_checked(qf::controls::ContinueBuild, true);
         f.add_links(5);
         std::string shown_before_first_page;
         f.steps.on_read = [&](int slot, const std::string&) {
             if (slot == 0 && shown_before_first_page.empty()) {
-                shown_before_first_page = f.form.text("Text6");
+                shown_before_first_page = f.form.text(qf::controls::PostIdStart);
             }
         };
 
@@ -680,8 +680,8 @@ TEST(ContinueMode, TakesThePostIdFromCurrentPageAndHarvestsNothing)
 TEST(LinksOnlyMode, HarvestsEachPageWithoutFolderOrQuestion)
 {
     RunFixture f;
-    f.form.set_checked("Check2", true);
-    f.form.set_text("Text32", "3");
+    f.form.set_checked(qf::controls::GetLinksOnly, true);
+    f.form.set_text(qf::controls::LinkPageLimit, "3");
     EXPECT_EQ(f.run(), RunEnd::LinksOnlyDone);
     EXPECT_EQ(f.steps.calls,
               (std::vector<std::string>{"begin_run", "save_settings", "check_store_login",
@@ -696,24 +696,24 @@ TEST(LinksOnlyMode, HarvestsEachPageWithoutFolderOrQuestion)
 TEST(LinksOnlyMode, WithContinueReadsCurrentPageInsteadOfHarvesting)
 {
     RunFixture f;
-    f.form.set_checked("Check2", true);
-    f.form.set_checked("Check1", true);
-    f.form.set_text("Text32", "2");
+    f.form.set_checked(qf::controls::GetLinksOnly, true);
+    f.form.set_checked(qf::controls::ContinueBuild, true);
+    f.form.set_text(qf::controls::LinkPageLimit, "2");
     ASSERT_TRUE(write_file_atomic(f.app / "current-page.txt", "1\r\n40\r\n"));
     EXPECT_EQ(f.run(), RunEnd::LinksOnlyDone);
     EXPECT_EQ(f.steps.count("harvest_links"), 0);
     EXPECT_EQ(f.steps.count("save_settings"), 0);
     EXPECT_EQ(f.steps.saved_links, 1);
-    EXPECT_EQ(f.form.text("Text6"), "41");
+    EXPECT_EQ(f.form.text(qf::controls::PostIdStart), "41");
     EXPECT_TRUE(fs::is_empty(f.app / "products"));
 }
 
 TEST(LinksOnlyMode, TurnedOffDuringTheHarvestBuildsPagesInARunFolder)
 {
     RunFixture f;
-    f.form.set_checked("Check2", true);
+    f.form.set_checked(qf::controls::GetLinksOnly, true);
     f.add_links(5);
-    f.steps.on_harvest = [&f] { f.form.set_checked("Check2", false); };
+    f.steps.on_harvest = [&f] { f.form.set_checked(qf::controls::GetLinksOnly, false); };
     EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
     EXPECT_FALSE(f.run_folder.empty());
     EXPECT_TRUE(fs::exists(f.run_folder / "Bluetooth-Headphones" / "page-1" / "details.txt"));
@@ -724,7 +724,7 @@ TEST(LinksOnlyMode, TurnedOffDuringTheHarvestBuildsPagesInARunFolder)
 TEST(BuildRun, QuitDuringAWaitUnwindsTheRun)
 {
     RunFixture f;
-    f.form.set_text("Text4", "2");
+    f.form.set_text(qf::controls::PagesToBuild, "2");
     f.add_links(10);
     f.steps.on_read = [&](int slot, const std::string&) {
         if (slot == 2) {

@@ -23,10 +23,15 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // Lines 1 to 23 and their text boxes, in file order.
-const std::vector<std::string> TextFields{"Text1",  "Text2",  "Text3",  "Text4",  "Text5",  "Text6",
-                                          "Text7",  "Text8",  "Text9",  "Text10", "Text11", "Text12",
-                                          "Text13", "Text14", "Text15", "Text16", "Text17", "Text22",
-                                          "Text20", "Text25", "Text29", "Text30", "Text37"};
+const std::vector<controls::TextBox> TextFields{
+    controls::PriceLinkText,     controls::SmallImageHeight,   controls::BigImageHeight,
+    controls::PagesToBuild,      controls::CurrentPage,        controls::PostIdStart,
+    controls::AmazonCountry,     controls::PromptH1Title,      controls::PromptH1Paragraph,
+    controls::PromptH2Title,     controls::PromptParagraph1,   controls::PromptH3Title,
+    controls::PromptParagraph2,  controls::PromptMiscSummary,  controls::PromptProductSummary,
+    controls::PromptProductMake, controls::PromptBestSummary,  controls::GeneralSubject,
+    controls::ProductCount,      controls::AmazonStartUrl,     controls::ApiKey,
+    controls::WebsiteDomain,     controls::WebsiteImagesFolder};
 
 struct PrefsFixture
 {
@@ -63,9 +68,9 @@ TEST(SettingsSave, WritesEveryFieldAndTheLoadBringsThemBack)
     for (std::size_t i = 0; i < TextFields.size(); ++i) {
         saved.form.set_text(TextFields[i], "value " + std::to_string(i) + " with = and -dash ");
     }
-    saved.form.set_checked("Option1", true);
-    saved.form.set_checked("Check1", true);
-    saved.form.set_text("Text6", "250abc");
+    saved.form.set_checked(controls::ChatGptApi, true);
+    saved.form.set_checked(controls::ContinueBuild, true);
+    saved.form.set_text(controls::PostIdStart, "250abc");
     saved.prefs.save_settings();
 
     const auto lines = saved.file_lines();
@@ -89,23 +94,23 @@ TEST(SettingsSave, WritesEveryFieldAndTheLoadBringsThemBack)
     Preferences prefs(fresh, log, saved.protection, saved.app.path());
     prefs.load_at_startup();
     for (std::size_t i = 0; i < TextFields.size(); ++i) {
-        if (TextFields[i] == "Text4" || TextFields[i] == "Text5") {
+        if (TextFields[i] == controls::PagesToBuild || TextFields[i] == controls::CurrentPage) {
             continue; // read and skipped at start-up
         }
-        EXPECT_EQ(fresh.text(TextFields[i]), saved.form.text(TextFields[i])) << TextFields[i];
+        EXPECT_EQ(fresh.text(TextFields[i]), saved.form.text(TextFields[i])) << TextFields[i].name;
     }
-    EXPECT_EQ(fresh.text("Text4"), "1");
-    EXPECT_EQ(fresh.text("Text5"), "0");
-    EXPECT_TRUE(fresh.checked("Option1"));
-    EXPECT_FALSE(fresh.checked("Option2"));
-    EXPECT_TRUE(fresh.checked("Check1"));
+    EXPECT_EQ(fresh.text(controls::PagesToBuild), "1");
+    EXPECT_EQ(fresh.text(controls::CurrentPage), "0");
+    EXPECT_TRUE(fresh.checked(controls::ChatGptApi));
+    EXPECT_FALSE(fresh.checked(controls::ChatGptFree));
+    EXPECT_TRUE(fresh.checked(controls::ContinueBuild));
 }
 
 TEST(SettingsSave, ChoiceLinesFollowTheWindow)
 {
     PrefsFixture f;
-    f.form.set_checked("Option2", true);
-    f.form.set_checked("Check1", false);
+    f.form.set_checked(controls::ChatGptFree, true);
+    f.form.set_checked(controls::ContinueBuild, false);
     f.prefs.save_settings();
     const auto lines = f.file_lines();
     ASSERT_EQ(lines.size(), 25u);
@@ -118,7 +123,7 @@ TEST(SettingsSave, ChoiceLinesFollowTheWindow)
 TEST(SettingsSave, AKeyThatCannotBeProtectedIsNotWrittenAtAll)
 {
     PrefsFixture f;
-    f.form.set_text("Text29", "sk-secret-key");
+    f.form.set_text(controls::ApiKey, "sk-secret-key");
     f.protection.broken = true;
     f.prefs.save_settings();
     EXPECT_EQ(f.file_lines()[20], "-");
@@ -147,14 +152,14 @@ TEST(ChoiceLines, AreSearchedForTheirDigits)
     };
     for (const auto& c : cases) {
         PrefsFixture f;
-        f.form.set_checked(c.api_before ? "Option1" : "Option2", true);
-        f.form.set_checked("Check1", c.api_before);
+        f.form.set_checked(c.api_before ? controls::ChatGptApi : controls::ChatGptFree, true);
+        f.form.set_checked(controls::ContinueBuild, c.api_before);
         f.write_raw(full_file(c.line24, c.line25));
         f.prefs.load_at_startup();
         const std::string name = std::string(c.line24) + "/" + c.line25;
-        EXPECT_EQ(f.form.checked("Option1"), c.option1) << name;
-        EXPECT_EQ(f.form.checked("Option2"), c.option2) << name;
-        EXPECT_EQ(f.form.checked("Check1"), c.check1) << name;
+        EXPECT_EQ(f.form.checked(controls::ChatGptApi), c.option1) << name;
+        EXPECT_EQ(f.form.checked(controls::ChatGptFree), c.option2) << name;
+        EXPECT_EQ(f.form.checked(controls::ContinueBuild), c.check1) << name;
     }
 }
 
@@ -164,31 +169,40 @@ TEST(LoadAtStartup, ReadsWhatAShortOrOddFileHolds)
     {
         const char* name;
         std::string content;
-        std::vector<std::pair<std::string, std::string>> expected;
+        std::vector<std::pair<controls::TextBox, std::string>> expected;
     };
     const std::string long_value(200000, 'x');
     const Case cases[] = {
         {"three lines",
          "-A\r\n-7\r\n-8\r\n",
-         {{"Text1", "A"}, {"Text2", "7"}, {"Text3", "8"}, {"Text7", "www.amazon.com"}}},
-        {"empty first line", "\r\n-7\r\n", {{"Text1", ""}, {"Text2", "7"}, {"Text3", "300"}}},
-        {"empty file", "", {{"Text1", "Check price here"}, {"Text2", "135"}}},
-        {"LF only, any prefix", "*A\n#7\n", {{"Text1", "A"}, {"Text2", "7"}, {"Text3", "300"}}},
-        {"last line without end", "-A\r\n-9", {{"Text1", "A"}, {"Text2", "9"}}},
-        {"overlong line", "-" + long_value + "\r\n-1\r\n", {{"Text1", long_value}, {"Text2", "1"}}},
+         {{controls::PriceLinkText, "A"},
+          {controls::SmallImageHeight, "7"},
+          {controls::BigImageHeight, "8"},
+          {controls::AmazonCountry, "www.amazon.com"}}},
+        {"empty first line",
+         "\r\n-7\r\n",
+         {{controls::PriceLinkText, ""}, {controls::SmallImageHeight, "7"}, {controls::BigImageHeight, "300"}}},
+        {"empty file", "", {{controls::PriceLinkText, "Check price here"}, {controls::SmallImageHeight, "135"}}},
+        {"LF only, any prefix",
+         "*A\n#7\n",
+         {{controls::PriceLinkText, "A"}, {controls::SmallImageHeight, "7"}, {controls::BigImageHeight, "300"}}},
+        {"last line without end", "-A\r\n-9", {{controls::PriceLinkText, "A"}, {controls::SmallImageHeight, "9"}}},
+        {"overlong line",
+         "-" + long_value + "\r\n-1\r\n",
+         {{controls::PriceLinkText, long_value}, {controls::SmallImageHeight, "1"}}},
         {"binary",
          std::string("-\x01\xff\x00z\r\n-5\r\n", 9),
-         {{"Text1", std::string("\x01\xff\x00z", 4)}, {"Text2", "5"}}},
+         {{controls::PriceLinkText, std::string("\x01\xff\x00z", 4)}, {controls::SmallImageHeight, "5"}}},
         {"lines 4 and 5 skipped",
          "-a\r\n-b\r\n-c\r\n-99\r\n-98\r\n-77\r\n",
-         {{"Text4", "1"}, {"Text5", "0"}, {"Text6", "77"}}},
+         {{controls::PagesToBuild, "1"}, {controls::CurrentPage, "0"}, {controls::PostIdStart, "77"}}},
     };
     for (const auto& c : cases) {
         PrefsFixture f;
         f.write_raw(c.content);
         f.prefs.load_at_startup();
         for (const auto& [control, value] : c.expected) {
-            EXPECT_EQ(f.form.text(control), value) << c.name << " " << control;
+            EXPECT_EQ(f.form.text(control), value) << c.name << " " << control.name;
         }
         EXPECT_TRUE(f.form.dialogs().empty()) << c.name;
     }
@@ -201,9 +215,9 @@ TEST(LoadAtStartup, WithoutAFileEveryFieldKeepsItsDefault)
     const test::FakeForm defaults(clock);
     f.prefs.load_at_startup();
     for (const auto& control : TextFields) {
-        EXPECT_EQ(f.form.text(control), defaults.text(control)) << control;
+        EXPECT_EQ(f.form.text(control), defaults.text(control)) << control.name;
     }
-    EXPECT_TRUE(f.form.checked("Option2"));
+    EXPECT_TRUE(f.form.checked(controls::ChatGptFree));
 }
 
 TEST(ApiKeyLine, ClearSealedForeignAndDamagedValues)
@@ -229,7 +243,7 @@ TEST(ApiKeyLine, ClearSealedForeignAndDamagedValues)
         }
         f.write_raw(content + c.line + "\r\n");
         f.prefs.load_at_startup();
-        EXPECT_EQ(f.form.text("Text29"), c.key) << c.line;
+        EXPECT_EQ(f.form.text(controls::ApiKey), c.key) << c.line;
         EXPECT_EQ(f.form.log_messages().size(), c.logged ? 1u : 0u) << c.line;
         for (const auto& message : f.form.log_messages()) {
             EXPECT_EQ(message.find("yek"), std::string::npos) << "the sealed text must not reach the log";
@@ -242,7 +256,7 @@ TEST(ApiKeyLine, AClearKeyIsProtectedByTheNextSave)
     PrefsFixture f;
     f.write_raw(full_file("-2", "-0").replace(full_file("-2", "-0").find("-v21"), 4, "-sk-in-the-clear"));
     f.prefs.load_at_startup();
-    ASSERT_EQ(f.form.text("Text29"), "sk-in-the-clear");
+    ASSERT_EQ(f.form.text(controls::ApiKey), "sk-in-the-clear");
     f.prefs.save_settings();
     EXPECT_EQ(f.file_lines()[20], "-SEALED:me:raelc-eht-ni-ks");
 }
@@ -251,7 +265,8 @@ TEST(SavePrefs, LocksTheButtonsWhileItSavesAndWaits)
 {
     PrefsFixture f;
     bool locked_while_waiting = false;
-    f.form.on_events([&] { locked_while_waiting = !f.form.is_enabled("Command2") && fs::exists(f.app / "prefs.txt"); });
+    f.form.on_events(
+        [&] { locked_while_waiting = !f.form.is_enabled(controls::BuildPages) && fs::exists(f.app / "prefs.txt"); });
     f.prefs.save_prefs();
     EXPECT_TRUE(locked_while_waiting);
     EXPECT_TRUE(f.form.all_buttons_enabled());
@@ -265,30 +280,30 @@ TEST(ResetPrefs, FillsAllTwentyFiveFieldsAndAlwaysSaysSo)
         f.write_raw(full_file("-1", "-1"), "prefs - default.txt");
         f.prefs.reset_prefs();
         for (std::size_t i = 0; i < TextFields.size(); ++i) {
-            EXPECT_EQ(f.form.text(TextFields[i]), "v" + std::to_string(i + 1)) << TextFields[i]; // 4 and 5 too
+            EXPECT_EQ(f.form.text(TextFields[i]), "v" + std::to_string(i + 1)) << TextFields[i].name; // 4 and 5 too
         }
-        EXPECT_TRUE(f.form.checked("Option1"));
-        EXPECT_TRUE(f.form.checked("Check1"));
+        EXPECT_TRUE(f.form.checked(controls::ChatGptApi));
+        EXPECT_TRUE(f.form.checked(controls::ContinueBuild));
         ASSERT_EQ(f.form.dialogs().size(), 1u);
         EXPECT_EQ(f.form.dialogs()[0].text, "Prefernces have been reset");
         EXPECT_FALSE(fs::exists(f.app / "prefs.txt")); // writes nothing
     }
     {
         PrefsFixture f;
-        f.form.set_text("Text1", "mine");
+        f.form.set_text(controls::PriceLinkText, "mine");
         f.prefs.reset_prefs();
-        EXPECT_EQ(f.form.text("Text1"), "mine");
+        EXPECT_EQ(f.form.text(controls::PriceLinkText), "mine");
         ASSERT_EQ(f.form.dialogs().size(), 1u);
         EXPECT_EQ(f.form.dialogs()[0].text, "Prefernces have been reset");
     }
     {
         PrefsFixture f; // a short default file fills what it has
-        f.form.set_text("Text3", "mine");
+        f.form.set_text(controls::BigImageHeight, "mine");
         f.write_raw("-a\r\n-b\r\n", "prefs - default.txt");
         f.prefs.reset_prefs();
-        EXPECT_EQ(f.form.text("Text1"), "a");
-        EXPECT_EQ(f.form.text("Text2"), "b");
-        EXPECT_EQ(f.form.text("Text3"), "mine");
+        EXPECT_EQ(f.form.text(controls::PriceLinkText), "a");
+        EXPECT_EQ(f.form.text(controls::SmallImageHeight), "b");
+        EXPECT_EQ(f.form.text(controls::BigImageHeight), "mine");
         EXPECT_EQ(f.form.dialogs().size(), 1u);
     }
 }

@@ -143,8 +143,8 @@ TEST(WindowLoad, RunsItsStepsInOrderAndEndsReady)
     EXPECT_EQ(request.request.body, "");
     EXPECT_TRUE(f.form.all_buttons_enabled());
     EXPECT_FALSE(f.form.panes_visible());
-    EXPECT_EQ(f.form.text("Text6"), "1");
-    EXPECT_EQ(f.form.text("Text5"), "0");
+    EXPECT_EQ(f.form.text(controls::PostIdStart), "1");
+    EXPECT_EQ(f.form.text(controls::CurrentPage), "0");
     EXPECT_EQ(f.session.post_id_counter, 1);
     EXPECT_TRUE(f.form.dialogs().empty());
     // 50 before the window shows, 50 between the check lines, 100 for the home page, 30 after the answer.
@@ -171,7 +171,7 @@ TEST(WindowLoad, ABrowserThatCannotBeBoundStopsTheLoad)
     ASSERT_EQ(f.form.dialogs().size(), 1u);
     EXPECT_EQ(f.form.dialogs()[0].text, "couldn't initialize WebView-Binding");
     EXPECT_TRUE(unbound.caption.empty());
-    EXPECT_EQ(f.form.text("Text1"), "Check price here"); // settings not loaded
+    EXPECT_EQ(f.form.text(controls::PriceLinkText), "Check price here"); // settings not loaded
     EXPECT_TRUE(f.form.log_messages().empty());
     EXPECT_TRUE(f.form.all_buttons_enabled());
     EXPECT_TRUE(f.lock.names.empty());
@@ -187,7 +187,7 @@ TEST(WindowLoad, ASecondInstanceEndsWithoutAMessage)
     EXPECT_EQ(f.window.caption, "Quillforge -- Ver: 1.0.48");
     EXPECT_TRUE(f.form.dialogs().empty());
     EXPECT_TRUE(f.form.log_messages().empty());
-    EXPECT_EQ(f.form.text("Text1"), "Check price here");
+    EXPECT_EQ(f.form.text(controls::PriceLinkText), "Check price here");
     EXPECT_TRUE(f.http.calls().empty());
     EXPECT_TRUE(f.quit_asked());
 }
@@ -208,17 +208,17 @@ TEST(WindowLoad, TheNextPostIdComesFromCurrentPage)
         }
         f.offer("");
         f.run();
-        EXPECT_EQ(f.form.text("Text6"), c.post_id);
+        EXPECT_EQ(f.form.text(controls::PostIdStart), c.post_id);
         EXPECT_EQ(std::to_string(f.session.post_id_counter), c.post_id);
-        EXPECT_EQ(f.form.text("Text1"), "a");
+        EXPECT_EQ(f.form.text(controls::PriceLinkText), "a");
     }
 }
 
 TEST(WindowLoad, SavePrefsWith250ThenARestartShows251)
 {
     StartupFixture first;
-    first.form.set_text("Text22", "Garden Tools");
-    first.form.set_text("Text4", "9");
+    first.form.set_text(controls::GeneralSubject, "Garden Tools");
+    first.form.set_text(controls::PagesToBuild, "9");
     first.preferences.save_prefs();
 
     test::FakeClock clock;
@@ -233,9 +233,9 @@ TEST(WindowLoad, SavePrefsWith250ThenARestartShows251)
     Startup startup(StartupParts{form, log, window, session, preferences, first.http, first.signatures, first.processes,
                                  first.lock, no_addresses, "1.0.48", "quillforge"});
     EXPECT_EQ(startup.run(), StartupEnd::Ready);
-    EXPECT_EQ(form.text("Text6"), "251");
-    EXPECT_EQ(form.text("Text22"), "Garden Tools");
-    EXPECT_EQ(form.text("Text4"), "1");
+    EXPECT_EQ(form.text(controls::PostIdStart), "251");
+    EXPECT_EQ(form.text(controls::GeneralSubject), "Garden Tools");
+    EXPECT_EQ(form.text(controls::PagesToBuild), "1");
     EXPECT_THAT(form.log_messages(), Contains(HasSubstr("checks skipped")));
 }
 

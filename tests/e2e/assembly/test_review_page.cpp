@@ -334,8 +334,8 @@ struct PagesRun
     PagesRun()
     {
         test::set_assembly_defaults(form);
-        form.set_checked("Option1", true);
-        form.set_text("Text4", "2");
+        form.set_checked(controls::ChatGptApi, true);
+        form.set_text(controls::PagesToBuild, "2");
         fs::copy_file(ShippedTemplate, app / "template-1.xml");
         make_folder(app / "products");
         for (int i = 0; i < 10; ++i) {
@@ -383,7 +383,7 @@ TEST(BuildPagesRun, HarvestedProductsAndRepliesBecomeImportFilesAndPictures)
     PagesRun r;
     ASSERT_EQ(r.run(), RunEnd::AllPagesBuilt);
 
-    EXPECT_EQ(r.form.text("Text6"), "252");
+    EXPECT_EQ(r.form.text(controls::PostIdStart), "252");
     EXPECT_EQ(read_file(r.app / "current-page.txt"), "2\r\n252\r\n");
     for (int page = 1; page <= 2; ++page) {
         SCOPED_TRACE(page);
@@ -436,7 +436,7 @@ std::vector<std::pair<std::string, std::string>> master_items(const std::string&
 TEST(BuildPagesRun, MasterFileOfThreePagesIsOneDocumentWithThreeItems)
 {
     PagesRun r;
-    r.form.set_text("Text4", "3");
+    r.form.set_text(controls::PagesToBuild, "3");
     for (int i = 10; i < 15; ++i) {
         r.harvest.links.push_back("https://www.amazon.com/Product-Number-" + std::to_string(i) + "-Headphones");
     }

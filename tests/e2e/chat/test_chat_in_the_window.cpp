@@ -100,7 +100,7 @@ struct Program
             dialogs.push_back(text);
             return true;
         });
-        form.set_command_handler(QStringLiteral("Command12"), [this] { test_chat_api(form, *api); });
+        form.set_command_handler(controls::TestChatApi, [this] { test_chat_api(form, *api); });
     }
 
     std::string ask(const std::string& prompt)
@@ -111,9 +111,9 @@ struct Program
     }
 
     std::string prompt_box() { return browser->eval_script("document.getElementById('prompt-textarea').value"); }
-    bool pane_visible(const char* name) const
+    bool pane_visible(controls::TextBox pane) const
     {
-        return window.findChild<QWidget*>(QString::fromLatin1(name))->isVisible();
+        return window.findChild<QWidget*>(object_name(pane))->isVisible();
     }
 };
 
@@ -124,20 +124,21 @@ TEST(ChatInTheWindow, BothBackEndsAnswer)
     // ChatGPT Free (the default option): the reply grows for about three seconds, then stands still.
     EXPECT_EQ(p.ask("Describe the speaker."),
               "The speaker is small but loud, twelve hours.</p></div></div><div class=");
-    EXPECT_FALSE(p.pane_visible("Text26"));
+    EXPECT_FALSE(p.pane_visible(controls::ReplyPane));
     EXPECT_TRUE(fs::exists(p.app / "before_qq.html"));
     EXPECT_THAT(read_file(p.app / "a_qq.html").value_or(""), ::testing::HasSubstr("twelve hours.</p>"));
     EXPECT_EQ(p.session.chat_wait_seconds, 0);
 
     // ChatGPT API.
-    p.form.set_checked("Option1", true);
-    p.form.set_text("Text29", "sk-good-key-0123456789");
+    p.form.set_checked(controls::ChatGptApi, true);
+    p.form.set_text(controls::ApiKey, "sk-good-key-0123456789");
     EXPECT_EQ(p.ask("Describe the sound."),
               R"(The sound is clear and rich.\nThe bass never gets muddy at high volume.)");
-    EXPECT_TRUE(p.pane_visible("Text26"));
-    EXPECT_TRUE(p.pane_visible("Text27"));
-    EXPECT_EQ(p.window.findChild<QLineEdit*>(QStringLiteral("Text27"))->text(), QStringLiteral("Describe the sound."));
-    EXPECT_EQ(p.window.findChild<QPlainTextEdit*>(QStringLiteral("Text26"))->toPlainText(),
+    EXPECT_TRUE(p.pane_visible(controls::ReplyPane));
+    EXPECT_TRUE(p.pane_visible(controls::PromptPane));
+    EXPECT_EQ(p.window.findChild<QLineEdit*>(object_name(controls::PromptPane))->text(),
+              QStringLiteral("Describe the sound."));
+    EXPECT_EQ(p.window.findChild<QPlainTextEdit*>(object_name(controls::ReplyPane))->toPlainText(),
               QStringLiteral(R"(The sound is clear and rich.\nThe bass never gets muddy at high volume.)"));
     EXPECT_TRUE(p.dialogs.empty());
 }
@@ -162,7 +163,7 @@ TEST(ChatInTheWindow, APageThatDoesNotChangeRestartsAndThenStops)
     EXPECT_THAT(p.dialogs, ElementsAre("No change in response from ChatGPT, are you logged in? Exiting.."));
     int unchanged = 0;
     int sent = 0;
-    auto* list = p.window.findChild<QListWidget*>(QStringLiteral("List1"));
+    auto* list = p.window.findChild<QListWidget*>(object_name(controls::ActivityLog));
     for (int i = 0; i < list->count(); ++i) {
         const std::string item = list->item(i)->text().toStdString();
         unchanged += item.find(" No change on GPTChat click") != std::string::npos;
@@ -185,15 +186,17 @@ TEST(ChatInTheWindow, TheLoginNoticeStopsBeforeSending)
 TEST(ChatInTheWindow, TestChatApiWithARejectedKey)
 {
     Program p(1);
-    p.form.set_text("Text29", "sk-wrong-key");
-    p.window.findChild<QPushButton*>(QStringLiteral("Command12"))->click();
+    p.form.set_text(controls::ApiKey, "sk-wrong-key");
+    p.window.findChild<QPushButton*>(object_name(controls::TestChatApi))->click();
     EXPECT_THAT(p.dialogs, ElementsAre("API is incorrect, please check",
                                        "No Response, are you sure you're API key is correct and has a balance??"));
-    for (const char* name : {"Command1", "Command2", "Command4", "Command5", "Command9", "Command12", "Command23"}) {
-        EXPECT_TRUE(p.window.findChild<QPushButton*>(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const controls::CommandButton button :
+         {controls::Resize, controls::BuildPages, controls::ResetPrefs, controls::StopBuild, controls::Continue,
+          controls::TestChatApi, controls::SavePrefs}) {
+        EXPECT_TRUE(p.window.findChild<QPushButton*>(object_name(button))->isEnabled()) << button.name;
     }
-    EXPECT_TRUE(p.pane_visible("Text27"));
-    EXPECT_EQ(p.window.findChild<QLineEdit*>(QStringLiteral("Text27"))->text(),
+    EXPECT_TRUE(p.pane_visible(controls::PromptPane));
+    EXPECT_EQ(p.window.findChild<QLineEdit*>(object_name(controls::PromptPane))->text(),
               QStringLiteral("What are the main headlines today?"));
 }
 

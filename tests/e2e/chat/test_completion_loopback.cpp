@@ -122,7 +122,7 @@ TEST(CompletionOverHttp, TheServiceReceivesTheRequestByteForByte)
     };
     for (const auto& c : cases) {
         Client client;
-        client.form.set_text("Text29", "sk-loopback-key-0123456789");
+        client.form.set_text(controls::ApiKey, "sk-loopback-key-0123456789");
         client.options.api_host = service.host();
         EXPECT_EQ(client.ask(c.prompt), "These headphones last a whole day on one charge.");
     }
@@ -195,7 +195,7 @@ TEST(CompletionOverHttp, TheKeyIsInNoLogLineAndNoFile)
                              "application/json");
     };
     Client client;
-    client.form.set_text("Text29", key);
+    client.form.set_text(controls::ApiKey, key);
     client.options.api_host = service.host();
     EXPECT_EQ(client.ask("p"), "");
     EXPECT_EQ(service.received.at(0).authorization, "Bearer " + key);

@@ -177,7 +177,7 @@ struct Program
             return true;
         });
         form.set_quit_action([this] { ended = true; });
-        form.set_command_handler(QStringLiteral("Command23"), [this] { preferences.save_prefs(); });
+        form.set_command_handler(controls::SavePrefs, [this] { preferences.save_prefs(); });
     }
 
     StartupEnd start()
@@ -192,7 +192,7 @@ struct Program
     std::vector<std::string> messages() const
     {
         std::vector<std::string> lines;
-        auto* list = window.findChild<QListWidget*>(QStringLiteral("List1"));
+        auto* list = window.findChild<QListWidget*>(object_name(controls::ActivityLog));
         for (int i = 0; i < list->count(); ++i) {
             const std::string item = list->item(i)->text().toStdString();
             lines.push_back(item.substr(item.find(' ') + 1));
@@ -263,7 +263,7 @@ TEST(StartupAgainstTheMakerSite, OnlyANewerVersionIsDownloadedAndStarted)
             EXPECT_EQ(p.messages().back(), "All good...") << c.answer;
             EXPECT_FALSE(fs::exists(app / "tarn_upgrade_quillforge")) << c.answer;
             EXPECT_FALSE(p.ended) << c.answer;
-            EXPECT_TRUE(p.form.is_enabled("Command2"));
+            EXPECT_TRUE(p.form.is_enabled(controls::BuildPages));
             EXPECT_EQ(p.window.windowTitle().toStdString(), "Quillforge -- Ver: 1.0.48");
         }
     }
@@ -358,7 +358,7 @@ TEST(StartupAgainstTheMakerSite, ASecondCopyInTheSameFolderEndsWithoutAMessage)
     EXPECT_TRUE(p.dialogs.empty());
     EXPECT_TRUE(p.messages().empty());
     EXPECT_EQ(p.window.windowTitle().toStdString(), "Quillforge -- Ver: 1.0.48");
-    EXPECT_EQ(p.form.text("Text1"), "Check price here");
+    EXPECT_EQ(p.form.text(controls::PriceLinkText), "Check price here");
     EXPECT_EQ(site.version_requests, 0);
     EXPECT_TRUE(p.ended);
 }
@@ -372,24 +372,24 @@ TEST(StartupAgainstTheMakerSite, SettingsAndTheSealedKeySurviveARestart)
     {
         Program p(app.path(), config.path(), site.addresses());
         ASSERT_EQ(p.start(), StartupEnd::Ready);
-        EXPECT_EQ(p.form.text("Text6"), "1");
-        EXPECT_EQ(p.form.text("Text5"), "0");
+        EXPECT_EQ(p.form.text(controls::PostIdStart), "1");
+        EXPECT_EQ(p.form.text(controls::CurrentPage), "0");
         EXPECT_EQ(p.messages().front().rfind("ScreenRes: ", 0), 0u);
-        p.form.set_text("Text29", key);
-        p.form.set_text("Text6", "250");
-        p.form.set_text("Text22", "Garden Tools");
-        p.form.set_text("Text4", "7");
-        p.form.set_checked("Option1", true);
-        p.window.findChild<QPushButton*>(QStringLiteral("Command23"))->click();
+        p.form.set_text(controls::ApiKey, key);
+        p.form.set_text(controls::PostIdStart, "250");
+        p.form.set_text(controls::GeneralSubject, "Garden Tools");
+        p.form.set_text(controls::PagesToBuild, "7");
+        p.form.set_checked(controls::ChatGptApi, true);
+        p.window.findChild<QPushButton*>(object_name(controls::SavePrefs))->click();
     }
     {
         Program p(app.path(), config.path(), site.addresses());
         ASSERT_EQ(p.start(), StartupEnd::Ready);
-        EXPECT_EQ(p.form.text("Text6"), "251");
-        EXPECT_EQ(p.form.text("Text29"), key);
-        EXPECT_EQ(p.form.text("Text22"), "Garden Tools");
-        EXPECT_EQ(p.form.text("Text4"), "1");
-        EXPECT_TRUE(p.form.checked("Option1"));
+        EXPECT_EQ(p.form.text(controls::PostIdStart), "251");
+        EXPECT_EQ(p.form.text(controls::ApiKey), key);
+        EXPECT_EQ(p.form.text(controls::GeneralSubject), "Garden Tools");
+        EXPECT_EQ(p.form.text(controls::PagesToBuild), "1");
+        EXPECT_TRUE(p.form.checked(controls::ChatGptApi));
         EXPECT_THAT(p.messages(), Not(Contains(HasSubstr(key))));
     }
     struct stat info
@@ -420,7 +420,7 @@ TEST(StartupAgainstTheMakerSite, CurrentPageGivesTheNextPostId)
     write_lines(app / "prefs.txt", {"-a", "-b", "-c", "-d", "-e", "-77"});
     Program p(app.path(), config.path(), site.addresses());
     ASSERT_EQ(p.start(), StartupEnd::Ready);
-    EXPECT_EQ(p.form.text("Text6"), "301");
+    EXPECT_EQ(p.form.text(controls::PostIdStart), "301");
     EXPECT_EQ(p.session.post_id_counter, 301);
 }
 
@@ -431,21 +431,27 @@ TEST(ResetPrefsInTheWindow, TheShippedDefaultsAreTheWindowsOwn)
     fs::copy_file(fs::path(QUILLFORGE_DATA) / "prefs - default.txt", app / "prefs - default.txt");
     MainWindow pristine{QString{}};
     Program p(app.path(), config.path(), Addresses{});
-    const char* fields[] = {"Text1",  "Text2",  "Text3",  "Text4",  "Text5",  "Text6",  "Text7",  "Text8",
-                            "Text9",  "Text10", "Text11", "Text12", "Text13", "Text14", "Text15", "Text16",
-                            "Text17", "Text22", "Text20", "Text25", "Text29", "Text30", "Text37"};
-    for (const char* field : fields) {
+    const controls::TextBox fields[] = {
+        controls::PriceLinkText,     controls::SmallImageHeight,   controls::BigImageHeight,
+        controls::PagesToBuild,      controls::CurrentPage,        controls::PostIdStart,
+        controls::AmazonCountry,     controls::PromptH1Title,      controls::PromptH1Paragraph,
+        controls::PromptH2Title,     controls::PromptParagraph1,   controls::PromptH3Title,
+        controls::PromptParagraph2,  controls::PromptMiscSummary,  controls::PromptProductSummary,
+        controls::PromptProductMake, controls::PromptBestSummary,  controls::GeneralSubject,
+        controls::ProductCount,      controls::AmazonStartUrl,     controls::ApiKey,
+        controls::WebsiteDomain,     controls::WebsiteImagesFolder};
+    for (const controls::TextBox field : fields) {
         p.form.set_text(field, "changed");
     }
-    p.form.set_checked("Option1", true);
-    p.form.set_checked("Check1", true);
+    p.form.set_checked(controls::ChatGptApi, true);
+    p.form.set_checked(controls::ContinueBuild, true);
     p.form.run_command([&] { p.preferences.reset_prefs(); });
     QtForm pristine_form(pristine);
-    for (const char* field : fields) {
-        EXPECT_EQ(p.form.text(field), pristine_form.text(field)) << field;
+    for (const controls::TextBox field : fields) {
+        EXPECT_EQ(p.form.text(field), pristine_form.text(field)) << field.name;
     }
-    EXPECT_TRUE(p.form.checked("Option2"));
-    EXPECT_FALSE(p.form.checked("Check1"));
+    EXPECT_TRUE(p.form.checked(controls::ChatGptFree));
+    EXPECT_FALSE(p.form.checked(controls::ContinueBuild));
     EXPECT_THAT(p.dialogs, ElementsAre("Prefernces have been reset"));
     EXPECT_FALSE(fs::exists(app / "prefs.txt"));
 }

@@ -114,23 +114,23 @@ int main(int argc, char** argv)
     run.wait(2000);
     shots.take(run.window(), "02-sign-in.png");
 
-    run.type("Text25", site.best_seller_address());
-    run.type("Text7", site.store_host());
-    run.type("Text22", "Bluetooth Speakers");
-    run.type("Text4", "1");
-    run.type("Text20", "3");
-    run.type("Text6", "250");
-    run.type("Text30", "https://reviews.example.org");
-    run.type("Text37", "https://reviews.example.org/wp-content/uploads/2024/05/");
-    run.type("Text29", "sk-guide-example-key");
-    run.tick("Option1", true);
+    run.type(qf::controls::AmazonStartUrl, site.best_seller_address());
+    run.type(qf::controls::AmazonCountry, site.store_host());
+    run.type(qf::controls::GeneralSubject, "Bluetooth Speakers");
+    run.type(qf::controls::PagesToBuild, "1");
+    run.type(qf::controls::ProductCount, "3");
+    run.type(qf::controls::PostIdStart, "250");
+    run.type(qf::controls::WebsiteDomain, "https://reviews.example.org");
+    run.type(qf::controls::WebsiteImagesFolder, "https://reviews.example.org/wp-content/uploads/2024/05/");
+    run.type(qf::controls::ApiKey, "sk-guide-example-key");
+    run.tick(qf::controls::ChatGptApi, true);
     run.wait(300);
     shots.take(run.window(), "03-settings.png");
 
     // Build Pages with the completion API: the hand-over, the run, the report.
     run.auto_continue(false);
     run.on_look([&] {
-        auto* next = run.window().findChild<QAbstractButton*>(QStringLiteral("Command9"));
+        auto* next = run.window().findChild<QAbstractButton*>(qf::object_name(qf::controls::Continue));
         if (next->isEnabled() && run.form().command_depth() > 0) {
             if (!shots.taken("04-continue.png")) {
                 shots.take(run.window(), "04-continue.png");
@@ -153,20 +153,20 @@ int main(int argc, char** argv)
         QAbstractButton* answer = box->button(QMessageBox::Yes);
         box->done(answer != nullptr ? QMessageBox::Yes : QMessageBox::Ok);
     });
-    run.press("Command2");
+    run.press(qf::controls::BuildPages);
 
     // Links-only mode: the settings for collecting three best-seller pages.
-    run.tick("Check2", true);
-    run.type("Text32", "3");
+    run.tick(qf::controls::GetLinksOnly, true);
+    run.type(qf::controls::LinkPageLimit, "3");
     run.wait(300);
     shots.take(run.window(), "07-links-only.png");
-    run.tick("Check2", false);
+    run.tick(qf::controls::GetLinksOnly, false);
 
     // ChatGPT Free: the chat application works in the browser pane.
-    run.tick("Option2", true);
+    run.tick(qf::controls::ChatGptFree, true);
     bool stopped = false;
     run.on_look([&] {
-        auto* next = run.window().findChild<QAbstractButton*>(QStringLiteral("Command9"));
+        auto* next = run.window().findChild<QAbstractButton*>(qf::object_name(qf::controls::Continue));
         if (next->isEnabled() && run.form().command_depth() > 0) {
             next->click();
         }
@@ -175,10 +175,10 @@ int main(int argc, char** argv)
         }
         if (shots.taken("08-chat-web.png") && !stopped) {
             stopped = true;
-            run.press("Command5");
+            run.press(qf::controls::StopBuild);
         }
     });
-    run.press("Command2");
+    run.press(qf::controls::BuildPages);
 
     for (const char* name : {"01-start.png", "02-sign-in.png", "03-settings.png", "04-continue.png", "05-running.png",
                              "06-finished.png", "07-links-only.png", "08-chat-web.png"}) {

@@ -142,14 +142,14 @@ std::vector<std::string> lines_of(const fs::path& file) { return read_lines(file
 // the run.
 void fill_in_settings(WholeRun& run, const FixtureSite& site, int pages, int products)
 {
-    run.type("Text25", site.best_seller_address());
-    run.type("Text7", site.store_host());
-    run.type("Text22", Subject);
-    run.type("Text4", std::to_string(pages));
-    run.type("Text20", std::to_string(products));
-    run.type("Text30", Domain);
-    run.type("Text37", ImagesFolder);
-    run.type("Text29", "sk-fixture-key-0123456789");
+    run.type(controls::AmazonStartUrl, site.best_seller_address());
+    run.type(controls::AmazonCountry, site.store_host());
+    run.type(controls::GeneralSubject, Subject);
+    run.type(controls::PagesToBuild, std::to_string(pages));
+    run.type(controls::ProductCount, std::to_string(products));
+    run.type(controls::WebsiteDomain, Domain);
+    run.type(controls::WebsiteImagesFolder, ImagesFolder);
+    run.type(controls::ApiKey, "sk-fixture-key-0123456789");
 }
 
 // What a user checks of one finished page: the import file in the page's folder and its numbered copy
@@ -237,7 +237,7 @@ fs::path page_folder(const fs::path& run_folder, int page)
 struct Backend
 {
     const char* name;
-    const char* option;
+    controls::OptionButton option;
     // A part of the page title, which is the first reply: what the back-end answers.
     const char* title_part;
 };
@@ -257,11 +257,11 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
     WholeRun run(site, app.path());
     ASSERT_TRUE(run.start());
     // A fresh folder has no current-page.txt: start-up offers post id 1, and the user enters the site's.
-    EXPECT_EQ(run.window().findChild<QLineEdit*>(QStringLiteral("Text6"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(run.window().findChild<QLineEdit*>(object_name(controls::PostIdStart))->text(), QStringLiteral("1"));
     fill_in_settings(run, site, 2, 3);
-    run.type("Text6", "250");
+    run.type(controls::PostIdStart, "250");
     run.tick(backend.option, true);
-    run.press("Command2");
+    run.press(controls::BuildPages);
 
     EXPECT_TRUE(run.continue_was_green());
     EXPECT_EQ(run.continue_presses(), 1);
@@ -282,8 +282,8 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
     EXPECT_THAT(master.post_ids, ::testing::ElementsAre("251", "252"));
 
     EXPECT_EQ(read_file(app / "current-page.txt"), "2\r\n252\r\n");
-    EXPECT_EQ(run.window().findChild<QLineEdit*>(QStringLiteral("Text6"))->text(), QStringLiteral("252"));
-    EXPECT_EQ(run.window().findChild<QLineEdit*>(QStringLiteral("Text5"))->text(), QStringLiteral("0"));
+    EXPECT_EQ(run.window().findChild<QLineEdit*>(object_name(controls::PostIdStart))->text(), QStringLiteral("252"));
+    EXPECT_EQ(run.window().findChild<QLineEdit*>(object_name(controls::CurrentPage))->text(), QStringLiteral("0"));
     // Six products were taken; the seventh stays for a later run.
     EXPECT_EQ(lines_of(app / "amlinks.txt"), std::vector<std::string>{site.link(6)});
     EXPECT_EQ(lines_of(app / "amlinksBluetooth-Speakers.txt").size(), 7u);
@@ -303,7 +303,7 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
         EXPECT_EQ(std::count_if(output.begin(), output.end(), [](const std::string& line) { return line.empty(); }), 16)
             << "7 page entries and 3 for each of 3 products";
     }
-    if (std::string(backend.option) == "Option1") {
+    if (backend.option == controls::ChatGptApi) {
         const auto prompts = site.completion_prompts();
         ASSERT_EQ(prompts.size(), 32u);
         EXPECT_EQ(prompts[0], "write a 4 to 6 word variation on best " + Subject);
@@ -321,14 +321,17 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NormalRun,
-                         ::testing::Values(Backend{"CompletionApi", "Option1", "Answer to: write a 4 to 6 word "
-                                                                               "variation on best Bluetooth Speakers"},
-                                           Backend{"WebChat", "Option2", "The speaker is small but loud"}),
-                         [](const ::testing::TestParamInfo<Backend>& param_info) { return std::string(param_info.param.name); });
+                         ::testing::Values(Backend{"CompletionApi", controls::ChatGptApi,
+                                                   "Answer to: write a 4 to 6 word "
+                                                   "variation on best Bluetooth Speakers"},
+                                           Backend{"WebChat", controls::ChatGptFree, "The speaker is small but loud"}),
+                         [](const ::testing::TestParamInfo<Backend>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
-std::string field(WholeRun& run, const char* name)
+std::string field(WholeRun& run, controls::TextBox box)
 {
-    return run.window().findChild<QLineEdit*>(QString::fromLatin1(name))->text().toStdString();
+    return run.window().findChild<QLineEdit*>(object_name(box))->text().toStdString();
 }
 
 TEST(LinksOnly, CollectsThreePagesThenAContinueRunBuildsFromThem)
@@ -338,18 +341,18 @@ TEST(LinksOnly, CollectsThreePagesThenAContinueRunBuildsFromThem)
     WholeRun run(site, app.path());
     ASSERT_TRUE(run.start());
     fill_in_settings(run, site, 2, 3);
-    run.type("Text6", "250");
-    run.tick("Option1", true);
-    run.tick("Check2", true);
-    run.type("Text32", "3");
-    run.press("Command2");
+    run.type(controls::PostIdStart, "250");
+    run.tick(controls::ChatGptApi, true);
+    run.tick(controls::GetLinksOnly, true);
+    run.type(controls::LinkPageLimit, "3");
+    run.press(controls::BuildPages);
 
     // No hand-over, no question, no run folder: the login check, then pages 1 to 3 in a row.
     EXPECT_EQ(run.continue_presses(), 0);
     EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("Links saved, links Completed.."));
     EXPECT_TRUE(fs::is_empty(app / "products"));
     EXPECT_EQ(site.best_seller_requests(), (std::vector<int>{1, 1, 2, 3}));
-    EXPECT_EQ(field(run, "Text25"), site.best_seller_address() + "&page=");
+    EXPECT_EQ(field(run, controls::AmazonStartUrl), site.best_seller_address() + "&page=");
     std::vector<std::string> all_links;
     for (std::size_t i = 0; i < 9; ++i) {
         all_links.push_back(site.link(i));
@@ -363,9 +366,9 @@ TEST(LinksOnly, CollectsThreePagesThenAContinueRunBuildsFromThem)
                           "Links saved, links Completed.."}));
 
     // The next day's run: continue from the saved links, two pages.
-    run.tick("Check2", false);
-    run.tick("Check1", true);
-    run.press("Command2");
+    run.tick(controls::GetLinksOnly, false);
+    run.tick(controls::ContinueBuild, true);
+    run.press(controls::BuildPages);
 
     EXPECT_EQ(run.continue_presses(), 0);
     EXPECT_EQ(site.best_seller_requests().size(), 5u) << "only the login check loads the store";
@@ -396,17 +399,17 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
         WholeRun run(site, app.path());
         ASSERT_TRUE(run.start());
         fill_in_settings(run, site, 3, 3);
-        run.type("Text6", "250");
-        run.tick("Option1", true);
+        run.type(controls::PostIdStart, "250");
+        run.tick(controls::ChatGptApi, true);
         bool stopped = false;
         run.on_look([&] {
             const auto log = run.log_messages();
             if (!stopped && std::count(log.begin(), log.end(), "Opening ChatGPT..") == 2) {
                 stopped = true;
-                run.press("Command5");
+                run.press(controls::StopBuild);
             }
         });
-        run.press("Command2");
+        run.press(controls::BuildPages);
 
         ASSERT_TRUE(stopped);
         run_folder = run.newest_run_folder();
@@ -421,9 +424,9 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
         EXPECT_EQ(std::count(log.begin(), log.end(), "Completed building page"), 1);
         // No report: the only box is the question.
         EXPECT_EQ(run.dialogs().size(), 1u);
-        EXPECT_EQ(field(run, "Text5"), "2");
-        EXPECT_EQ(field(run, "Text6"), "251");
-        EXPECT_TRUE(run.window().findChild<QPushButton*>(QStringLiteral("Command2"))->isEnabled());
+        EXPECT_EQ(field(run, controls::CurrentPage), "2");
+        EXPECT_EQ(field(run, controls::PostIdStart), "251");
+        EXPECT_TRUE(run.window().findChild<QPushButton*>(object_name(controls::BuildPages))->isEnabled());
         EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n251\r\n");
 
         const fs::path final_folder = run_folder / "final-output-folder";
@@ -443,11 +446,11 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
     // continue run builds the remaining products as its page 1.
     WholeRun again(site, app.path(), 1, false);
     ASSERT_TRUE(again.start());
-    EXPECT_EQ(field(again, "Text6"), "252");
+    EXPECT_EQ(field(again, controls::PostIdStart), "252");
     fill_in_settings(again, site, 1, 3);
-    again.tick("Option1", true);
-    again.tick("Check1", true);
-    again.press("Command2");
+    again.tick(controls::ChatGptApi, true);
+    again.tick(controls::ContinueBuild, true);
+    again.press(controls::BuildPages);
 
     const fs::path next_folder = again.newest_run_folder();
     ASSERT_NE(next_folder, run_folder);
@@ -466,9 +469,9 @@ TEST(LinkList, RunsOutInTheMiddleOfAPage)
     WholeRun run(site, app.path());
     ASSERT_TRUE(run.start());
     fill_in_settings(run, site, 2, 3);
-    run.type("Text6", "250");
-    run.tick("Option1", true);
-    run.press("Command2");
+    run.type(controls::PostIdStart, "250");
+    run.tick(controls::ChatGptApi, true);
+    run.press(controls::BuildPages);
 
     const fs::path run_folder = run.newest_run_folder();
     ASSERT_FALSE(run_folder.empty());
@@ -489,7 +492,7 @@ TEST(LinkList, RunsOutInTheMiddleOfAPage)
     EXPECT_FALSE(fs::exists(second / "awebpage_to_load.xml"));
     EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n251\r\n");
     EXPECT_EQ(read_file(app / "amlinks.txt").value_or("x"), "");
-    EXPECT_EQ(field(run, "Text5"), "0");
+    EXPECT_EQ(field(run, controls::CurrentPage), "0");
     EXPECT_EQ(site.completion_prompts().size(), 16u);
 }
 

@@ -81,37 +81,37 @@ bool WholeRun::start(std::chrono::milliseconds timeout)
     return false;
 }
 
-void WholeRun::type(const char* control, const std::string& value)
+void WholeRun::type(controls::TextBox control, const std::string& value)
 {
-    QWidget* widget = window().findChild<QWidget*>(QString::fromLatin1(control));
+    QWidget* widget = window().findChild<QWidget*>(object_name(control));
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         line->setText(QString::fromStdString(value));
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
         plain->setPlainText(QString::fromStdString(value));
     } else {
-        throw std::invalid_argument(std::string("no text box named ") + control);
+        throw std::invalid_argument("no text box named " + std::string(control.name));
     }
 }
 
-void WholeRun::tick(const char* control, bool on)
+void WholeRun::tick(controls::Toggle control, bool on)
 {
-    auto* button = window().findChild<QAbstractButton*>(QString::fromLatin1(control));
+    auto* button = window().findChild<QAbstractButton*>(object_name(control));
     if (button == nullptr) {
-        throw std::invalid_argument(std::string("no check box or option named ") + control);
+        throw std::invalid_argument("no check box or option named " + std::string(control.name));
     }
     if (button->isChecked() != on) {
         button->click();
     }
 }
 
-void WholeRun::press(const char* button)
+void WholeRun::press(controls::CommandButton button)
 {
-    auto* found = window().findChild<QPushButton*>(QString::fromLatin1(button));
+    auto* found = window().findChild<QPushButton*>(object_name(button));
     if (found == nullptr) {
-        throw std::invalid_argument(std::string("no button named ") + button);
+        throw std::invalid_argument("no button named " + std::string(button.name));
     }
     const bool building = m_building;
-    m_building = building || std::string(button) == "Command2";
+    m_building = building || button == controls::BuildPages;
     found->click();
     m_building = building;
 }
@@ -119,7 +119,7 @@ void WholeRun::press(const char* button)
 std::vector<std::string> WholeRun::log_messages()
 {
     std::vector<std::string> lines;
-    auto* list = window().findChild<QListWidget*>(QStringLiteral("List1"));
+    auto* list = window().findChild<QListWidget*>(object_name(controls::ActivityLog));
     for (int i = 0; i < list->count(); ++i) {
         const std::string item = list->item(i)->text().toStdString();
         const std::size_t blank = item.find(' ');
@@ -163,7 +163,7 @@ void WholeRun::look()
         m_on_box();
         return;
     }
-    auto* next = window().findChild<QPushButton*>(QStringLiteral("Command9"));
+    auto* next = window().findChild<QPushButton*>(object_name(controls::Continue));
     // Continue belongs to Build Pages: outside a run (start-up included) the buttons stand enabled.
     if (m_auto_continue && m_building && next->isEnabled()) {
         // The store page asks for a scroll to load more items; then Continue.

@@ -40,10 +40,10 @@ public:
     QtForm& form() { return m_program.form(); }
 
     // Types `value` into the text box `control`, or ticks / selects the check box or option `control`.
-    void type(const char* control, const std::string& value);
-    void tick(const char* control, bool on);
+    void type(controls::TextBox control, const std::string& value);
+    void tick(controls::Toggle control, bool on);
     // Presses a button as the user does; returns when the command it starts has ended.
-    void press(const char* button);
+    void press(controls::CommandButton button);
 
     // What the user reads in the activity log: the messages without their line numbers.
     std::vector<std::string> log_messages();
