@@ -28,6 +28,15 @@ constexpr std::array<const char*, 23> TextLines{
     "Text17", "Text22", "Text20", "Text25", "Text29", "Text30", "Text37",
 };
 
+// A line of the settings file: the value behind its "-". Built by appending, which GCC 12 at -O3 does not
+// take for an overlapping copy as it does "-" + value.
+std::string setting_line(std::string_view value)
+{
+    std::string line = "-";
+    line += value;
+    return line;
+}
+
 } // namespace
 
 void Preferences::save_settings()
@@ -36,9 +45,9 @@ void Preferences::save_settings()
     lines.reserve(LineCount);
     for (int number = 1; number <= static_cast<int>(TextLines.size()); ++number) {
         if (number == ApiKeyLine) {
-            lines.push_back("-" + api_key_line_value());
+            lines.push_back(setting_line(api_key_line_value()));
         } else {
-            lines.push_back("-" + m_form.text(TextLines[static_cast<std::size_t>(number - 1)]));
+            lines.push_back(setting_line(m_form.text(TextLines[static_cast<std::size_t>(number - 1)])));
         }
     }
     lines.push_back(m_form.checked("Option1") ? "-1" : "-2");
