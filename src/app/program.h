@@ -15,7 +15,7 @@ namespace qf {
 class ActivityLog;
 class MainWindow;
 class QtForm;
-class SessionState;
+struct SessionState;
 
 struct ProgramOptions
 {

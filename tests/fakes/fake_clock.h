@@ -2,8 +2,10 @@
 
 #include "core/ports/clock.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace qf::test {
 
@@ -35,18 +37,15 @@ public:
 
     std::string time_text(const LocalDateTime& t) const override
     {
-        char text[32];
-        std::snprintf(text, sizeof text, m_time_pattern, t.hour, t.minute, t.second);
-        return text;
+        return format(m_time_pattern, {t.hour, t.minute, t.second});
     }
     std::string short_date_text(const LocalDateTime& t) const override
     {
-        char text[32];
-        std::snprintf(text, sizeof text, m_date_pattern, t.day, t.month, t.year);
-        return text;
+        return format(m_date_pattern, {t.day, t.month, t.year});
     }
 
-    // printf patterns taking (hour, minute, second) and (day, month, year).
+    // printf patterns taking (hour, minute, second) and (day, month, year); "%2$d" names an argument by its
+    // place, as in POSIX.
     void set_formats(const char* time_pattern, const char* date_pattern)
     {
         m_time_pattern = time_pattern;
@@ -54,6 +53,48 @@ public:
     }
 
 private:
+    // printf of three ints with only %d conversions (flags and widths allowed) and "%%". The places ("%2$d")
+    // are read here, not by the C library: not every one knows them (Windows' does not).
+    static std::string format(const char* pattern, const std::array<int, 3>& values)
+    {
+        std::string text;
+        std::size_t next = 0;
+        for (const char* p = pattern; *p != '\0'; ++p) {
+            if (*p != '%') {
+                text += *p;
+                continue;
+            }
+            if (p[1] == '%') {
+                text += '%';
+                ++p;
+                continue;
+            }
+            std::string spec = "%";
+            const char* q = p + 1;
+            std::size_t place = 0;
+            while (*q >= '0' && *q <= '9') {
+                place = place * 10 + static_cast<std::size_t>(*q - '0');
+                ++q;
+            }
+            if (*q == '$' && place > 0) {
+                p = q;
+            } else {
+                place = ++next;
+            }
+            while (p[1] != '\0' && p[1] != 'd') {
+                spec += *++p;
+            }
+            if (p[1] == 'd') {
+                ++p;
+            }
+            spec += 'd';
+            char number[32];
+            std::snprintf(number, sizeof number, spec.c_str(), place <= values.size() ? values[place - 1] : 0);
+            text += number;
+        }
+        return text;
+    }
+
     LocalDateTime m_start;
     std::int64_t m_ms = 0;
     int m_utc_offset = 0;

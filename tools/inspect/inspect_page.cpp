@@ -118,7 +118,10 @@ std::optional<std::string> copies_stamp(const fs::path& page_folder)
             continue;
         }
         for (int n = 0; n < 5; ++n) {
-            const std::string tail = "-" + std::to_string(n) + ".jpg";
+            // Appended in place: GCC 12 at -O3 takes "-" + std::to_string(n) for an overlapping copy.
+            std::string tail = "-";
+            tail += std::to_string(n);
+            tail += ".jpg";
             if (name.size() > tail.size() && name.ends_with(tail)) {
                 std::error_code ec;
                 const auto written = fs::last_write_time(page_folder / name, ec);

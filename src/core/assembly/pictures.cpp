@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int MaxZoomSteps = 20;
-constexpr int ProductSlots = 5;
 
 } // namespace
 

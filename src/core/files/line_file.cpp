@@ -1,15 +1,42 @@
 #include "core/files/line_file.h"
 
+#include "core/files/open_file.h"
+
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace qf {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A mark of this process for the names of its temporary files, so that two copies of the program writing
+// the same file never write into each other's temporary file. Drawn once, from the system's random source
+// where there is one, otherwise from the clock.
+const std::string& process_mark()
+{
+    static const std::string mark = [] {
+        std::uint64_t value = 0;
+        try {
+            std::random_device device;
+            value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        } catch (...) {
+            value = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+        return std::string(text);
+    }();
+    return mark;
+}
+
+} // namespace
 
 std::optional<std::string> read_file(const fs::path& file)
 {
@@ -65,14 +92,14 @@ bool write_file_atomic(const fs::path& file, std::string_view content)
 {
     static std::atomic<unsigned> sequence{0};
     fs::path temporary = file;
-    temporary += ".part-" + std::to_string(::getpid()) + "-" + std::to_string(sequence++);
+    temporary += ".part-" + process_mark() + "-" + std::to_string(sequence++);
     {
-        std::FILE* out = std::fopen(temporary.c_str(), "wb");
+        std::FILE* out = open_file(temporary, "wb");
         if (out == nullptr) {
             return false;
         }
         const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
-        const bool flushed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+        const bool flushed = flush_to_disk(out);
         const bool closed = std::fclose(out) == 0;
         if (!(written && flushed && closed)) {
             std::error_code ignored;
@@ -104,7 +131,7 @@ bool append_line(const fs::path& file, std::string_view line)
 {
     std::error_code ec;
     const bool existed = fs::exists(file, ec);
-    std::FILE* out = std::fopen(file.c_str(), "ab");
+    std::FILE* out = open_file(file, "ab");
     if (out == nullptr) {
         return false;
     }
@@ -117,14 +144,14 @@ bool append_line(const fs::path& file, std::string_view line)
         return std::fclose(out) == 0;
     }
     // A disk that filled up in the middle of the line must not leave half a line that the next append
-    // would continue: the file is cut back to what it held, or removed when this call made it.
-    if (old_size >= 0) {
-        [[maybe_unused]] const int cut = ::ftruncate(::fileno(out), static_cast<off_t>(old_size));
-    }
+    // would continue: the file is cut back to what it held, or removed when this call made it. It is cut
+    // once closed, so that nothing still buffered can land after the cut.
     std::fclose(out);
+    std::error_code ignored;
     if (!existed) {
-        std::error_code ignored;
         fs::remove(file, ignored);
+    } else if (old_size >= 0) {
+        fs::resize_file(file, static_cast<std::uintmax_t>(old_size), ignored);
     }
     return false;
 }

@@ -66,10 +66,11 @@ bool LinkTable::add(const std::string& link)
 
 std::filesystem::path LinkFiles::archive(std::string_view subject) const
 {
-    // An empty subject would otherwise name the link list itself.
+    // An empty subject would otherwise name the link list itself. (Pushed rather than assigned: GCC 12 at -O3
+    // takes the assignment of "_" for an overlapping copy.)
     std::string name = safe_name_part(subject);
     if (name.empty()) {
-        name = "_";
+        name.push_back('_');
     }
     return app_folder / files::link_archive(name);
 }

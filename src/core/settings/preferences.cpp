@@ -34,6 +34,15 @@ constexpr std::array<controls::TextBox, 23> TextLines{
     controls::WebsiteDomain,     controls::WebsiteImagesFolder,
 };
 
+// A line of the settings file: the value behind its "-". Built by appending, which GCC 12 at -O3 does not
+// take for an overlapping copy as it does "-" + value.
+std::string setting_line(std::string_view value)
+{
+    std::string line = "-";
+    line += value;
+    return line;
+}
+
 } // namespace
 
 void Preferences::save_settings()
@@ -42,9 +51,9 @@ void Preferences::save_settings()
     lines.reserve(LineCount);
     for (int number = 1; number <= static_cast<int>(TextLines.size()); ++number) {
         if (number == ApiKeyLine) {
-            lines.push_back("-" + api_key_line_value());
+            lines.push_back(setting_line(api_key_line_value()));
         } else {
-            lines.push_back("-" + m_form.text(TextLines[static_cast<std::size_t>(number - 1)]));
+            lines.push_back(setting_line(m_form.text(TextLines[static_cast<std::size_t>(number - 1)])));
         }
     }
     lines.push_back(m_form.checked(controls::ChatGptApi) ? "-1" : "-2");

@@ -280,7 +280,9 @@ TEST(ResetPrefs, FillsAllTwentyFiveFieldsAndAlwaysSaysSo)
         f.write_raw(full_file("-1", "-1"), "prefs - default.txt");
         f.prefs.reset_prefs();
         for (std::size_t i = 0; i < TextFields.size(); ++i) {
-            EXPECT_EQ(f.form.text(TextFields[i]), "v" + std::to_string(i + 1)) << TextFields[i].name; // 4 and 5 too
+            // Appended, not "v" + ...: GCC 12 at -O3 takes that for an overlapping copy.
+            const std::string expected = std::string("v").append(std::to_string(i + 1));
+            EXPECT_EQ(f.form.text(TextFields[i]), expected) << TextFields[i].name; // 4 and 5 too
         }
         EXPECT_TRUE(f.form.checked(controls::ChatGptApi));
         EXPECT_TRUE(f.form.checked(controls::ContinueBuild));

@@ -112,21 +112,27 @@ struct StartupFixture
         return false;
     }
 
-    fs::path updater() const { return app / "tarn_upgrade_quillforge"; }
+    fs::path updater() const { return app / ProgramFiles::updater_file(); }
 };
 
 TEST(WindowLoad, RunsItsStepsInOrderAndEndsReady)
 {
     StartupFixture f;
-    write_lines(f.app / "taskkillweb2.sh", {"exit 0"});
+    write_lines(f.app / ProgramFiles::HelperScript, {"exit 0"});
     f.offer("hello main version-1048+");
     EXPECT_EQ(f.run(), StartupEnd::Ready);
 
     EXPECT_THAT(f.window.events, ElementsAre("show", "create_browser", "show", "caption"));
     EXPECT_EQ(f.window.caption, "Quillforge -- Ver: 1.0.48");
     ASSERT_GE(f.processes.starts.size(), 1u);
+#ifdef _WIN32
+    // Windows runs the batch file itself.
+    EXPECT_EQ(f.processes.starts[0].program, f.app / ProgramFiles::HelperScript);
+    EXPECT_TRUE(f.processes.starts[0].arguments.empty());
+#else
     EXPECT_EQ(f.processes.starts[0].program, "/bin/sh");
-    EXPECT_THAT(f.processes.starts[0].arguments, ElementsAre((f.app / "taskkillweb2.sh").string()));
+    EXPECT_THAT(f.processes.starts[0].arguments, ElementsAre((f.app / ProgramFiles::HelperScript).string()));
+#endif
     EXPECT_EQ(f.processes.starts[0].working_folder, f.app.path());
     EXPECT_THAT(f.lock.names, ElementsAre("quillforge.lock"));
     EXPECT_THAT(f.form.log_messages(),
@@ -321,7 +327,7 @@ TEST(Upgrade, AVerifiedUpdaterIsPutInPlaceAndStarted)
     EXPECT_EQ(f.processes.starts[0].working_folder, f.app.path());
     EXPECT_TRUE(f.processes.starts[0].executable);
     EXPECT_EQ(read_file(f.updater()), UpdaterBytes);
-    EXPECT_FALSE(fs::exists(f.app / "tarn_upgrade_quillforge.download"));
+    EXPECT_FALSE(fs::exists(f.app / (ProgramFiles::updater_file() + ".download")));
     EXPECT_EQ(f.form.log_messages().back(), "Upgrading to latest version, please wait...");
     ASSERT_EQ(f.http.calls().size(), 3u);
     EXPECT_EQ(f.http.calls()[1].request.url, UpdaterUrl);
@@ -364,7 +370,7 @@ TEST(Upgrade, AnythingButAValidSignatureStartsNothing)
         EXPECT_EQ(f.run(), StartupEnd::Ready) << c.name;
         EXPECT_TRUE(f.processes.starts.empty()) << c.name;
         EXPECT_FALSE(fs::exists(f.updater())) << c.name;
-        EXPECT_FALSE(fs::exists(f.app / "tarn_upgrade_quillforge.download")) << c.name;
+        EXPECT_FALSE(fs::exists(f.app / (ProgramFiles::updater_file() + ".download"))) << c.name;
         const auto messages = f.form.log_messages();
         ASSERT_GE(messages.size(), 2u);
         EXPECT_THAT(messages[messages.size() - 2], HasSubstr(c.logged)) << c.name;
@@ -378,14 +384,14 @@ TEST(UpdaterStage, ReplacesTheProgramAndStartsIt)
 {
     StartupFixture f;
     f.program_name = "tarn_upgrade_quillforge";
-    write_lines(f.app / "quillforge", {"old program"});
+    write_lines(f.app / ProgramFiles::program_file(), {"old program"});
     write_file_atomic(f.updater(), UpdaterBytes);
     fs::permissions(f.updater(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
 
     EXPECT_EQ(f.run(), StartupEnd::UpdaterDone);
-    EXPECT_EQ(read_file(f.app / "quillforge"), UpdaterBytes);
+    EXPECT_EQ(read_file(f.app / ProgramFiles::program_file()), UpdaterBytes);
     ASSERT_EQ(f.processes.starts.size(), 1u);
-    EXPECT_EQ(f.processes.starts[0].program, f.app / "quillforge");
+    EXPECT_EQ(f.processes.starts[0].program, f.app / ProgramFiles::program_file());
     EXPECT_TRUE(f.processes.starts[0].executable);
     EXPECT_EQ(f.processes.starts[0].working_folder, f.app.path());
     EXPECT_THAT(f.window.events, ElementsAre("show", "create_browser", "show", "caption", "hide", "show Form2"));
