@@ -3,14 +3,14 @@
 // the non-ASCII clean-up, the three import files written whole and renamed, and the XML check.
 // Target: under 20 ms a page.
 
-#include "core/assembly/page_assembler.h"
-#include "core/ports/form.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/system_clock.h"
+#include "core/assembly/page_assembler.h"
+#include "core/files/line_file.h"
+#include "core/ports/form.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 
 #include <QImage>
 #include <QString>

@@ -14,8 +14,8 @@
 //   --no-memory  samples no memory: reading the browser processes' smaps_rollup every 20 ms costs a good part
 //                of a core in system time, which on a busy machine shows in the run's wall time
 
-#include "gui/main_window.h"
 #include "app/program.h"
+#include "gui/main_window.h"
 #include "gui/qt_form.h"
 
 #include "support/fixture_site.h"
@@ -77,10 +77,7 @@ struct ExpectedWaits
     // The report: 50 before unlocking.
     static constexpr int Report = 50;
 
-    static constexpr int total()
-    {
-        return LoginCheck + Harvest + Products * Product + Requests * Request + Report;
-    }
+    static constexpr int total() { return LoginCheck + Harvest + Products * Product + Requests * Request + Report; }
 };
 
 // The start-up's fixed waits: 50 after launching the batch file, 50 between the two check lines, 100 after

@@ -5,8 +5,8 @@
 
 #include "core/chat/chat.h"
 #include "core/chat/completion_client.h"
-#include "support/fuzz_support.h"
 #include "core/text/strings.h"
+#include "support/fuzz_support.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ std::string pretty_answer(std::string_view escaped_completion)
            "  \"model\": \"gpt-3.5-turbo-instruct\",\n  \"choices\": [\n    {\n      \"text\": \"" +
            std::string(escaped_completion) +
            "\",\n      \"index\": 0,\n      \"logprobs\": null,\n      \"finish_reason\": \"stop\"\n    }\n  ],\n"
-           "  \"usage\": {\n    \"prompt_tokens\": 5,\n    \"completion_tokens\": 7,\n    \"total_tokens\": 12\n  }\n}\n";
+           "  \"usage\": {\n    \"prompt_tokens\": 5,\n    \"completion_tokens\": 7,\n    \"total_tokens\": 12\n  "
+           "}\n}\n";
 }
 
 } // namespace
@@ -43,14 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string prepared = qf::replace_all(cut.working, ",\n      ", "\\n");
         const std::string reply = qf::trim_completion(cut.working, [&pauses] { ++pauses; });
         require(qf::contains(prepared, reply), "the reply is one piece of the cut text");
-        require(pauses <= static_cast<int>(3 * prepared.size() + 3), "the passes end: nearly every one shortens the text");
+        require(pauses <= static_cast<int>(3 * prepared.size() + 3),
+                "the passes end: nearly every one shortens the text");
         if (framed) {
             require(reply.find_first_of("\r\n") == std::string::npos, "a reply never holds a real line break");
         }
     }
 
     const qf::ResponseVerdict verdict = qf::judge_response(body);
-    require(verdict.key_rejected == qf::contains(body, qf::KeyRejectedText), "a rejected key is seen wherever it stands");
+    require(verdict.key_rejected == qf::contains(body, qf::KeyRejectedText),
+            "a rejected key is seen wherever it stands");
     switch (verdict.outcome) {
     case Outcome::Reply:
         require(!verdict.reply.empty(), "a reply is never empty");

@@ -2,8 +2,8 @@
 // allowed), 0 without one; and whatever id the build run records reads back as itself.
 
 #include "core/files/current_page.h"
-#include "support/fuzz_support.h"
 #include "core/files/line_file.h"
+#include "support/fuzz_support.h"
 
 #include <algorithm>
 #include <cctype>

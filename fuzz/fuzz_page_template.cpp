@@ -7,15 +7,15 @@
 // as often as the template had it.
 
 #include "core/assembly/page_assembler.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_form.h"
+#include "core/files/line_file.h"
 #include "core/ports/picture_size.h"
 #include "core/ports/xml_check.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "support/fuzz_support.h"
-#include "core/files/line_file.h"
 #include "core/text/strings.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_form.h"
+#include "support/fuzz_support.h"
 
 #include <cctype>
 #include <map>
@@ -37,12 +37,11 @@ public:
     std::optional<qf::XmlProblem> first_problem(std::string_view) const override { return std::nullopt; }
 };
 
-
 // The keys of the two files and the tokens each fills (empty: a key that fills nothing, or a matcher).
 std::map<std::string, std::vector<std::string>> output_keys()
 {
     std::map<std::string, std::vector<std::string>> keys = {
-        {"H1-title=", {"H1-title."}},     {"H1-paragraph=", {"H1-paragraph"}}, {"H-2-title.=", {"H-2-title."}},
+        {"H1-title=", {"H1-title."}},      {"H1-paragraph=", {"H1-paragraph"}}, {"H-2-title.=", {"H-2-title."}},
         {"paragraph-1=", {"paragraph-1"}}, {"H-3-title.=", {"H-3-title."}},     {"paragraph-2=", {"paragraph-2"}},
         {"misc-summary=", {"Answer-1"}},
     };
@@ -135,7 +134,8 @@ bool collect_filled(const std::vector<std::string>& lines, const std::map<std::s
                 break;
             }
         }
-        if (holds_any(value, every) || holds_any(value, tokens) || qf::contains(value, "</div></div></div><div class=")) {
+        if (holds_any(value, every) || holds_any(value, tokens) ||
+            qf::contains(value, "</div></div></div><div class=")) {
             return false;
         }
     }

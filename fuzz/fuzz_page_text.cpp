@@ -6,8 +6,8 @@
 // value is written for its place (bit 1), and the rest is the value.
 
 #include "core/assembly/page_template.h"
-#include "support/fuzz_support.h"
 #include "core/text/strings.h"
+#include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

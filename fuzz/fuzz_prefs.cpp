@@ -8,16 +8,16 @@
 // defaults. Saving and reading back gives every field its text again (but the two page counters), and
 // current-page.txt the Post ID start text.
 
-#include "fakes/fake_clock.h"
-#include "fakes/fake_form.h"
 #include "core/files/current_page.h"
+#include "core/files/line_file.h"
 #include "core/ports/secret_protection.h"
 #include "core/run/activity_log.h"
 #include "core/settings/preferences.h"
-#include "support/fuzz_support.h"
-#include "core/files/line_file.h"
 #include "core/text/number.h"
 #include "core/text/strings.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_form.h"
+#include "support/fuzz_support.h"
 
 namespace {
 

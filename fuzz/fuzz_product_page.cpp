@@ -3,16 +3,16 @@
 // a page without a short link is rejected, and an accepted page leaves exactly the slot's lines in
 // details.txt (path name, title, short link, in that order), each a line of its own.
 
+#include "core/files/line_file.h"
+#include "core/harvest/picture_download.h"
+#include "core/harvest/product_reader.h"
+#include "core/run/activity_log.h"
+#include "core/text/strings.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
-#include "core/harvest/picture_download.h"
-#include "core/harvest/product_reader.h"
-#include "core/run/activity_log.h"
 #include "support/fuzz_support.h"
-#include "core/files/line_file.h"
-#include "core/text/strings.h"
 
 #include <algorithm>
 #include <system_error>
@@ -88,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t area = markup.find(ShortLinkArea);
     const std::size_t link_start = area == std::string::npos ? area : area + ShortLinkArea.size();
     // The text area's text up to the next tag; an address holds no line break, so those are dropped.
-    std::string expected_link =
-        area == std::string::npos ? std::string() : markup.substr(link_start, markup.find('<', link_start) - link_start);
+    std::string expected_link = area == std::string::npos
+                                    ? std::string()
+                                    : markup.substr(link_start, markup.find('<', link_start) - link_start);
     std::erase_if(expected_link, [](char c) { return c == '\r' || c == '\n'; });
     if (expected_link.empty()) {
         require(!accepted, "a page without a short link is rejected");

@@ -4,8 +4,8 @@
 #include "adapters/gumbo/gumbo_links.h"
 #include "core/harvest/link_list.h"
 #include "core/harvest/store_harvest.h"
-#include "support/fuzz_support.h"
 #include "core/text/strings.h"
+#include "support/fuzz_support.h"
 
 #include <set>
 

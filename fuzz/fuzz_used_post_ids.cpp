@@ -2,8 +2,8 @@
 // ids the file lists, and passes over no more ids than the file has lines.
 
 #include "core/assembly/import_files.h"
-#include "support/fuzz_support.h"
 #include "core/files/line_file.h"
+#include "support/fuzz_support.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const std::string digits = line.substr(first, last - first + 1);
-        if (std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        if (std::all_of(digits.begin(), digits.end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
             require(next != std::stoll(digits), "the next id is not a listed one");
         }
     }

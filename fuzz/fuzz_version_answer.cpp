@@ -2,8 +2,8 @@
 // and the next "+", and it is newer than 1.0.48 exactly when its leading number is above 1048.
 
 #include "core/startup/startup.h"
-#include "support/fuzz_support.h"
 #include "core/text/number.h"
+#include "support/fuzz_support.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,8 +3,8 @@
 // double quote.
 
 #include "core/chat/web_chat.h"
-#include "support/fuzz_support.h"
 #include "core/text/strings.h"
+#include "support/fuzz_support.h"
 
 #include <algorithm>
 

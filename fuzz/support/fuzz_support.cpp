@@ -35,8 +35,8 @@ fs::path make_work_folder()
     std::error_code ec;
     const char* named = std::getenv("QUILLFORGE_FUZZ_TMP");
     fs::path base = named != nullptr && *named != '\0' ? fs::path(named)
-                    : fs::is_directory("/dev/shm", ec)  ? fs::path("/dev/shm")
-                                                        : fs::temp_directory_path(ec);
+                    : fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
+                                                       : fs::temp_directory_path(ec);
     std::string pattern = (base / "quillforge-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
@@ -77,10 +77,10 @@ void put_file(const fs::path& file, std::string_view content)
 const std::vector<std::string>& page_tokens()
 {
     static const std::vector<std::string> tokens = [] {
-        std::vector<std::string> list = {"H1-title.",        "H1-paragraph",   "H-2-title.",    "paragraph-1",
-                                         "H-3-title.",       "paragraph-2",    "Answer-1",      "**CHANGEPOSTID**",
-                                         "**LINKTITLE**",    "**DOMAINONLY**", "**LINK-TITLE-ONLY**", "**POSTDATE**",
-                                         "**POSTDATEGMT**",  "**PUBDATE**"};
+        std::vector<std::string> list = {
+            "H1-title.",           "H1-paragraph", "H-2-title.",       "paragraph-1",   "H-3-title.",
+            "paragraph-2",         "Answer-1",     "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**",
+            "**LINK-TITLE-ONLY**", "**POSTDATE**", "**POSTDATEGMT**",  "**PUBDATE**"};
         for (int k = 1; k <= 5; ++k) {
             const std::string n = std::to_string(k);
             for (const std::string& token :

@@ -1,40 +1,40 @@
 #include "app/program.h"
 
-#include "core/assembly/page_assembler.h"
-#include "core/chat/page_texts.h"
-#include "core/chat/chat_front.h"
-#include "core/chat/completion_client.h"
-#include "core/chat/web_chat.h"
 #include "adapters/curl/curl_http.h"
 #include "adapters/gumbo/gumbo_links.h"
-#include "core/run/build_run.h"
-#include "core/harvest/picture_download.h"
-#include "core/harvest/product_reader.h"
-#include "core/harvest/store_harvest.h"
 #include "adapters/keychain/keychain_key_store.h"
-#include "gui/main_window.h"
-#include "core/ports/form.h"
-#include "core/ports/key_store.h"
 #include "adapters/qt/config_file_key_store.h"
 #include "adapters/qt/qt_instance_lock.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_process_start.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/system_clock.h"
-#include "gui/qt_form.h"
-#include "gui/qt_startup_window.h"
-#include "core/run/activity_log.h"
-#include "core/startup/browser_slot.h"
-#include "core/settings/per_user_key.h"
-#include "core/settings/preferences.h"
-#include "core/run/run_controls.h"
-#include "core/run/session_state.h"
-#include "core/startup/startup.h"
 #include "adapters/sodium/sodium_secret_protection.h"
 #include "adapters/sodium/sodium_signature_check.h"
-#include "core/settings/addresses.h"
 #include "adapters/webengine/web_browser.h"
+#include "core/assembly/page_assembler.h"
+#include "core/chat/chat_front.h"
+#include "core/chat/completion_client.h"
+#include "core/chat/page_texts.h"
+#include "core/chat/web_chat.h"
 #include "core/files/working_files.h"
+#include "core/harvest/picture_download.h"
+#include "core/harvest/product_reader.h"
+#include "core/harvest/store_harvest.h"
+#include "core/ports/form.h"
+#include "core/ports/key_store.h"
+#include "core/run/activity_log.h"
+#include "core/run/build_run.h"
+#include "core/run/run_controls.h"
+#include "core/run/session_state.h"
+#include "core/settings/addresses.h"
+#include "core/settings/per_user_key.h"
+#include "core/settings/preferences.h"
+#include "core/startup/browser_slot.h"
+#include "core/startup/startup.h"
+#include "gui/main_window.h"
+#include "gui/qt_form.h"
+#include "gui/qt_startup_window.h"
 
 #include <QDesktopServices>
 #include <QTimer>
@@ -66,15 +66,13 @@ struct Program::Parts
 {
     explicit Parts(ProgramOptions given)
         : options(std::move(given)), addresses(Addresses::load(options.app_folder / files::Addresses)),
-          window(QString{}), form(window, options.tick_ms), log(form), session{options.app_folder},
-          controls(form, log), key_file(options.key_folder.empty() ? ConfigFileKeyStore::default_folder()
-                                                                   : options.key_folder),
+          window(QString{}), form(window, options.tick_ms), log(form), session{options.app_folder}, controls(form, log),
+          key_file(options.key_folder.empty() ? ConfigFileKeyStore::default_folder() : options.key_folder),
           user_key(options.use_keyring ? static_cast<KeyStore&>(keyring) : static_cast<KeyStore&>(no_keyring),
                    key_file),
           protection(user_key), preferences(form, log, protection, options.app_folder),
           startup_window(window, [this] { return make_browser(); }),
-          harvest(form, log, browser, link_parser, options.app_folder),
-          pictures(http, addresses.product_image_host()),
+          harvest(form, log, browser, link_parser, options.app_folder), pictures(http, addresses.product_image_host()),
           products(form, log, browser, pictures, options.app_folder),
           completions(form, log, http, options.app_folder, completion_options()),
           web_chat(form, log, browser, session, addresses.chat_app_address()),
@@ -185,13 +183,24 @@ void Program::start()
 {
     // The window's load runs once the event loop is up, so that ending the process from inside it (a second
     // copy, no internet, the update handed over) ends the loop.
-    QTimer::singleShot(0, &m_parts->window,
-                       [this] { m_parts->form.run_command([this] { m_parts->startup.run(); }); });
+    QTimer::singleShot(0, &m_parts->window, [this] { m_parts->form.run_command([this] { m_parts->startup.run(); }); });
 }
 
-MainWindow& Program::window() { return m_parts->window; }
-QtForm& Program::form() { return m_parts->form; }
-ActivityLog& Program::log() { return m_parts->log; }
-SessionState& Program::session() { return m_parts->session; }
+MainWindow& Program::window()
+{
+    return m_parts->window;
+}
+QtForm& Program::form()
+{
+    return m_parts->form;
+}
+ActivityLog& Program::log()
+{
+    return m_parts->log;
+}
+SessionState& Program::session()
+{
+    return m_parts->session;
+}
 
 } // namespace qf

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace qf {
 namespace {

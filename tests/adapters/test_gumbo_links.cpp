@@ -13,16 +13,16 @@ namespace {
 TEST(GumboLinks, AddressesAsTheDocumentReportsThem)
 {
     const GumboLinks links;
-    const auto addresses = links.anchor_addresses(
-        "<html><body><a href=\"/dp/B0EXAMPLE1/ref=zg_bs_1\">1</a>"
-        "<div><a href='https://www.amazon.com/Name/dp/B0X?a=1&amp;b=2'>2</a></div>"
-        "<a name=\"anchor-without-href\">3</a>"
-        "<a href=\"  relative/page  \">4</a>"
-        "<a href=\"javascript:void(0)\">5</a>"
-        "<A HREF=\"HTTPS://WWW.AMAZON.COM/Upper\">6</A>"
-        "<a href=\"#customerReviews\">7</a>"
-        "<a href=\"\">8</a>"
-        "</body></html>");
+    const auto addresses =
+        links.anchor_addresses("<html><body><a href=\"/dp/B0EXAMPLE1/ref=zg_bs_1\">1</a>"
+                               "<div><a href='https://www.amazon.com/Name/dp/B0X?a=1&amp;b=2'>2</a></div>"
+                               "<a name=\"anchor-without-href\">3</a>"
+                               "<a href=\"  relative/page  \">4</a>"
+                               "<a href=\"javascript:void(0)\">5</a>"
+                               "<A HREF=\"HTTPS://WWW.AMAZON.COM/Upper\">6</A>"
+                               "<a href=\"#customerReviews\">7</a>"
+                               "<a href=\"\">8</a>"
+                               "</body></html>");
     EXPECT_EQ(addresses, (std::vector<std::string>{"about:/dp/B0EXAMPLE1/ref=zg_bs_1",
                                                    "https://www.amazon.com/Name/dp/B0X?a=1&b=2", "about:relative/page",
                                                    "javascript:void(0)", "HTTPS://WWW.AMAZON.COM/Upper",

@@ -4,6 +4,7 @@
 #include "adapters/sodium/sodium_secret_protection.h"
 #include "adapters/sodium/sodium_signature_check.h"
 
+#include "core/files/line_file.h"
 #include "fakes/fake_instance_lock.h"
 #include "fakes/fake_key_store.h"
 #include "fakes/fake_process_start.h"
@@ -11,7 +12,6 @@
 #include "fakes/fake_signature_check.h"
 #include "fakes/fake_startup_window.h"
 #include "support/temp_folder.h"
-#include "core/files/line_file.h"
 
 #include <sodium.h>
 #include <sys/stat.h>

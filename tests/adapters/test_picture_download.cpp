@@ -1,9 +1,9 @@
 #include "adapters/curl/curl_http.h"
 #include "core/harvest/picture_download.h"
 
+#include "core/files/line_file.h"
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
-#include "core/files/line_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 
 #include "adapters/curl/curl_http.h"
 #include "adapters/gumbo/gumbo_links.h"
-#include "core/run/build_run.h"
+#include "adapters/qt/system_clock.h"
+#include "adapters/webengine/web_browser.h"
+#include "core/files/line_file.h"
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_reader.h"
 #include "core/harvest/store_harvest.h"
-#include "gui/main_window.h"
-#include "adapters/qt/system_clock.h"
-#include "gui/qt_form.h"
 #include "core/run/activity_log.h"
+#include "core/run/build_run.h"
 #include "core/run/run_controls.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
-#include "adapters/webengine/web_browser.h"
+#include "gui/main_window.h"
+#include "gui/qt_form.h"
 
 #include "support/fixture_store.h"
 #include "support/temp_folder.h"
@@ -254,8 +254,8 @@ TEST(BuildPagesInTheRealWindow, SignedOutStoreEndsTheRun)
     p.form.set_text(qf::controls::AmazonStartUrl, p.store.url("/signed-out"));
     RunEnd end{};
     p.form.run_command([&] {
-        BuildRun run(BuildRunParts{p.form, p.log, *p.browser, p.clock, p.session, *p.harvest, *p.products,
-                                   p.page_work, p.page_work, p.page_work, p.store.url("/chat")});
+        BuildRun run(BuildRunParts{p.form, p.log, *p.browser, p.clock, p.session, *p.harvest, *p.products, p.page_work,
+                                   p.page_work, p.page_work, p.store.url("/chat")});
         end = run.run();
     });
     EXPECT_EQ(end, RunEnd::StoreNotLoggedIn);

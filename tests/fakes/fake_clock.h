@@ -27,9 +27,12 @@ public:
                             seconds{m_start.second} + milliseconds{m_ms};
         const auto date = year_month_day{floor<days>(moment)};
         const hh_mm_ss time{floor<seconds>(moment - floor<days>(moment))};
-        return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-                static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())};
+        return {static_cast<int>(date.year()),
+                static_cast<int>(static_cast<unsigned>(date.month())),
+                static_cast<int>(static_cast<unsigned>(date.day())),
+                static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count())};
     }
     std::int64_t monotonic_ms() const override { return m_ms; }
     int utc_offset_seconds(const LocalDateTime&) const override { return m_utc_offset; }

@@ -120,8 +120,7 @@ void FakeForm::check_quit() const
 void FakeForm::run_events()
 {
     ++m_event_runs;
-    for (auto due = m_scheduled.begin(); due != m_scheduled.end() && due->first <= m_ticks;
-         due = m_scheduled.begin()) {
+    for (auto due = m_scheduled.begin(); due != m_scheduled.end() && due->first <= m_ticks; due = m_scheduled.begin()) {
         auto event = std::move(due->second);
         m_scheduled.erase(due);
         event();

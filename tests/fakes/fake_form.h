@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fakes/fake_clock.h"
 #include "core/ports/form.h"
+#include "fakes/fake_clock.h"
 
 #include <deque>
 #include <functional>

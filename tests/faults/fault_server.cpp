@@ -270,9 +270,8 @@ void FaultServer::serve(int connection)
         break;
     case Fault::ErrorStatus: {
         const std::string page = ErrorPage;
-        send_all(connection, head("503 Service Temporarily Unavailable",
-                                  "Content-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
-                                      "\r\n") +
+        send_all(connection, head("503 Service Temporarily Unavailable", "Content-Type: text/html\r\nContent-Length: " +
+                                                                             std::to_string(page.size()) + "\r\n") +
                                  page);
         break;
     }

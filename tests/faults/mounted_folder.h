@@ -44,10 +44,7 @@ public:
     const std::filesystem::path& path() const { return m_where; }
 
     // From now on nothing can be written, created, renamed or removed in it, by root neither.
-    bool make_read_only()
-    {
-        return ::mount("tmpfs", m_where.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
+    bool make_read_only() { return ::mount("tmpfs", m_where.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
     // Takes every free byte with a file of its own, so that the next write runs out of room.
     bool fill()

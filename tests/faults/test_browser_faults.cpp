@@ -2,19 +2,19 @@
 // finishes loading, a script that never returns, a page process killed while the step waits for it, a page of
 // 20 MB. Each step ends, says in the log what went wrong, and ends as its own rules say.
 
-#include "core/chat/chat.h"
-#include "core/chat/web_chat.h"
 #include "adapters/curl/curl_http.h"
 #include "adapters/gumbo/gumbo_links.h"
+#include "adapters/webengine/web_browser.h"
+#include "core/chat/chat.h"
+#include "core/chat/web_chat.h"
+#include "core/files/line_file.h"
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_reader.h"
 #include "core/harvest/store_harvest.h"
-#include "gui/main_window.h"
-#include "gui/qt_form.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
-#include "adapters/webengine/web_browser.h"
+#include "gui/main_window.h"
+#include "gui/qt_form.h"
 
 #include "support/fixture_store.h"
 #include "support/temp_folder.h"
@@ -335,8 +335,7 @@ void expect_settled(Program& p, Step step, PageFault fault, const Seen& seen)
         const auto snapshot = read_file(p.app / "amazon.html");
         ASSERT_TRUE(snapshot);
         EXPECT_EQ(snapshot->size() > 20u * 1024 * 1024, readable);
-        EXPECT_EQ(read_lines(p.app / "amlinks.txt").value_or(std::vector<std::string>{}).size(),
-                  readable ? 2u : 0u);
+        EXPECT_EQ(read_lines(p.app / "amlinks.txt").value_or(std::vector<std::string>{}).size(), readable ? 2u : 0u);
         break;
     }
     case Step::ProductReader:
@@ -359,8 +358,7 @@ void expect_settled(Program& p, Step step, PageFault fault, const Seen& seen)
     case Step::WebChat:
         if (fault == PageFault::NeverLoads) {
             EXPECT_EQ(seen.ending, std::string("reply [") + ChatStop + "]");
-            EXPECT_THAT(p.dialogs,
-                        Contains("The ChatGPT page does not load, please check the connection. Exiting.."));
+            EXPECT_THAT(p.dialogs, Contains("The ChatGPT page does not load, please check the connection. Exiting.."));
         } else if (!readable) {
             EXPECT_EQ(seen.ending, std::string("reply [") + ChatNoResponse + "]");
         } else {

@@ -4,12 +4,11 @@
 
 #include "core/assembly/import_files.h"
 #include "core/files/current_page.h"
+#include "core/files/line_file.h"
 #include "core/harvest/link_list.h"
 #include "core/harvest/picture_download.h"
 #include "core/settings/preferences.h"
-#include "core/files/line_file.h"
 
-#include "support/assembly_page.h"
 #include "fakes/fake_http.h"
 #include "fakes/fake_instance_lock.h"
 #include "fakes/fake_key_store.h"
@@ -17,6 +16,7 @@
 #include "fakes/fake_secret_protection.h"
 #include "fakes/fake_signature_check.h"
 #include "fakes/fake_startup_window.h"
+#include "support/assembly_page.h"
 
 #include "mounted_folder.h"
 
@@ -110,7 +110,10 @@ TEST(FileFaults, LineFileWritesFailWholeAndLeaveNothingBehind)
     const std::string big(64 * 1024, 'x'); // larger than what a full disk may still take in its last block
     const Operation operations[] = {
         {"write_file_atomic", [&](const fs::path& file) { return write_file_atomic(file, big); }},
-        {"write_lines", [&](const fs::path& file) { return write_lines(file, {big, "second"}); }},
+        {"write_lines",
+         [&](const fs::path& file) {
+             return write_lines(file, {big, "second"});
+         }},
         {"write_snapshot", [&](const fs::path& file) { return write_snapshot(file, big); }},
         {"append_line", [&](const fs::path& file) { return append_line(file, big); }},
     };
@@ -202,8 +205,8 @@ TEST(FileFaults, ImportFilesAreWholeOrAbsentAndWhatWasNotSavedIsLogged)
         const auto log = page.form.log_messages();
         for (const fs::path& file : files) {
             SCOPED_TRACE(file.filename().string());
-            const bool refused_here = file == in_the_way || (c.refusal != Refusal::FolderInTheWay &&
-                                                             file.parent_path() == page.final_folder);
+            const bool refused_here =
+                file == in_the_way || (c.refusal != Refusal::FolderInTheWay && file.parent_path() == page.final_folder);
             if (file == in_the_way) {
                 EXPECT_TRUE(fs::is_directory(file / "inside")) << "the folder in the way is left alone";
             } else if (refused_here && c.master_before && file.filename() == "amasterwebpage_to_load.xml") {
@@ -247,8 +250,7 @@ TEST(FileFaults, WorkingFilesTakenByFolders)
              EXPECT_EQ(read_lines(p.app / "current-page.txt"), (std::vector<std::string>{"0", "700"}));
              EXPECT_THAT(p.form.log_messages(), Contains("Could not save " + (p.app / "prefs.txt").string()));
          }},
-        {"current-page.txt",
-         [](test::AssemblyPage& p) { EXPECT_FALSE(write_current_page(p.app.path(), 3, 253)); },
+        {"current-page.txt", [](test::AssemblyPage& p) { EXPECT_FALSE(write_current_page(p.app.path(), 3, 253)); },
          [](test::AssemblyPage& p) { EXPECT_EQ(read_current_page(p.app.path()), 0); }},
         {"amlinks.txt",
          [](test::AssemblyPage& p) {

@@ -1,16 +1,16 @@
 // Every HTTP client of the program against servers that let it down: each ends within its time-outs, as it is
 // meant to end for that kind of failure, and leaves no partial file behind.
 
+#include "adapters/curl/curl_http.h"
 #include "core/chat/chat.h"
 #include "core/chat/completion_client.h"
-#include "adapters/curl/curl_http.h"
+#include "core/files/line_file.h"
 #include "core/harvest/picture_download.h"
 #include "core/run/activity_log.h"
-#include "core/settings/preferences.h"
 #include "core/run/session_state.h"
-#include "core/startup/startup.h"
-#include "core/files/line_file.h"
 #include "core/settings/addresses.h"
+#include "core/settings/preferences.h"
+#include "core/startup/startup.h"
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_clock.h"
@@ -87,10 +87,10 @@ std::vector<std::string> files_in(const fs::path& folder)
 // How a client came out of one fault.
 struct Seen
 {
-    std::string ending;                  // what the call returned or how it ended, in words
-    std::vector<std::string> log;        // the activity log's lines
-    std::vector<std::string> dialogs;    // the message boxes shown
-    std::vector<std::string> files;      // what is left in the folders the client writes to
+    std::string ending;                         // what the call returned or how it ended, in words
+    std::vector<std::string> log;               // the activity log's lines
+    std::vector<std::string> dialogs;           // the message boxes shown
+    std::vector<std::string> files;             // what is left in the folders the client writes to
     std::map<std::string, std::string> content; // some of those files' bytes
     std::chrono::milliseconds took{0};
 };
@@ -259,9 +259,9 @@ void expect_settled(const Client& client, Fault fault, const Seen& seen)
             EXPECT_EQ(seen.ending, "quit");
             EXPECT_EQ(seen.dialogs, (std::vector<std::string>{"ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
                                                               "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP"}));
-            EXPECT_EQ(std::count(seen.log.begin(), seen.log.end(),
-                                 "Sending to CHATGPT API, please wait for response..."),
-                      client.attempts);
+            EXPECT_EQ(
+                std::count(seen.log.begin(), seen.log.end(), "Sending to CHATGPT API, please wait for response..."),
+                client.attempts);
             EXPECT_EQ(seen.files, std::vector<std::string>{});
         } else if (fault == Fault::InvalidUtf8) {
             // The bytes go on as they came; the page assembly strips what is not ASCII later.
@@ -273,8 +273,8 @@ void expect_settled(const Client& client, Fault fault, const Seen& seen)
             EXPECT_EQ(seen.ending, "reply []");
             EXPECT_THAT(seen.log, Contains("Completed"));
             EXPECT_THAT(seen.content.at("chatgpt-api-response.txt"), HasSubstr("503 Service Temporarily"));
-            EXPECT_EQ(seen.files, (std::vector<std::string>{"chatgpt-api-all-responses-count.txt",
-                                                            "chatgpt-api-response.txt"}));
+            EXPECT_EQ(seen.files,
+                      (std::vector<std::string>{"chatgpt-api-all-responses-count.txt", "chatgpt-api-response.txt"}));
         }
     } else if (name == "picture download") {
         if (nothing_received(fault)) {
@@ -332,8 +332,8 @@ class HttpFaults : public ::testing::TestWithParam<std::size_t>
 TEST_P(HttpFaults, TheClientEndsWithinItsTimeOutsAsItIsMeantTo)
 {
     const Client client = clients().at(GetParam());
-    const Fault faults[] = {Fault::Refused,     Fault::QueueFull,      Fault::Silent,  Fault::HeadersThenStall,
-                            Fault::CutBody,     Fault::EndlessFast,    Fault::EndlessTrickle, Fault::OverCap,
+    const Fault faults[] = {Fault::Refused,     Fault::QueueFull,   Fault::Silent,         Fault::HeadersThenStall,
+                            Fault::CutBody,     Fault::EndlessFast, Fault::EndlessTrickle, Fault::OverCap,
                             Fault::InvalidUtf8, Fault::ErrorStatus};
     CurlHttpOptions options;
     options.transfer_limit = TransferLimit;

@@ -1,6 +1,6 @@
+#include "core/run/activity_log.h"
 #include "gui/main_window.h"
 #include "gui/qt_form.h"
-#include "core/run/activity_log.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/assembly/page_assembler.h"
+#include "core/files/line_file.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 
-#include "fakes/fake_picture_size.h"
-#include "fakes/fake_xml_check.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
+#include "fakes/fake_picture_size.h"
+#include "fakes/fake_xml_check.h"
 #include "support/temp_folder.h"
 
 #include <string>

@@ -75,11 +75,21 @@ std::string json_string_member(const std::string& body, const std::string& name)
         }
         const char escaped = body[++at];
         switch (escaped) {
-        case 'n': value += '\n'; break;
-        case 'r': value += '\r'; break;
-        case 't': value += '\t'; break;
-        case 'u': value += '?'; at += 4; break; // only ASCII prompts are expected
-        default: value += escaped;
+        case 'n':
+            value += '\n';
+            break;
+        case 'r':
+            value += '\r';
+            break;
+        case 't':
+            value += '\t';
+            break;
+        case 'u':
+            value += '?';
+            at += 4;
+            break; // only ASCII prompts are expected
+        default:
+            value += escaped;
         }
     }
     return value;
@@ -90,12 +100,23 @@ std::string json_escaped(const std::string& text)
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-        case '"': escaped += "\\\""; break;
-        case '\\': escaped += "\\\\"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        case '\t': escaped += "\\t"; break;
-        default: escaped += c;
+        case '"':
+            escaped += "\\\"";
+            break;
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -122,7 +143,10 @@ FixtureSite::FixtureSite(FixtureSiteOptions options) : m_options(std::move(optio
     serve_maker();
 }
 
-fs::path FixtureSite::shipped_data_folder() { return fs::path(QUILLFORGE_SHIPPED_DATA); }
+fs::path FixtureSite::shipped_data_folder()
+{
+    return fs::path(QUILLFORGE_SHIPPED_DATA);
+}
 
 bool FixtureSite::lay_out_app_folder(const fs::path& app_folder) const
 {
@@ -173,7 +197,10 @@ std::string FixtureSite::best_seller_address() const
     return m_store.url("/gp/bestsellers/electronics?ie=UTF8");
 }
 
-std::pair<int, int> FixtureSite::picture_size(std::size_t index) const { return size_of_picture(index); }
+std::pair<int, int> FixtureSite::picture_size(std::size_t index) const
+{
+    return size_of_picture(index);
+}
 
 std::vector<std::string> FixtureSite::completion_prompts() const
 {
@@ -227,21 +254,20 @@ void FixtureSite::serve_chat()
 
 void FixtureSite::serve_completions()
 {
-    m_store.server().server().Post("/v1/completions",
-                                   [this](const httplib::Request& request, httplib::Response& response) {
-                                       const std::string prompt = json_string_member(request.body, "prompt");
-                                       {
-                                           std::lock_guard lock(m_mutex);
-                                           m_prompts.push_back(prompt);
-                                       }
-                                       if (m_options.completion_delay.count() > 0) {
-                                           std::this_thread::sleep_for(m_options.completion_delay);
-                                       }
-                                       const std::string answer = m_options.completion_answer
-                                                                      ? m_options.completion_answer(prompt)
-                                                                      : "Answer to: " + prompt;
-                                       response.set_content(completion_body(answer), "application/json");
-                                   });
+    m_store.server().server().Post(
+        "/v1/completions", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string prompt = json_string_member(request.body, "prompt");
+            {
+                std::lock_guard lock(m_mutex);
+                m_prompts.push_back(prompt);
+            }
+            if (m_options.completion_delay.count() > 0) {
+                std::this_thread::sleep_for(m_options.completion_delay);
+            }
+            const std::string answer =
+                m_options.completion_answer ? m_options.completion_answer(prompt) : "Answer to: " + prompt;
+            response.set_content(completion_body(answer), "application/json");
+        });
 }
 
 void FixtureSite::serve_maker()

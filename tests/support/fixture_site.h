@@ -5,8 +5,8 @@
 // signed-in marker), the chat web application, the completion API and the maker's site. It also lays out
 // an AppFolder from the shipped data files with an addresses.txt that points at it.
 
-#include "support/fixture_store.h"
 #include "core/settings/addresses.h"
+#include "support/fixture_store.h"
 
 #include <chrono>
 #include <filesystem>

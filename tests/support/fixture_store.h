@@ -19,7 +19,7 @@ public:
     {
         std::string name; // the descriptive path, e.g. "Wireless-Bluetooth-Headphones-Over-Ear-Black"
         std::string id;
-        std::string title; // the page's title text
+        std::string title;   // the page's title text
         std::string picture; // the picture's bytes
         enum class Kind { Normal, NoSiteStripe, NotFound, Excluded } kind = Kind::Normal;
     };
@@ -48,8 +48,11 @@ public:
     std::string best_seller_page(std::size_t first, std::size_t count) const
     {
         std::string page = "<div id=\"nav\"><span class=\"nav-line-1 nav-progressive-content\">Hello, Ann</span>"
-                           "<a href=\"" + url("/gp/css/homepage.html?ref_=nav_youraccount_btn") + "\">Account</a>"
-                           "<a href=\"" + url("/Best-Sellers-Electronics/zgbs/electronics/ref=zg_bs_nav") +
+                           "<a href=\"" +
+                           url("/gp/css/homepage.html?ref_=nav_youraccount_btn") +
+                           "\">Account</a>"
+                           "<a href=\"" +
+                           url("/Best-Sellers-Electronics/zgbs/electronics/ref=zg_bs_nav") +
                            "\">Best Sellers</a></div><ol>";
         for (std::size_t i = first; i < m_products.size() && i < first + count; ++i) {
             const Product& product = m_products[i];
@@ -68,15 +71,19 @@ public:
         const std::string stripe =
             "<div id=\"amzn-ss-wrap\"><span class=\"a-declarative\" onclick=\"document.getElementById("
             "'amzn-ss-text-popover').innerHTML = '<textarea class=&quot;amzn-ss-text-shortlink-textarea&quot;>" +
-            short_link(product) + "</textarea>';\"><a href=\"#\">Text</a></span><div id=\"amzn-ss-text-popover\">"
-                                  "</div></div>";
+            short_link(product) +
+            "</textarea>';\"><a href=\"#\">Text</a></span><div id=\"amzn-ss-text-popover\">"
+            "</div></div>";
         // The title element stands in the body, after the bar, as the store's pages have one there.
         return (product.kind == Product::Kind::NoSiteStripe ? std::string() : stripe) +
                "<p>Product description of a fine product, long enough to be painted.</p><title>Amazon.com: " +
-               product.title + " : Electronics</title>"
-               "<img src=\"" + url("/images/G/logo.png") + "\"><div id=\"imgTagWrapperId\" class=\"imgTagWrapper "
-               "aui-da-main-image-click\"><img id=\"landingImage\" src=\"" + url("/images/I/" + std::to_string(index) +
-               ".jpg") + "\"></div>";
+               product.title +
+               " : Electronics</title>"
+               "<img src=\"" +
+               url("/images/G/logo.png") +
+               "\"><div id=\"imgTagWrapperId\" class=\"imgTagWrapper "
+               "aui-da-main-image-click\"><img id=\"landingImage\" src=\"" +
+               url("/images/I/" + std::to_string(index) + ".jpg") + "\"></div>";
     }
 
 private:

@@ -23,11 +23,12 @@ TEST(InspectLinks, PrintsTheAcceptedLinksInOrderAcrossPages)
 {
     const auto once = inspect("links --store-host www.amazon.com " + store("bestseller.html"));
     EXPECT_EQ(once.code, 0);
-    EXPECT_EQ(once.out, "https://www.amazon.com/Wireless-Portable-Bluetooth-Speaker-Waterproof-Outdoor-Black/dp/B0EXAMPLE1\n"
-                        "https://www.amazon.com/Rugged-Bluetooth-Speaker-with-Deep-Bass-and-24-Hour-Battery/dp/B0EXAMPLE2\n"
-                        "https://www.amazon.com/Mini-Bluetooth-Shower-Speaker-with-Suction-Cup-Red/dp/B0EXAMPLE3\n"
-                        "https://www.amazon.com/Smart-Speaker-with-Alexa-Built-In-and-Room-Filling-Sound-Charcoal/dp/"
-                        "B0EXAMPLE5\n");
+    EXPECT_EQ(once.out,
+              "https://www.amazon.com/Wireless-Portable-Bluetooth-Speaker-Waterproof-Outdoor-Black/dp/B0EXAMPLE1\n"
+              "https://www.amazon.com/Rugged-Bluetooth-Speaker-with-Deep-Bass-and-24-Hour-Battery/dp/B0EXAMPLE2\n"
+              "https://www.amazon.com/Mini-Bluetooth-Shower-Speaker-with-Suction-Cup-Red/dp/B0EXAMPLE3\n"
+              "https://www.amazon.com/Smart-Speaker-with-Alexa-Built-In-and-Room-Filling-Sound-Charcoal/dp/"
+              "B0EXAMPLE5\n");
     const auto twice =
         inspect("links --store-host www.amazon.com " + store("bestseller.html") + " " + store("bestseller.html"));
     EXPECT_EQ(twice.out, once.out) << "the second page repeats every link of the first";
@@ -45,10 +46,12 @@ TEST(InspectProduct, VerdictDetailsAndPicture)
     const Case cases[] = {
         {"--link https://www.amazon.com/Brand-X-Wireless-Headphones/dp/B0EXAMPLE1", "product-signed-in.html", 0,
          "accepted\npatitle0=Brand-X-Wireless-Headphones\npdtitle0=Brand X Wireless Headphones\n"
-         "palinky0=https://amzn.to/3qF0xYz\npicture=https://m.media-amazon.com/images/I/71mainPicture._AC_SX679_.jpg\n"},
+         "palinky0=https://amzn.to/3qF0xYz\npicture=https://m.media-amazon.com/images/I/"
+         "71mainPicture._AC_SX679_.jpg\n"},
         {"--no-comma-limit --link https://www.amazon.com/dp/B0EXAMPLE1", "product-signed-in.html", 0,
          "accepted\npatitle0=dp\npdtitle0=Brand X Wireless Headphones, Over Ear, Black \n"
-         "palinky0=https://amzn.to/3qF0xYz\npicture=https://m.media-amazon.com/images/I/71mainPicture._AC_SX679_.jpg\n"},
+         "palinky0=https://amzn.to/3qF0xYz\npicture=https://m.media-amazon.com/images/I/"
+         "71mainPicture._AC_SX679_.jpg\n"},
         {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-not-found.html", 3, "rejected: not found\n"},
         {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-excluded.html", 3, "rejected: excluded\n"},
         {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-no-sitestripe.html", 3,
@@ -63,9 +66,9 @@ TEST(InspectProduct, VerdictDetailsAndPicture)
 
 TEST(Inspect, BadArgumentsAndUnreadableFiles)
 {
-    for (const char* arguments : {"", "nonsense", "links", "links --store-host", "links FILE-ONLY",
-                                  "product --link", "product FILE", "links --store-host h /no/such/file",
-                                  "product --link https://www.amazon.com/x/dp/B0 /no/such/file"}) {
+    for (const char* arguments :
+         {"", "nonsense", "links", "links --store-host", "links FILE-ONLY", "product --link", "product FILE",
+          "links --store-host h /no/such/file", "product --link https://www.amazon.com/x/dp/B0 /no/such/file"}) {
         const auto outcome = inspect(arguments);
         EXPECT_EQ(outcome.code, 2) << arguments;
         EXPECT_EQ(outcome.out, "") << arguments;

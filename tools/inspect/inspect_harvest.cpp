@@ -3,13 +3,13 @@
 #include "inspect/commands.h"
 
 #include "adapters/gumbo/gumbo_links.h"
+#include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/harvest/link_list.h"
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_reader.h"
 #include "core/harvest/store_harvest.h"
-#include "core/files/line_file.h"
 #include "core/settings/addresses.h"
-#include "core/files/working_files.h"
 
 #include <iostream>
 

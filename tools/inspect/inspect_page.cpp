@@ -3,18 +3,18 @@
 
 #include "inspect/commands.h"
 
-#include "core/assembly/import_files.h"
-#include "core/assembly/page_assembler.h"
-#include "core/assembly/pictures.h"
-#include "core/ports/form.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/system_clock.h"
+#include "core/assembly/import_files.h"
+#include "core/assembly/page_assembler.h"
+#include "core/assembly/pictures.h"
+#include "core/files/line_file.h"
+#include "core/files/working_files.h"
+#include "core/ports/form.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 #include "core/text/number.h"
-#include "core/files/working_files.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -103,7 +103,7 @@ HttpResponse perform(const HttpRequest& request, bool post, const CurlHttpOption
     if (result != CURLE_OK) {
         const bool too_large = body.over_cap || result == CURLE_FILESIZE_EXCEEDED;
         response.error = too_large ? "the response is larger than allowed"
-                                       : (error_text[0] != '\0' ? error_text : curl_easy_strerror(result));
+                                   : (error_text[0] != '\0' ? error_text : curl_easy_strerror(result));
         return response;
     }
     long status = 0;

@@ -1,7 +1,7 @@
 #include "adapters/webengine/web_browser.h"
 
-#include "core/text/strings.h"
 #include "core/ports/page_scripts.h"
+#include "core/text/strings.h"
 
 #include <QCoreApplication>
 #include <QDir>

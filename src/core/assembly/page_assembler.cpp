@@ -3,6 +3,7 @@
 #include "core/assembly/import_files.h"
 #include "core/assembly/pictures.h"
 #include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/ports/clock.h"
 #include "core/ports/form.h"
 #include "core/ports/xml_check.h"
@@ -10,7 +11,6 @@
 #include "core/run/session_state.h"
 #include "core/text/number.h"
 #include "core/text/strings.h"
-#include "core/files/working_files.h"
 
 #include <array>
 #include <optional>

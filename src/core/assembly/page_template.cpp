@@ -1,10 +1,10 @@
 #include "core/assembly/page_template.h"
 #include "core/assembly/page_assembler.h"
 
+#include "core/files/line_file.h"
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 #include "core/text/strings.h"
 
 #include <algorithm>
@@ -21,8 +21,6 @@ namespace {
 constexpr int ProductSlots = 5;
 constexpr std::string_view DivJoin = "</div></div></div><div class=";
 constexpr std::string_view ParagraphJoin = "</p><p>";
-
-
 
 // Every token that the page assembly fills, the picture, post id and address tokens included.
 class TokenVocabulary

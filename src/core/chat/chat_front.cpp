@@ -2,11 +2,11 @@
 
 #include "core/chat/completion_client.h"
 #include "core/chat/web_chat.h"
+#include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
-#include "core/files/line_file.h"
 #include "core/text/strings.h"
-#include "core/files/working_files.h"
 
 namespace qf {
 

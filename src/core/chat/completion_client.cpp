@@ -1,12 +1,12 @@
 #include "core/chat/completion_client.h"
 
 #include "core/chat/chat.h"
+#include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/ports/form.h"
 #include "core/ports/http.h"
 #include "core/run/activity_log.h"
-#include "core/files/line_file.h"
 #include "core/text/strings.h"
-#include "core/files/working_files.h"
 
 #include <cstdio>
 

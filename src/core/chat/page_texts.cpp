@@ -1,11 +1,11 @@
 #include "core/chat/page_texts.h"
 
 #include "core/chat/chat.h"
+#include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
-#include "core/files/line_file.h"
 #include "core/text/strings.h"
-#include "core/files/working_files.h"
 
 #include <array>
 

@@ -2,13 +2,13 @@
 
 #include "core/chat/chat.h"
 #include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
 #include "core/text/strings.h"
-#include "core/files/working_files.h"
 
 #include <system_error>
 

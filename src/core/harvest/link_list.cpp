@@ -1,9 +1,9 @@
 #include "core/harvest/link_list.h"
 
 #include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
-#include "core/files/working_files.h"
 
 #include <algorithm>
 #include <cctype>

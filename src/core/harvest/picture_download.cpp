@@ -1,8 +1,8 @@
 #include "core/harvest/picture_download.h"
 
-#include "core/ports/http.h"
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
+#include "core/ports/http.h"
 
 #include <system_error>
 

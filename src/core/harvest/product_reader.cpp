@@ -1,13 +1,13 @@
 #include "core/harvest/product_reader.h"
 
 #include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/harvest/picture_download.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
 #include "core/text/strings.h"
-#include "core/files/working_files.h"
 
 #include <algorithm>
 

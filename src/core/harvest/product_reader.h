@@ -25,17 +25,16 @@ std::string short_link(std::string_view markup);
 // stays one line of the details file. `title` is nullopt when the page has no usable title.
 struct TitleCuts
 {
-    std::optional<std::string> title; // the final title (the pdtitle line)
+    std::optional<std::string> title;       // the final title (the pdtitle line)
     std::optional<std::string> after_comma; // the 1-pdtitle trace, when that cut happened
     std::optional<std::string> after_words; // the 2-pdtitle trace, when that cut happened
-    std::string logged; // what "dtitle=" shows
+    std::string logged;                     // what "dtitle=" shows
 };
 // `each_word` runs after every word of the eleven-word walk (the run lets window events through).
 TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::function<void()>& each_word = {});
 
 // What a product page's markup says about it, before any click.
-enum class PageVerdict
-{
+enum class PageVerdict {
     Fine,
     NotFound,
     Excluded,

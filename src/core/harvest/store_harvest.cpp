@@ -1,6 +1,7 @@
 #include "core/harvest/store_harvest.h"
 
 #include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/html_links.h"
@@ -8,7 +9,6 @@
 #include "core/run/activity_log.h"
 #include "core/text/number.h"
 #include "core/text/strings.h"
-#include "core/files/working_files.h"
 
 namespace qf {
 

@@ -26,7 +26,7 @@ struct HttpResponse
     // bodies over the cap, bad addresses. `body` is then empty.
     bool received = false;
     long status = 0;
-    std::string body; // raw bytes
+    std::string body;  // raw bytes
     std::string error; // short reason when not received; never holds request headers
 };
 

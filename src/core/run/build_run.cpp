@@ -2,6 +2,7 @@
 
 #include "core/files/current_page.h"
 #include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/page_scripts.h"
@@ -10,7 +11,6 @@
 #include "core/text/number.h"
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
-#include "core/files/working_files.h"
 
 #include <algorithm>
 

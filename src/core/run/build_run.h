@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/run/run_steps.h"
 #include "core/ports/clock.h"
+#include "core/run/run_steps.h"
 
 #include <filesystem>
 #include <string>
@@ -15,8 +15,7 @@ class Form;
 struct SessionState;
 
 // How a build run ended.
-enum class RunEnd
-{
+enum class RunEnd {
     ChatNotLoggedIn,
     PostIdNotConfirmed,
     StoreNotLoggedIn,

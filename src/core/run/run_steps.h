@@ -42,10 +42,9 @@ public:
     virtual bool read_product(int slot, const std::string& link, const std::filesystem::path& page_folder) = 0;
 };
 
-enum class PageTextsOutcome
-{
+enum class PageTextsOutcome {
     Complete,
-    Stopped, // Stop Build was seen after a stored reply
+    Stopped,    // Stop Build was seen after a stored reply
     ChatGaveUp, // the chat back-end answered with its stop signal
 };
 
@@ -76,7 +75,7 @@ public:
                                 const std::filesystem::path& final_output_folder) = 0;
     // Advances the post id, writes the page's import files and shows the id in "Post ID start:".
     virtual FinishedPage finish_page(int page_number, const std::filesystem::path& page_folder,
-                             const std::filesystem::path& final_output_folder) = 0;
+                                     const std::filesystem::path& final_output_folder) = 0;
 };
 
 // The settings save: prefs.txt and current-page.txt from the window; touches no button.

@@ -42,16 +42,49 @@ std::string Addresses::value(std::string_view key, std::string_view fallback) co
     return found->second;
 }
 
-std::string Addresses::chat_app_address() const { return value("chat-app-address", "https://chatgpt.com/"); }
-std::string Addresses::product_image_host() const { return value("product-image-host", "https://m.media-amazon.com"); }
-std::string Addresses::completion_api_host() const { return value("completion-api-host", "https://api.openai.com"); }
-std::string Addresses::maker_home_page() const { return value("maker-home-page"); }
-std::string Addresses::maker_home_marker() const { return value("maker-home-marker"); }
-std::string Addresses::version_endpoint() const { return value("version-endpoint"); }
-std::string Addresses::updater_address() const { return value("updater-address"); }
-std::string Addresses::updater_signature_address() const { return value("updater-signature-address"); }
-std::string Addresses::maker_public_key() const { return value("maker-public-key"); }
-std::string Addresses::help_page() const { return value("help-page", "https://quillforge.app/help"); }
-std::string Addresses::contact_page() const { return value("contact-page", "https://quillforge.app/contact"); }
+std::string Addresses::chat_app_address() const
+{
+    return value("chat-app-address", "https://chatgpt.com/");
+}
+std::string Addresses::product_image_host() const
+{
+    return value("product-image-host", "https://m.media-amazon.com");
+}
+std::string Addresses::completion_api_host() const
+{
+    return value("completion-api-host", "https://api.openai.com");
+}
+std::string Addresses::maker_home_page() const
+{
+    return value("maker-home-page");
+}
+std::string Addresses::maker_home_marker() const
+{
+    return value("maker-home-marker");
+}
+std::string Addresses::version_endpoint() const
+{
+    return value("version-endpoint");
+}
+std::string Addresses::updater_address() const
+{
+    return value("updater-address");
+}
+std::string Addresses::updater_signature_address() const
+{
+    return value("updater-signature-address");
+}
+std::string Addresses::maker_public_key() const
+{
+    return value("maker-public-key");
+}
+std::string Addresses::help_page() const
+{
+    return value("help-page", "https://quillforge.app/help");
+}
+std::string Addresses::contact_page() const
+{
+    return value("contact-page", "https://quillforge.app/contact");
+}
 
 } // namespace qf

@@ -1,12 +1,12 @@
 #include "core/settings/preferences.h"
 
 #include "core/files/current_page.h"
+#include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/ports/form.h"
 #include "core/ports/secret_protection.h"
 #include "core/run/activity_log.h"
-#include "core/files/line_file.h"
 #include "core/text/strings.h"
-#include "core/files/working_files.h"
 
 #include <algorithm>
 #include <array>

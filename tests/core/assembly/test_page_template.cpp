@@ -195,7 +195,8 @@ TEST(FillPageTemplate, ValuesAreWrittenForTheirPlaceInTheXml)
         {"in a comment", "<!-- product-1-title -->", "a->b", "<!-- a-&gt;b -->"},
         {"one token in both kinds of place", "<![CDATA[product-1-title]]>|product-1-title", "<b>&",
          "<![CDATA[<b>&]]>|&lt;b&gt;&amp;"},
-        {"non-ASCII and empty values", "<![CDATA[product-1-title]]>product-2-title", "Caf\xC3\xA9", "<![CDATA[Caf\xC3\xA9]]>"},
+        {"non-ASCII and empty values", "<![CDATA[product-1-title]]>product-2-title", "Caf\xC3\xA9",
+         "<![CDATA[Caf\xC3\xA9]]>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,8 +235,10 @@ TEST(FillPageTemplate, ProductBlocksOfProductsNotOnThePageAreRemoved)
         {"no details file at all", marked, 0, "<table>\n</table>\n|\r\n"},
         {"a template without marks keeps every block", "[product-1-title][product-4-title]", 1,
          "[T1][product-4-title]"},
-        {"marks on lines of their own with CR LF and blanks", "a\r\n  <!--product-4-->\t\r\nproduct-4-title\r\n"
-         "<!--/product-4-->\r\nb\r\n", 3, "a\r\nb\r\n"},
+        {"marks on lines of their own with CR LF and blanks",
+         "a\r\n  <!--product-4-->\t\r\nproduct-4-title\r\n"
+         "<!--/product-4-->\r\nb\r\n",
+         3, "a\r\nb\r\n"},
         {"a mark without its partner goes alone", "<!--product-5-->x product-5-title|<!--/product-1-->y", 1,
          "x product-5-title|y"},
     };
@@ -246,8 +249,8 @@ TEST(FillPageTemplate, ProductBlocksOfProductsNotOnThePageAreRemoved)
         std::vector<std::string> details;
         for (int i = 0; i < c.products; ++i) {
             const std::string n = std::to_string(i);
-            details.insert(details.end(),
-                           {"pdtitle" + n + "=T" + std::to_string(i + 1), "palinky" + n + "=L" + std::to_string(i + 1)});
+            details.insert(details.end(), {"pdtitle" + n + "=T" + std::to_string(i + 1),
+                                           "palinky" + n + "=L" + std::to_string(i + 1)});
         }
         if (!details.empty()) {
             page.write_details(details);
@@ -320,19 +323,26 @@ TEST(PageText, SameAsReplacingInTheWholeText)
 {
     const std::string far(200000, 'x');
     const std::vector<ReplacementCase> cases = {
-        {"tokens near each other", "<h1>H1-title.</h1><p>H1-paragraph</p><b>product-1-title</b>",
+        {"tokens near each other",
+         "<h1>H1-title.</h1><p>H1-paragraph</p><b>product-1-title</b>",
          {{"H1-title.", "Best"}, {"H1-paragraph", "Text"}, {"product-1-title", "Name"}}},
-        {"a value holding a later token", "<h1>H1-title.</h1><p>paragraph-1</p>",
+        {"a value holding a later token",
+         "<h1>H1-title.</h1><p>paragraph-1</p>",
          {{"H1-title.", "see paragraph-1 here"}, {"paragraph-1", "P"}}},
-        {"a value completing a token with the text beside it", "**CHANGE|**LINKTITLE**|",
+        {"a value completing a token with the text beside it",
+         "**CHANGE|**LINKTITLE**|",
          {{"**LINKTITLE**", "POSTID**"}, {"**CHANGEPOSTID**", "251"}}},
-        {"a value ending a token that starts before it", "product-1-ti<x>Answer-1",
+        {"a value ending a token that starts before it",
+         "product-1-ti<x>Answer-1",
          {{"<x>", "?"}, {"Answer-1", "tle"}, {"product-1-title", "Named"}}},
-        {"tokens far apart", "H1-title." + far + "product-5-title" + far + "**DOMAINONLY**",
+        {"tokens far apart",
+         "H1-title." + far + "product-5-title" + far + "**DOMAINONLY**",
          {{"**DOMAINONLY**", "https://example.com"}, {"product-5-title", "Five"}, {"H1-title.", "One"}}},
-        {"a token that is no token of a page", "alpha beta alpha" + far + "alpha",
+        {"a token that is no token of a page",
+         "alpha beta alpha" + far + "alpha",
          {{"alpha", "gamma"}, {"beta", "alpha"}, {"gamma", ""}}},
-        {"an empty value and a value made of the token", "image-1-small|image-1-small|ww300-1",
+        {"an empty value and a value made of the token",
+         "image-1-small|image-1-small|ww300-1",
          {{"image-1-small", "image-1-small"}, {"ww300-1", ""}, {"image-1-small", "a.jpg"}}},
         {"overlapping stars", "***CHANGEPOSTID***DOMAINONLY**", {{"**CHANGEPOSTID**", "7"}, {"**DOMAINONLY**", "d"}}},
     };
@@ -345,22 +355,28 @@ TEST(PageText, ValuesForTheirPlaceSameAsInTheWholeText)
 {
     const std::string far(200000, 'x');
     const std::vector<ReplacementCase> cases = {
-        {"a section opened far before the stretch", "<![CDATA[" + far + "H1-title.]]>product-1-title",
+        {"a section opened far before the stretch",
+         "<![CDATA[" + far + "H1-title.]]>product-1-title",
          {{"H1-title.", "a]]>&b"}, {"product-1-title", "a]]>&b"}}},
-        {"a section closed far before the stretch", "<![CDATA[x]]>" + far + "H1-title.<![CDATA[product-1-title]]>",
+        {"a section closed far before the stretch",
+         "<![CDATA[x]]>" + far + "H1-title.<![CDATA[product-1-title]]>",
          {{"H1-title.", "<&>"}, {"product-1-title", "<]]>>"}}},
         {"a comment before the stretch", "<!--" + far + "<![CDATA[ -->H1-title.", {{"H1-title.", "<"}}},
-        {"the stretch grows back into a section's opening", far + "<![CDATA[H1-paragraphparagraph-1]]>",
+        {"the stretch grows back into a section's opening",
+         far + "<![CDATA[H1-paragraphparagraph-1]]>",
          {{"paragraph-1", "]]>"}, {"H1-paragraph", "&"}}},
-        {"the stretch grows back over a section's end", far + "<![CDATA[a]]>H1-title.]]>",
+        {"the stretch grows back over a section's end",
+         far + "<![CDATA[a]]>H1-title.]]>",
          {{"H1-title.", "Answer-1"}, {"Answer-1", "&"}}},
-        {"a value that makes a token with the text beside it", "<![CDATA[H1-title.-make]]>product-1-make",
+        {"a value that makes a token with the text beside it",
+         "<![CDATA[H1-title.-make]]>product-1-make",
          {{"H1-title.", "product-1"}, {"product-1-make", "<&"}}},
         {"a token outside the vocabulary", "<![CDATA[alpha]]>alpha", {{"alpha", "]]><"}}},
     };
     expect_same_as_whole_text(cases, true);
-    EXPECT_EQ(replace_all_xml("<![CDATA[t]]>t<!--t-->t<![CDATA[t", "t", "]]><&"),
-              "<![CDATA[]]]]><![CDATA[><&]]>]]&gt;&lt;&amp;<!--]]&gt;&lt;&amp;-->]]&gt;&lt;&amp;<![CDATA[]]]]><![CDATA[><&");
+    EXPECT_EQ(
+        replace_all_xml("<![CDATA[t]]>t<!--t-->t<![CDATA[t", "t", "]]><&"),
+        "<![CDATA[]]]]><![CDATA[><&]]>]]&gt;&lt;&amp;<!--]]&gt;&lt;&amp;-->]]&gt;&lt;&amp;<![CDATA[]]]]><![CDATA[><&");
 }
 
 } // namespace

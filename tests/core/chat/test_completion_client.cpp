@@ -3,8 +3,8 @@
 
 #include "core/chat/chat.h"
 #include "core/chat/completion_client.h"
-#include "core/run/activity_log.h"
 #include "core/files/line_file.h"
+#include "core/run/activity_log.h"
 
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"

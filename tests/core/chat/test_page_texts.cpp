@@ -1,11 +1,11 @@
 #include "core/chat/page_texts.h"
 
-#include "core/run/activity_log.h"
 #include "core/files/line_file.h"
+#include "core/run/activity_log.h"
 
 #include "fakes/fake_chat.h"
-#include "support/assembly_page.h"
 #include "fakes/fake_form.h"
+#include "support/assembly_page.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>

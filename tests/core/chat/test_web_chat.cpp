@@ -3,9 +3,9 @@
 
 #include "core/chat/chat.h"
 #include "core/chat/web_chat.h"
+#include "core/files/line_file.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"

@@ -1,7 +1,7 @@
 #include "core/harvest/link_list.h"
 
-#include "support/temp_folder.h"
 #include "core/files/line_file.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +43,13 @@ TEST(LinkFilter, NormaliseThenFilter)
          "https://www.amzn.com/Best-Sellers-Wireless-Bluetooth-Headphones-Over-Ear/dp/B0EXAMPLE1", false},
         {"review anchor", "about:/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1#customerReviews",
          descriptive.c_str(), true},
-        {"advert redirect", "https://aax-eu.amzn-adsystem.com/x/c/QkZ2/https://www.amzn.com/Wireless-Bluetooth-"
-                            "Headphones-Over-Ear-Black/dp/B0EXAMPLE1/ref=sspa_dk",
+        {"advert redirect",
+         "https://aax-eu.amzn-adsystem.com/x/c/QkZ2/https://www.amzn.com/Wireless-Bluetooth-"
+         "Headphones-Over-Ear-Black/dp/B0EXAMPLE1/ref=sspa_dk",
          descriptive.c_str(), true},
-        {"advert redirect, host in other case", "https://aax-eu.amzn-adsystem.com/x/c/QkZ2/https://WWW.AMZN.COM/"
-                                                "Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1",
+        {"advert redirect, host in other case",
+         "https://aax-eu.amzn-adsystem.com/x/c/QkZ2/https://WWW.AMZN.COM/"
+         "Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1",
          "https://WWW.AMZN.COM/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1", true},
         {"advert redirect, host only before character 20",
          "https://www.amzn.com/x/c/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1",

@@ -3,11 +3,11 @@
 #include "core/harvest/picture_download.h"
 #include "core/run/activity_log.h"
 
+#include "core/files/line_file.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
 #include "support/temp_folder.h"
-#include "core/files/line_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -85,7 +85,9 @@ TEST(ReadProduct, AcceptedProductWritesItsDetailsInOrderAndItsPicture)
     EXPECT_EQ(read_file(f.page / "image-0.jpg"), "JPEG BYTES");
     EXPECT_TRUE(fs::exists(f.app / "amazon-a.html"));
     EXPECT_EQ(read_file(f.app / "amazon-link.html"), product_page("Amazon.com: Brand X Headphones, Black, Over Ear "
-                                                                  ": Electronics", true) + "\r\n");
+                                                                  ": Electronics",
+                                                                  true) +
+                                                         "\r\n");
     EXPECT_THAT(f.browser.scripts(), Contains("document.getElementsByClassName('a-declarative')[0].click();"));
     const auto messages = f.form.log_messages();
     EXPECT_THAT(messages, Contains("Amazon link is: https://amzn.to/3xYz"));
@@ -235,10 +237,11 @@ TEST(CutTitle, TheTitleSteps)
         {"store-like word with a blank is a title", "<title>Amazon Basics Cable: Electronics</title>", true,
          "Amazon Basics Cable", std::nullopt, std::nullopt},
         {"store name only", "<title>Amazon.com</title>", true, std::nullopt, std::nullopt, std::nullopt},
-        {"line breaks are blanks", "<title>Brand X\r\nHeadphones\nBlack: E</title>", false,
-         "Brand X  Headphones Black", std::nullopt, std::nullopt},
-        {"line breaks count as words", "<title>One\nTwo Three Four Five Six Seven Eight Nine Ten Eleven Twelve: C</title>",
-         true, eleven, std::nullopt, eleven},
+        {"line breaks are blanks", "<title>Brand X\r\nHeadphones\nBlack: E</title>", false, "Brand X  Headphones Black",
+         std::nullopt, std::nullopt},
+        {"line breaks count as words",
+         "<title>One\nTwo Three Four Five Six Seven Eight Nine Ten Eleven Twelve: C</title>", true, eleven,
+         std::nullopt, eleven},
     };
     for (const auto& c : cases) {
         const TitleCuts cuts = cut_title(c.markup, c.limit);
@@ -288,8 +291,8 @@ TEST(CutTitle, LimitOffWritesOnlyTheFinalTrace)
     f.form.set_checked(controls::LimitTitleFirstComma, false);
     f.serve_product(Link, "Amazon.com: Brand X, Black, One Two Three Four Five Six Seven Eight Nine Ten : E");
     EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
-    EXPECT_EQ(f.details_temp(),
-              (std::vector<std::string>{"3-pdtitle0=Brand X, Black, One Two Three Four Five Six Seven Eight Nine Ten "}));
+    EXPECT_EQ(f.details_temp(), (std::vector<std::string>{
+                                    "3-pdtitle0=Brand X, Black, One Two Three Four Five Six Seven Eight Nine Ten "}));
 }
 
 TEST(PictureAddress, FirstPictureOnTheImageServerAfterTheMainBlock)
@@ -307,8 +310,9 @@ TEST(PictureAddress, FirstPictureOnTheImageServerAfterTheMainBlock)
          "<div class=\"aui-da-main-image-click\"><img src=\"https://cdn.other/images/x.jpg\"><img "
          "src=\"https://images.example/images/I/b.jpg\">",
          "https://images.example/images/I/b.jpg"},
-        {"marker only before the block", "<img src=\"https://images.example/images/I/a.jpg\"><div "
-                                         "class=\"aui-da-main-image-click\">",
+        {"marker only before the block",
+         "<img src=\"https://images.example/images/I/a.jpg\"><div "
+         "class=\"aui-da-main-image-click\">",
          std::nullopt},
         {"no block", "<img src=\"https://images.example/images/I/a.jpg\">", std::nullopt},
         {"no closing quote", "aui-da-main-image-click src=\"https://images.example/images/I/a.jpg", std::nullopt},

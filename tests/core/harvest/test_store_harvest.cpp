@@ -3,11 +3,11 @@
 #include "core/run/activity_log.h"
 #include "core/run/run_controls.h"
 
+#include "core/files/line_file.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_html_links.h"
 #include "support/temp_folder.h"
-#include "core/files/line_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
-const std::string Start = "https://www.amazon.com/Best-Sellers-Portable-Bluetooth-Speakers/zgbs/electronics/16700224031";
+const std::string Start =
+    "https://www.amazon.com/Best-Sellers-Portable-Bluetooth-Speakers/zgbs/electronics/16700224031";
 
 std::string product(int n)
 {
@@ -50,7 +51,10 @@ struct HarvestFixture
         form.lock_all_buttons();
     }
 
-    std::vector<std::string> list() const { return read_lines(app / "amlinks.txt").value_or(std::vector<std::string>{}); }
+    std::vector<std::string> list() const
+    {
+        return read_lines(app / "amlinks.txt").value_or(std::vector<std::string>{});
+    }
 };
 
 TEST(StoreLogin, SignedOutEndsTheRunSignedInStartsAtPageOne)
@@ -80,10 +84,11 @@ TEST(HarvestLinks, NormalModeWaitsForContinueThenListsTheProducts)
     HarvestFixture f;
     ASSERT_TRUE(write_lines(f.app / "amlinks.txt", {"left over from an earlier run"}));
     f.browser.serve(Start, "best-seller page");
-    f.links.page("best-seller page", {"about:/gp/help/customer/display.html", product(1),
-                                       product(1) + "#customerReviews", "about:/Portable-Bluetooth-Speaker-"
-                                                                         "Waterproof-Model-2/dp/B0EX2/ref=zg_1",
-                                       product(2) + "/ref=zg_2"});
+    f.links.page("best-seller page",
+                 {"about:/gp/help/customer/display.html", product(1), product(1) + "#customerReviews",
+                  "about:/Portable-Bluetooth-Speaker-"
+                  "Waterproof-Model-2/dp/B0EX2/ref=zg_1",
+                  product(2) + "/ref=zg_2"});
     bool green_while_waiting = false;
     f.form.on_events([&] {
         if (f.form.is_enabled(qf::controls::Continue)) {
@@ -100,9 +105,10 @@ TEST(HarvestLinks, NormalModeWaitsForContinueThenListsTheProducts)
     EXPECT_EQ(f.list(), (std::vector<std::string>{product(1), product(2)}));
     EXPECT_EQ(read_lines(f.app / "amlinksBluetooth-Headphones.txt"), f.list());
     EXPECT_EQ(read_file(f.app / "amazon.html"), "best-seller page\r\n");
-    EXPECT_EQ(f.form.log_messages(),
-              (std::vector<std::string>{"Navigating Amazon Webbrowser...", "Scroll the browser screen to load more items...",
-                                        "Then press Continue", "Saving html file", product(1), product(2)}));
+    EXPECT_EQ(
+        f.form.log_messages(),
+        (std::vector<std::string>{"Navigating Amazon Webbrowser...", "Scroll the browser screen to load more items...",
+                                  "Then press Continue", "Saving html file", product(1), product(2)}));
 }
 
 TEST(HarvestLinks, StopDuringTheContinueWaitWaitsForContinue)

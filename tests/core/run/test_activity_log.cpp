@@ -2,9 +2,9 @@
 #include "core/run/run_controls.h"
 #include "core/run/session_state.h"
 
+#include "core/files/line_file.h"
 #include "fakes/fake_form.h"
 #include "support/temp_folder.h"
-#include "core/files/line_file.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ TEST(RecordedPostId, IsLineTwoPlusOne)
         long long expected;
     };
     const Case cases[] = {
-        {"1\r\n300\r\n", 301}, {" 2 \r\n 253 \r\n", 254}, {"0\r\n", 1},       {nullptr, 1},
-        {"0\r\nabc\r\n", 1},   {"0\n77\n", 78},          {"0\r\n12x\r\n", 13},
+        {"1\r\n300\r\n", 301}, {" 2 \r\n 253 \r\n", 254}, {"0\r\n", 1},         {nullptr, 1},
+        {"0\r\nabc\r\n", 1},   {"0\n77\n", 78},           {"0\r\n12x\r\n", 13},
     };
     for (const auto& c : cases) {
         test::TempFolder folder;

@@ -5,11 +5,11 @@
 #include "core/run/run_controls.h"
 #include "core/run/session_state.h"
 
+#include "core/files/line_file.h"
+#include "core/text/number.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "support/temp_folder.h"
-#include "core/files/line_file.h"
-#include "core/text/number.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,13 +33,14 @@ constexpr const char* ChatAddress = "http://127.0.0.1:1/chat";
 
 // The steps of the other parts, scripted: links come from a queue, products are accepted unless
 // listed as rejected, and finish_page settles the post id as the import-file step does.
-class ScriptedSteps final : public LinkHarvest, public ProductReader, public PageTexts, public PageAssembly,
+class ScriptedSteps final : public LinkHarvest,
+                            public ProductReader,
+                            public PageTexts,
+                            public PageAssembly,
                             public SettingsSave
 {
 public:
-    ScriptedSteps(Form& form, ActivityLog& log, SessionState& session) : m_form(form), m_log(log), m_session(session)
-    {
-    }
+    ScriptedSteps(Form& form, ActivityLog& log, SessionState& session) : m_form(form), m_log(log), m_session(session) {}
 
     // --- script ---
     bool signed_in = true;
@@ -192,8 +193,8 @@ struct RunFixture
 
     BuildRun make_run()
     {
-        return BuildRun(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps,
-                                      ChatAddress});
+        return BuildRun(
+            BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps, ChatAddress});
     }
 
     RunEnd run()
@@ -255,12 +256,16 @@ std::vector<ExitCase> exit_cases()
          {"10351214122023"},
          {"Not logged in to free version of ChatGPT, signup and login.."},
          false},
-        {"post_id_not_confirmed", [](RunFixture& f) { f.form.answer_next(false); }, RunEnd::PostIdNotConfirmed,
+        {"post_id_not_confirmed",
+         [](RunFixture& f) { f.form.answer_next(false); },
+         RunEnd::PostIdNotConfirmed,
          {"10351214122023"},
          {"Stop build exited.."},
          {Question, "Enter the starting Post Id Start number first"},
          false},
-        {"store_not_logged_in", [](RunFixture& f) { f.steps.signed_in = false; }, RunEnd::StoreNotLoggedIn,
+        {"store_not_logged_in",
+         [](RunFixture& f) { f.steps.signed_in = false; },
+         RunEnd::StoreNotLoggedIn,
          {"You're not logged in, please log in now"},
          {"Stop build exited.."},
          {Question, "You're not logged in, please log in now"},
@@ -305,7 +310,9 @@ std::vector<ExitCase> exit_cases()
          {"Completed building page"},
          {Question},
          false},
-        {"link_list_used_up", [](RunFixture& f) { f.add_links(2); }, RunEnd::LinksUsedUp,
+        {"link_list_used_up",
+         [](RunFixture& f) { f.add_links(2); },
+         RunEnd::LinksUsedUp,
          {"1 No more links in AMLINKS.TXT ", "Completed"},
          {"Completed building Amazon Links.."},
          {Question, "No more links in AMLINKS.TXT ", ReportBox},
@@ -321,7 +328,9 @@ std::vector<ExitCase> exit_cases()
          {"1 No more links in AMLINKS.TXT ", "Completed building Amazon Links.."},
          {Question, ReportBox},
          true},
-        {"all_pages_built", [](RunFixture& f) { f.add_links(5); }, RunEnd::AllPagesBuilt,
+        {"all_pages_built",
+         [](RunFixture& f) { f.add_links(5); },
+         RunEnd::AllPagesBuilt,
          {"10351214122023", "Completed building Amazon Links..", "New page done", "Completed building page",
           "Completed"},
          {"Stop build exited.."},
@@ -445,9 +454,10 @@ TEST(BuildRun, RejectedLinkIsReplacedByTheNextForTheSameSlot)
     f.add_links(4);
     f.steps.rejected = {"https://www.amazon.com/Product-1/dp/B0EXAMPLE"};
     EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
-    EXPECT_THAT(f.steps.calls, ::testing::IsSupersetOf({"read_product 0 https://www.amazon.com/Product-0/dp/B0EXAMPLE",
-                                                        "read_product 1 https://www.amazon.com/Product-1/dp/B0EXAMPLE",
-                                                        "read_product 1 https://www.amazon.com/Product-2/dp/B0EXAMPLE"}));
+    EXPECT_THAT(f.steps.calls,
+                ::testing::IsSupersetOf({"read_product 0 https://www.amazon.com/Product-0/dp/B0EXAMPLE",
+                                         "read_product 1 https://www.amazon.com/Product-1/dp/B0EXAMPLE",
+                                         "read_product 1 https://www.amazon.com/Product-2/dp/B0EXAMPLE"}));
     EXPECT_EQ(f.steps.links.size(), 1u) << "a rejected link is used up all the same";
 }
 
@@ -684,9 +694,8 @@ TEST(LinksOnlyMode, HarvestsEachPageWithoutFolderOrQuestion)
     f.form.set_text(qf::controls::LinkPageLimit, "3");
     EXPECT_EQ(f.run(), RunEnd::LinksOnlyDone);
     EXPECT_EQ(f.steps.calls,
-              (std::vector<std::string>{"begin_run", "save_settings", "check_store_login",
-                                        "harvest_links links-only 1", "advance_link_page",
-                                        "harvest_links links-only 2", "advance_link_page",
+              (std::vector<std::string>{"begin_run", "save_settings", "check_store_login", "harvest_links links-only 1",
+                                        "advance_link_page", "harvest_links links-only 2", "advance_link_page",
                                         "harvest_links links-only 3", "advance_link_page", "save_link_table"}));
     EXPECT_TRUE(fs::is_empty(f.app / "products"));
     EXPECT_EQ(f.form.ticks(), 1000) << "500 ticks between best-seller pages";

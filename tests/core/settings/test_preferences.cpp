@@ -1,8 +1,9 @@
 #include "core/settings/preferences.h"
 
+#include "core/files/line_file.h"
+#include "core/run/activity_log.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
-#include "core/run/activity_log.h"
 #include "fakes/fake_instance_lock.h"
 #include "fakes/fake_key_store.h"
 #include "fakes/fake_process_start.h"
@@ -10,7 +11,6 @@
 #include "fakes/fake_signature_check.h"
 #include "fakes/fake_startup_window.h"
 #include "support/temp_folder.h"
-#include "core/files/line_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

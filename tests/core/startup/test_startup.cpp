@@ -1,12 +1,14 @@
 #include "core/startup/startup.h"
 
+#include "core/files/line_file.h"
+#include "core/run/activity_log.h"
+#include "core/run/session_state.h"
+#include "core/settings/addresses.h"
+#include "core/settings/preferences.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
-#include "core/run/activity_log.h"
-#include "core/settings/preferences.h"
-#include "core/run/session_state.h"
 #include "fakes/fake_instance_lock.h"
 #include "fakes/fake_key_store.h"
 #include "fakes/fake_process_start.h"
@@ -14,8 +16,6 @@
 #include "fakes/fake_signature_check.h"
 #include "fakes/fake_startup_window.h"
 #include "support/temp_folder.h"
-#include "core/files/line_file.h"
-#include "core/settings/addresses.h"
 
 #include <map>
 #include <optional>

@@ -2,8 +2,8 @@
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
 
-#include "support/temp_folder.h"
 #include "core/files/line_file.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

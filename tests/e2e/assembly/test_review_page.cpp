@@ -2,31 +2,31 @@
 // realistic texts, a Build Pages run from harvested products and chat replies to the import files,
 // and quillforge-inspect rebuilding a page the run wrote.
 
-#include "core/assembly/page_assembler.h"
-#include "core/chat/page_texts.h"
-#include "core/run/build_run.h"
-#include "core/files/current_page.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
-#include "core/run/activity_log.h"
-#include "core/run/session_state.h"
+#include "core/assembly/page_assembler.h"
+#include "core/chat/page_texts.h"
+#include "core/files/current_page.h"
 #include "core/files/line_file.h"
+#include "core/run/activity_log.h"
+#include "core/run/build_run.h"
+#include "core/run/session_state.h"
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
 
+#include "fakes/fake_browser.h"
 #include "fakes/fake_chat.h"
+#include "fakes/fake_form.h"
 #include "support/assembly_page.h"
 #include "support/pictures_on_disk.h"
-#include "fakes/fake_browser.h"
-#include "fakes/fake_form.h"
 #include "support/temp_folder.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
-#include <gmock/gmock.h>
 #include "support/run_inspect.h"
+#include <gmock/gmock.h>
 
 #include <gtest/gtest.h>
 
@@ -51,10 +51,10 @@ const fs::path ReviewPage = fs::path(QUILLFORGE_FIXTURES) / "assembly" / "review
 // Every token the page assembly fills, for five products.
 std::vector<std::string> all_tokens()
 {
-    std::vector<std::string> tokens = {"H1-title.",     "H1-paragraph",   "H-2-title.",         "paragraph-1",
-                                       "H-3-title.",    "paragraph-2",    "Answer-1",           "**CHANGEPOSTID**",
-                                       "**LINKTITLE**", "**DOMAINONLY**", "**LINK-TITLE-ONLY**", "**POSTDATE**",
-                                       "**POSTDATEGMT**", "**PUBDATE**"};
+    std::vector<std::string> tokens = {
+        "H1-title.",           "H1-paragraph", "H-2-title.",       "paragraph-1",   "H-3-title.",
+        "paragraph-2",         "Answer-1",     "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**",
+        "**LINK-TITLE-ONLY**", "**POSTDATE**", "**POSTDATEGMT**",  "**PUBDATE**"};
     for (int k = 1; k <= 5; ++k) {
         const std::string n = std::to_string(k);
         for (const char* token :
@@ -249,8 +249,7 @@ TEST(ShippedTemplate, TextsReadBackExactlyFromTheImportFile)
     };
     const Case cases[] = {
         {"plain", "Buds Pro 2 for runners", "Buds Pro 2 for runners"},
-        {"the end of a CDATA section",
-         "Its app shows \"]]>\" when an update fails, & that's rare.",
+        {"the end of a CDATA section", "Its app shows \"]]>\" when an update fails, & that's rare.",
          "Its app shows \"]]>\" when an update fails, & that's rare."},
         {"an ampersand", "Salt & Pepper &amp; more", "Salt & Pepper &amp; more"},
         {"angle brackets", "a < b > c <!-- x --> <![CDATA[", "a < b > c <!-- x --> <![CDATA["},

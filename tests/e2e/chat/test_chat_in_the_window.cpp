@@ -1,18 +1,18 @@
 // Both back-ends in the real window: the web chat in the real browser against a fixture chat application on
 // loopback, the completion API over real HTTP against a fake service, and Test Chat API on its button.
 
+#include "adapters/curl/curl_http.h"
+#include "adapters/webengine/web_browser.h"
 #include "core/chat/chat.h"
 #include "core/chat/chat_front.h"
 #include "core/chat/completion_client.h"
 #include "core/chat/web_chat.h"
-#include "adapters/curl/curl_http.h"
-#include "gui/main_window.h"
-#include "gui/qt_form.h"
+#include "core/files/line_file.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/files/line_file.h"
 #include "core/text/strings.h"
-#include "adapters/webengine/web_browser.h"
+#include "gui/main_window.h"
+#include "gui/qt_form.h"
 
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"

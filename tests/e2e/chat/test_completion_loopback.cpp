@@ -1,10 +1,10 @@
 // The completion client over real HTTP (libcurl) against a fake completion service on loopback.
 
+#include "adapters/curl/curl_http.h"
 #include "core/chat/chat.h"
 #include "core/chat/completion_client.h"
-#include "adapters/curl/curl_http.h"
-#include "core/run/activity_log.h"
 #include "core/files/line_file.h"
+#include "core/run/activity_log.h"
 
 #include "fakes/fake_form.h"
 #include "support/loopback_server.h"

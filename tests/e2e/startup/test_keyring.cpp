@@ -3,8 +3,8 @@
 
 #include "adapters/keychain/keychain_key_store.h"
 #include "adapters/qt/config_file_key_store.h"
-#include "core/settings/per_user_key.h"
 #include "adapters/sodium/sodium_secret_protection.h"
+#include "core/settings/per_user_key.h"
 
 #include "support/temp_folder.h"
 

@@ -137,8 +137,7 @@ int main(int argc, char** argv)
             }
             next->click();
         }
-        if (!shots.taken("05-running.png") && log_has(run, "Opening ChatGPT..") &&
-            last_log_line(run) == "Completed") {
+        if (!shots.taken("05-running.png") && log_has(run, "Opening ChatGPT..") && last_log_line(run) == "Completed") {
             shots.take(run.window(), "05-running.png");
         }
     });

@@ -90,8 +90,8 @@ ImportFile read_import_file(const fs::path& file)
 // The tokens of the shipped template that a page of `products` products fills.
 std::vector<std::string> filled_tokens(int products)
 {
-    std::vector<std::string> tokens = {"H1-title.",     "H1-paragraph",   "H-2-title.",         "paragraph-1",
-                                       "H-3-title.",    "paragraph-2",    "**CHANGEPOSTID**",   "**LINKTITLE**",
+    std::vector<std::string> tokens = {"H1-title.",      "H1-paragraph",       "H-2-title.",       "paragraph-1",
+                                       "H-3-title.",     "paragraph-2",        "**CHANGEPOSTID**", "**LINKTITLE**",
                                        "**DOMAINONLY**", "**LINK-TITLE-ONLY**"};
     for (int k = 1; k <= products; ++k) {
         const std::string n = std::to_string(k);
@@ -136,7 +136,10 @@ FixtureSiteOptions store_of(int pages, int per_page)
     return options;
 }
 
-std::vector<std::string> lines_of(const fs::path& file) { return read_lines(file).value_or(std::vector<std::string>{}); }
+std::vector<std::string> lines_of(const fs::path& file)
+{
+    return read_lines(file).value_or(std::vector<std::string>{});
+}
 
 // The settings a user fills in before Build Pages: the store, the subject, the website, and the sizes of
 // the run.
@@ -157,8 +160,7 @@ void fill_in_settings(WholeRun& run, const FixtureSite& site, int pages, int pro
 // products `first` to `first + products - 1` of the site, and no token left: the blocks of the slots
 // without a product are gone with their tokens.
 void expect_finished_page(const FixtureSite& site, const fs::path& page_folder, const fs::path& final_folder,
-                          int page_number, int post_id, std::size_t first, int products,
-                          const std::string& title_part)
+                          int page_number, int post_id, std::size_t first, int products, const std::string& title_part)
 {
     SCOPED_TRACE("page " + std::to_string(page_number) + " in " + page_folder.string());
     const ImportFile page = read_import_file(page_folder / "awebpage_to_load.xml");
@@ -166,8 +168,8 @@ void expect_finished_page(const FixtureSite& site, const fs::path& page_folder, 
     EXPECT_EQ(read_file(final_folder / ("awebpage_to_load-" + std::to_string(page_number) + ".xml")), page.text);
     EXPECT_EQ(page.items, 1);
     EXPECT_EQ(page.post_id, std::to_string(post_id));
-    EXPECT_THAT(page.text, HasSubstr("<guid isPermaLink=\"false\"><![CDATA[" + Domain + "/?p=" +
-                                     std::to_string(post_id) + "]]></guid>"));
+    EXPECT_THAT(page.text, HasSubstr("<guid isPermaLink=\"false\"><![CDATA[" + Domain +
+                                     "/?p=" + std::to_string(post_id) + "]]></guid>"));
     EXPECT_THAT(page.title, HasSubstr(title_part));
     EXPECT_EQ(page.post_name, replace_all(page.title, " ", "-"));
     EXPECT_EQ(page.link, Domain + "/" + page.post_name + "/");
@@ -177,7 +179,8 @@ void expect_finished_page(const FixtureSite& site, const fs::path& page_folder, 
     EXPECT_THAT(page.text, Not(HasSubstr("<!--product-")));
     EXPECT_THAT(page.text, Not(HasSubstr("<!--/product-")));
     // Only ASCII reaches the files.
-    EXPECT_TRUE(std::all_of(page.text.begin(), page.text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
+    EXPECT_TRUE(
+        std::all_of(page.text.begin(), page.text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
 
     // The stamp is the date and time in the user's formats less their separators and AM/PM: digits only,
     // also where the short date format spells the month.
@@ -221,8 +224,8 @@ void expect_finished_page(const FixtureSite& site, const fs::path& page_folder, 
             const int high = height > targets[s] ? targets[s] - 1 : targets[s] * 11 / 10 + 1;
             EXPECT_GE(sizes[s].second, low) << name << " for " << targets[s];
             EXPECT_LE(sizes[s].second, high) << name << " for " << targets[s];
-            EXPECT_NEAR(static_cast<double>(sizes[s].first) / sizes[s].second,
-                        static_cast<double>(width) / height, 0.03)
+            EXPECT_NEAR(static_cast<double>(sizes[s].first) / sizes[s].second, static_cast<double>(width) / height,
+                        0.03)
                 << name;
         }
     }
@@ -243,7 +246,10 @@ struct Backend
 };
 
 // Names the case in test listings.
-void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
+void PrintTo(const Backend& backend, std::ostream* out)
+{
+    *out << backend.name;
+}
 
 class NormalRun : public ::testing::TestWithParam<Backend>
 {
@@ -290,12 +296,25 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
     EXPECT_EQ(lines_of(app / "prefs.txt").size(), 25u);
 
     const auto log = run.log_messages();
-    EXPECT_TRUE(in_order(log, {"ScreenRes: *", "All good...", run_name, "Log in detected",
-                               "Navigating Amazon Webbrowser...", "Scroll the browser screen to load more items...",
-                               "Then press Continue", "Saving html file", site.link(0), site.link(6),
-                               "Completed building Amazon Links..", "Opening ChatGPT..", "New post id: 251",
-                               "Completed building page", "Completed building Amazon Links..",
-                               "Opening ChatGPT..", "New post id: 252", "Completed building page", "Started: *",
+    EXPECT_TRUE(in_order(log, {"ScreenRes: *",
+                               "All good...",
+                               run_name,
+                               "Log in detected",
+                               "Navigating Amazon Webbrowser...",
+                               "Scroll the browser screen to load more items...",
+                               "Then press Continue",
+                               "Saving html file",
+                               site.link(0),
+                               site.link(6),
+                               "Completed building Amazon Links..",
+                               "Opening ChatGPT..",
+                               "New post id: 251",
+                               "Completed building page",
+                               "Completed building Amazon Links..",
+                               "Opening ChatGPT..",
+                               "New post id: 252",
+                               "Completed building page",
+                               "Started: *",
                                "Completed"}));
     EXPECT_THAT(log, Not(Contains("Stop build exited..")));
     for (const fs::path& page : {page_folder(run_folder, 1), page_folder(run_folder, 2)}) {
@@ -359,11 +378,11 @@ TEST(LinksOnly, CollectsThreePagesThenAContinueRunBuildsFromThem)
     }
     EXPECT_EQ(lines_of(app / "amlinks.txt"), all_links);
     EXPECT_EQ(read_file(app / "current-page.txt"), "0\r\n250\r\n");
-    EXPECT_TRUE(in_order(run.log_messages(),
-                         {"Log in detected", "Navigating Amazon Webbrowser...", site.link(2), "Grab links only page: 2",
-                          "Navigating Amazon Webbrowser...", site.link(5), "Grab links only page: 3",
-                          "Navigating Amazon Webbrowser...", site.link(8), "Grab links only page: 4",
-                          "Links saved, links Completed.."}));
+    EXPECT_TRUE(
+        in_order(run.log_messages(), {"Log in detected", "Navigating Amazon Webbrowser...", site.link(2),
+                                      "Grab links only page: 2", "Navigating Amazon Webbrowser...", site.link(5),
+                                      "Grab links only page: 3", "Navigating Amazon Webbrowser...", site.link(8),
+                                      "Grab links only page: 4", "Links saved, links Completed.."}));
 
     // The next day's run: continue from the saved links, two pages.
     run.tick(controls::GetLinksOnly, false);
@@ -418,9 +437,8 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), "Stop build exited..");
         // No report (the completion client logs its own "Completed" lines, so the report's times tell).
-        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& line) {
-            return line.starts_with("Started: ");
-        }));
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(),
+                                 [](const std::string& line) { return line.starts_with("Started: "); }));
         EXPECT_EQ(std::count(log.begin(), log.end(), "Completed building page"), 1);
         // No report: the only box is the question.
         EXPECT_EQ(run.dialogs().size(), 1u);
@@ -454,8 +472,9 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
 
     const fs::path next_folder = again.newest_run_folder();
     ASSERT_NE(next_folder, run_folder);
-    EXPECT_THAT(again.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 252 is this correct?",
-                                                        "Completed Built 1 Pages in " + next_folder.filename().string()));
+    EXPECT_THAT(again.dialogs(),
+                ::testing::ElementsAre("PostId Number in wordpress will start at: 252 is this correct?",
+                                       "Completed Built 1 Pages in " + next_folder.filename().string()));
     expect_finished_page(site, page_folder(next_folder, 1), next_folder / "final-output-folder", 1, 253, 6, 3,
                          "Answer to: write a 4");
     EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n253\r\n");
@@ -479,9 +498,9 @@ TEST(LinkList, RunsOutInTheMiddleOfAPage)
     EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 250 is this correct?",
                                                       "No more links in AMLINKS.TXT ",
                                                       "Completed Built 2 Pages in " + run_folder.filename().string()));
-    EXPECT_TRUE(in_order(run.log_messages(), {"New post id: 251", "Completed building page",
-                                              "Amazon link is: " + site.short_link(3),
-                                              "1 No more links in AMLINKS.TXT ", "Started: *", "Completed"}));
+    EXPECT_TRUE(in_order(run.log_messages(),
+                         {"New post id: 251", "Completed building page", "Amazon link is: " + site.short_link(3),
+                          "1 No more links in AMLINKS.TXT ", "Started: *", "Completed"}));
     EXPECT_THAT(run.log_messages(), Not(Contains("New post id: 252")));
     const fs::path final_folder = run_folder / "final-output-folder";
     expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 251, 0, 3, "Answer to: write a 4");

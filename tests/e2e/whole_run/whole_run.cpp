@@ -60,7 +60,10 @@ WholeRun::WholeRun(const FixtureSite& site, const fs::path& app_folder, int tick
     m_user.start();
 }
 
-WholeRun::~WholeRun() { m_user.stop(); }
+WholeRun::~WholeRun()
+{
+    m_user.stop();
+}
 
 bool WholeRun::start(std::chrono::milliseconds timeout)
 {

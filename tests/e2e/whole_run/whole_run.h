@@ -4,8 +4,8 @@
 // into the settings, presses the buttons, scrolls the store page and presses Continue when it turns green,
 // and answers the message boxes.
 
-#include "gui/main_window.h"
 #include "app/program.h"
+#include "gui/main_window.h"
 #include "gui/qt_form.h"
 
 #include "support/fixture_site.h"
