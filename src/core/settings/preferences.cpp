@@ -22,18 +22,6 @@ constexpr int ApiKeyLine = 21;
 constexpr int ChatBackEndLine = 24;
 constexpr int ContinueBuildLine = 25;
 
-// The text box behind each of lines 1 to 23.
-constexpr std::array<controls::TextBox, 23> TextLines{
-    controls::PriceLinkText,     controls::SmallImageHeight,    controls::BigImageHeight,
-    controls::PagesToBuild,      controls::CurrentPage,         controls::PostIdStart,
-    controls::AmazonCountry,     controls::PromptH1Title,       controls::PromptH1Paragraph,
-    controls::PromptH2Title,     controls::PromptParagraph1,    controls::PromptH3Title,
-    controls::PromptParagraph2,  controls::PromptMiscSummary,   controls::PromptProductSummary,
-    controls::PromptProductMake, controls::PromptBestSummary,   controls::GeneralSubject,
-    controls::ProductCount,      controls::AmazonStartUrl,      controls::ApiKey,
-    controls::WebsiteDomain,     controls::WebsiteImagesFolder,
-};
-
 // A line of the settings file: the value behind its "-". Built by appending, which GCC 12 at -O3 does not
 // take for an overlapping copy as it does "-" + value.
 std::string setting_line(std::string_view value)
@@ -49,11 +37,11 @@ void Preferences::save_settings()
 {
     std::vector<std::string> lines;
     lines.reserve(LineCount);
-    for (int number = 1; number <= static_cast<int>(TextLines.size()); ++number) {
+    for (int number = 1; number <= static_cast<int>(PrefsTextLines.size()); ++number) {
         if (number == ApiKeyLine) {
             lines.push_back(setting_line(api_key_line_value()));
         } else {
-            lines.push_back(setting_line(m_form.text(TextLines[static_cast<std::size_t>(number - 1)])));
+            lines.push_back(setting_line(m_form.text(PrefsTextLines[static_cast<std::size_t>(number - 1)])));
         }
     }
     lines.push_back(m_form.checked(controls::ChatGptApi) ? "-1" : "-2");
@@ -126,7 +114,7 @@ void Preferences::apply_line(int number, const std::string& line)
     }
     // Whatever the first character is, it is the prefix.
     const std::string value = line.empty() ? std::string() : line.substr(1);
-    const controls::TextBox control = TextLines[static_cast<std::size_t>(number - 1)];
+    const controls::TextBox control = PrefsTextLines[static_cast<std::size_t>(number - 1)];
     m_form.set_text(control, number == ApiKeyLine ? api_key_from(value) : value);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/ports/controls.h"
 #include "core/run/run_steps.h"
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +12,18 @@ namespace qf {
 class ActivityLog;
 class Form;
 class SecretProtection;
+
+// The text box behind each of lines 1 to 23 of prefs.txt, in file order.
+inline constexpr std::array<controls::TextBox, 23> PrefsTextLines{
+    controls::PriceLinkText,     controls::SmallImageHeight,    controls::BigImageHeight,
+    controls::PagesToBuild,      controls::CurrentPage,         controls::PostIdStart,
+    controls::AmazonCountry,     controls::PromptH1Title,       controls::PromptH1Paragraph,
+    controls::PromptH2Title,     controls::PromptParagraph1,    controls::PromptH3Title,
+    controls::PromptParagraph2,  controls::PromptMiscSummary,   controls::PromptProductSummary,
+    controls::PromptProductMake, controls::PromptBestSummary,   controls::GeneralSubject,
+    controls::ProductCount,      controls::AmazonStartUrl,      controls::ApiKey,
+    controls::WebsiteDomain,     controls::WebsiteImagesFolder,
+};
 
 // prefs.txt and "prefs - default.txt": 25 CR LF lines, one field each, every line a prefix
 // character ("-" when written) and the field's text. Line 21 holds the API key protected for the

@@ -431,23 +431,14 @@ TEST(ResetPrefsInTheWindow, TheShippedDefaultsAreTheWindowsOwn)
     fs::copy_file(fs::path(QUILLFORGE_DATA) / "prefs - default.txt", app / "prefs - default.txt");
     MainWindow pristine{QString{}};
     Program p(app.path(), config.path(), Addresses{});
-    const controls::TextBox fields[] = {
-        controls::PriceLinkText,     controls::SmallImageHeight,   controls::BigImageHeight,
-        controls::PagesToBuild,      controls::CurrentPage,        controls::PostIdStart,
-        controls::AmazonCountry,     controls::PromptH1Title,      controls::PromptH1Paragraph,
-        controls::PromptH2Title,     controls::PromptParagraph1,   controls::PromptH3Title,
-        controls::PromptParagraph2,  controls::PromptMiscSummary,  controls::PromptProductSummary,
-        controls::PromptProductMake, controls::PromptBestSummary,  controls::GeneralSubject,
-        controls::ProductCount,      controls::AmazonStartUrl,     controls::ApiKey,
-        controls::WebsiteDomain,     controls::WebsiteImagesFolder};
-    for (const controls::TextBox field : fields) {
+    for (const controls::TextBox field : PrefsTextLines) {
         p.form.set_text(field, "changed");
     }
     p.form.set_checked(controls::ChatGptApi, true);
     p.form.set_checked(controls::ContinueBuild, true);
     p.form.run_command([&] { p.preferences.reset_prefs(); });
     QtForm pristine_form(pristine);
-    for (const controls::TextBox field : fields) {
+    for (const controls::TextBox field : PrefsTextLines) {
         EXPECT_EQ(p.form.text(field), pristine_form.text(field)) << field.name;
     }
     EXPECT_TRUE(p.form.checked(controls::ChatGptFree));
