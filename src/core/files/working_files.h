@@ -12,6 +12,8 @@ inline constexpr const char* Prefs = "prefs.txt";
 inline constexpr const char* DefaultPrefs = "prefs - default.txt";
 inline constexpr const char* CurrentPage = "current-page.txt";
 inline constexpr const char* Addresses = "addresses.txt";
+// The settings beyond prefs.txt: the chat API's endpoint and model, publishing to WordPress.
+inline constexpr const char* ExtraSettings = "settings.txt";
 inline constexpr const char* PageTemplate = "template-1.xml";
 inline constexpr const char* UsedPostIds = "used-post-ids.txt";
 inline constexpr const char* ExcludedPhrases = "exclude-text.txt";

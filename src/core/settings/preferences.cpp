@@ -50,6 +50,10 @@ void Preferences::save_settings()
         m_log.lp1("Could not save " + (m_app_folder / PrefsFile).string());
     }
 
+    if (m_extra != ExtraSettings{} || std::filesystem::exists(m_app_folder / files::ExtraSettings)) {
+        save_extra_settings();
+    }
+
     // current-page.txt keeps the Post ID start text as the user typed it, not its number.
     if (!write_current_page(m_app_folder, "0", m_form.text(controls::PostIdStart))) {
         m_log.lp1("Could not save " + (m_app_folder / files::CurrentPage).string());
@@ -73,6 +77,24 @@ void Preferences::reset_prefs()
 void Preferences::load_at_startup()
 {
     apply_file(m_app_folder / PrefsFile, true);
+    ExtraSettingsRead read = read_extra_settings(m_app_folder / files::ExtraSettings, m_protection);
+    m_extra = std::move(read.settings);
+    for (const auto& problem : read.problems) {
+        m_log.lp1(problem);
+    }
+}
+
+bool Preferences::save_extra_settings()
+{
+    const auto file = m_app_folder / files::ExtraSettings;
+    const ExtraSettingsWrite written = write_extra_settings(file, m_extra, m_protection);
+    for (const auto& problem : written.problems) {
+        m_log.lp1(problem);
+    }
+    if (!written.written) {
+        m_log.lp1("Could not save " + file.string());
+    }
+    return written.written;
 }
 
 void Preferences::apply_file(const std::filesystem::path& file, bool at_startup)

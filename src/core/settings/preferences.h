@@ -2,6 +2,7 @@
 
 #include "core/ports/controls.h"
 #include "core/run/run_steps.h"
+#include "core/settings/extra_settings.h"
 
 #include <array>
 #include <filesystem>
@@ -51,6 +52,13 @@ public:
     // Without prefs.txt every field keeps its default.
     void load_at_startup();
 
+    // The settings beyond the 25 lines (settings.txt), read at start-up. The settings save writes them
+    // too, once the file exists or any of them differs from its default: untouched, no file is made.
+    const ExtraSettings& extra_settings() const { return m_extra; }
+    void set_extra_settings(const ExtraSettings& settings) { m_extra = settings; }
+    // Writes settings.txt now (a settings dialog's OK); false when it could not be written.
+    bool save_extra_settings();
+
     static constexpr int LineCount = 25;
 
 private:
@@ -63,6 +71,7 @@ private:
     ActivityLog& m_log;
     SecretProtection& m_protection;
     std::filesystem::path m_app_folder;
+    ExtraSettings m_extra;
 };
 
 } // namespace qf

@@ -310,5 +310,42 @@ TEST(ResetPrefs, FillsAllTwentyFiveFieldsAndAlwaysSaysSo)
     }
 }
 
+TEST(ExtraSettingsFile, UntouchedSettingsMakeNoFileAndChangedOnesRoundTrip)
+{
+    PrefsFixture f;
+    f.prefs.load_at_startup();
+    f.prefs.save_settings();
+    EXPECT_FALSE(fs::exists(f.app / "settings.txt"));
+
+    ExtraSettings changed;
+    changed.api_endpoint = ApiEndpoint::ChatCompletions;
+    changed.wordpress_password = "app pass word";
+    f.prefs.set_extra_settings(changed);
+    f.prefs.save_settings();
+    ASSERT_TRUE(fs::exists(f.app / "settings.txt"));
+    EXPECT_EQ(read_file(f.app / "settings.txt")->find("app pass word"), std::string::npos);
+
+    PrefsFixture again;
+    fs::copy_file(f.app / "settings.txt", again.app / "settings.txt");
+    again.prefs.load_at_startup();
+    EXPECT_EQ(again.prefs.extra_settings(), changed);
+
+    // Back to the defaults: the existing file is rewritten, not left with the old values.
+    again.prefs.set_extra_settings(ExtraSettings{});
+    again.prefs.save_settings();
+    PrefsFixture third;
+    fs::copy_file(again.app / "settings.txt", third.app / "settings.txt");
+    third.prefs.load_at_startup();
+    EXPECT_EQ(third.prefs.extra_settings(), ExtraSettings{});
+}
+
+TEST(ExtraSettingsFile, ProblemsAreLoggedAtStartup)
+{
+    PrefsFixture f;
+    f.write_raw("post-status=later\r\n", "settings.txt");
+    f.prefs.load_at_startup();
+    EXPECT_THAT(f.form.log_messages(), testing::Contains(HasSubstr("post-status")));
+}
+
 } // namespace
 } // namespace qf

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qf {
+
+class SecretProtection;
+
+// Which completion endpoint the API back-end calls.
+enum class ApiEndpoint {
+    Completions,     // "/v1/completions", a prompt and a completion text
+    ChatCompletions, // "/v1/chat/completions", one user message and the assistant's message
+};
+
+// The status a published post gets.
+enum class PostStatus { Draft, Pending, Publish };
+
+// The settings beyond prefs.txt's 25 lines, kept in settings.txt beside it: one key=value line each,
+// the file written whole and renamed. A missing file, key or value means the default, and with every
+// setting at its default the program behaves as it does without the file. Secrets are stored sealed
+// as the API key is.
+struct ExtraSettings
+{
+    ApiEndpoint api_endpoint = ApiEndpoint::Completions;
+    std::string api_model;      // "" = the endpoint's default model
+    std::string api_address;    // scheme, host, optional port; "" = addresses.txt's completion-api-host
+    int requests_at_a_time = 1; // 1 to 8
+
+    std::string wordpress_site; // the site's address, e.g. https://example.com
+    std::string wordpress_user;
+    std::string wordpress_password; // the application password, in the clear only in memory
+    bool publish_after_each_page = false;
+    PostStatus post_status = PostStatus::Draft;
+
+    static constexpr int MaxRequestsAtATime = 8;
+
+    // The model requests name: api_model, or the endpoint's default.
+    std::string model() const;
+    static std::string default_model(ApiEndpoint endpoint);
+
+    bool operator==(const ExtraSettings&) const = default;
+};
+
+// The names written for the endpoint kinds and statuses, and read back.
+const char* endpoint_name(ApiEndpoint endpoint);
+const char* status_name(PostStatus status);
+
+struct ExtraSettingsRead
+{
+    ExtraSettings settings;
+    // What the user should be told: unreadable values, a secret that cannot be opened. One line each.
+    std::vector<std::string> problems;
+};
+
+// Reads settings.txt; a missing file gives the defaults and no problem.
+ExtraSettingsRead read_extra_settings(const std::filesystem::path& file, SecretProtection& protection);
+
+struct ExtraSettingsWrite
+{
+    bool written = false;
+    std::vector<std::string> problems; // e.g. a secret that could not be sealed and was left out
+};
+
+// Writes every setting to settings.txt (atomically). A secret that cannot be sealed is not written
+// at all, never in the clear.
+ExtraSettingsWrite write_extra_settings(const std::filesystem::path& file, const ExtraSettings& settings,
+                                        SecretProtection& protection);
+
+} // namespace qf
