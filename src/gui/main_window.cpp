@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -91,10 +93,20 @@ MainWindow::MainWindow(const QString& version, QWidget* parent) : QWidget(parent
     // A fixed single border: a close button, but no minimize or maximize and no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Width, Height);
     setFont(make_font("Arial", 9, false));
+    m_menu_bar = new QMenuBar(this);
+    m_menu_bar->setObjectName(QStringLiteral("menuBar"));
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("content"));
+    m_content->setFixedSize(Width, Height);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(m_menu_bar);
+    layout->addWidget(m_content);
 
     build_controls();
+    setFixedSize(Width, Height + m_menu_bar->sizeHint().height());
 
     // Drives the web chat's waits once a second; the chat starts and stops it.
     auto* timer1 = new QTimer(this);
@@ -109,7 +121,7 @@ void MainWindow::build_controls()
     const QFont list_font = make_font("Arial", 7.8, false);
 
     for (const Control& row : Controls) {
-        QWidget* parent = this;
+        QWidget* parent = m_content;
         if (!row.parent.empty()) {
             parent =
                 findChild<QWidget*>(QString::fromLatin1(row.parent.data(), static_cast<qsizetype>(row.parent.size())));
@@ -211,6 +223,25 @@ void MainWindow::build_controls()
     use_chat->setEnabled(false);
     findChild<QRadioButton*>(object_name(controls::ChatGptFree))->setChecked(true);
     findChild<QCheckBox*>(object_name(controls::LimitTitleFirstComma))->setChecked(true);
+}
+
+QAction* MainWindow::add_menu_command(const QString& menu, const QString& caption, std::function<void()> handler)
+{
+    QMenu* target = nullptr;
+    for (QAction* action : m_menu_bar->actions()) {
+        if (action->menu() != nullptr && action->menu()->title() == menu) {
+            target = action->menu();
+        }
+    }
+    if (target == nullptr) {
+        target = m_menu_bar->addMenu(menu);
+    }
+    QAction* action = target->addAction(caption);
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    if (const int needed = Height + m_menu_bar->sizeHint().height(); needed != height()) {
+        setFixedSize(Width, needed);
+    }
+    return action;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -6,7 +6,9 @@
 #include <functional>
 #include <string_view>
 
+class QAction;
 class QCloseEvent;
+class QMenuBar;
 class QShowEvent;
 
 namespace qf {
@@ -37,9 +39,13 @@ public:
     // with one the close is refused and the handler decides (Quit must first unwind a running command).
     void set_close_handler(std::function<void()> handler) { m_close_handler = std::move(handler); }
 
-    // Inside size in pixels, fixed. The window measures 15228 x 9204 twips (15 twips a pixel) with
-    // its title bar and borders; the inside keeps the whole width, which the frames need, and the
-    // height less a title bar and border (570 twips), so no empty band shows below the frames.
+    // Adds a command to the menu bar above the frames: under the menu `menu` (made on first use; menus
+    // stand in the order of their first use), captioned `caption`, calling `handler` when chosen.
+    QAction* add_menu_command(const QString& menu, const QString& caption, std::function<void()> handler);
+
+    // Size in pixels of the area below the menu bar, fixed. The window measures 15228 x 9204 twips (15 twips a pixel)
+    // with its title bar and borders; the inside keeps the whole width, which the frames need, and the height less a
+    // title bar and border (570 twips), so no empty band shows below the frames.
     static constexpr int Width = 1015;
     static constexpr int Height = 576;
 
@@ -52,6 +58,9 @@ private:
     void centre_on_screen();
 
     QWidget* m_browser_host = nullptr;
+    QMenuBar* m_menu_bar = nullptr;
+    // Holds the frames, below the menu bar: the control table's places are inside it.
+    QWidget* m_content = nullptr;
     std::function<void()> m_close_handler;
     bool m_placed = false;
 };

@@ -13,6 +13,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -150,7 +152,7 @@ TEST_F(MainWindowTest, EveryControlHasItsKindParentCaptionAndPlace)
         ASSERT_NE(widget, nullptr);
         EXPECT_STREQ(widget->metaObject()->className(), class_of(row.kind));
         ASSERT_NE(widget->parentWidget(), nullptr);
-        EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), row.parent.empty() ? "form1" : row.parent);
+        EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), row.parent.empty() ? "content" : row.parent);
         EXPECT_EQ(caption_of(widget).toStdString(), row.text);
         EXPECT_EQ(widget->x(), px(row.x));
         EXPECT_EQ(widget->y(), px(row.y));
@@ -351,7 +353,7 @@ TEST_F(MainWindowTest, ControlsStayInsideTheirFramesWithoutOverlapOrClippedText)
     for (const QWidget* control : named_controls(window)) {
         SCOPED_TRACE(control->objectName().toStdString());
         const QWidget* parent = control->parentWidget();
-        if (parent == &window && control->x() >= window.width()) {
+        if (parent->objectName() == QStringLiteral("content") && control->x() >= window.width()) {
             continue; // the off-window work controls
         }
         EXPECT_TRUE(QRect(QPoint(0, 0), parent->size()).contains(control->geometry()))
@@ -436,6 +438,35 @@ TEST_F(MainWindowTest, CentredOnTheScreenWhenFirstShown)
     window.move(area.topLeft() + QPoint(3, 4));
     window.show();
     EXPECT_EQ(window.pos(), area.topLeft() + QPoint(3, 4));
+}
+
+TEST_F(MainWindowTest, MenuCommandsStandAboveTheFramesWhichKeepTheirSize)
+{
+    int chosen = 0;
+    QAction* first = window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("One..."), [&] { ++chosen; });
+    window.add_menu_command(QStringLiteral("Run"), QStringLiteral("Two"), [] {});
+    window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Three..."), [] {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto* bar = window.findChild<QMenuBar*>(QStringLiteral("menuBar"));
+    ASSERT_NE(bar, nullptr);
+    QStringList menus;
+    for (QAction* action : bar->actions()) {
+        menus << action->text();
+    }
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("Settings"), QStringLiteral("Run")}));
+    EXPECT_EQ(bar->actions().front()->menu()->actions().size(), 2);
+
+    const QWidget* content = child("content");
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->size(), QSize(qf::MainWindow::Width, qf::MainWindow::Height));
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_EQ(content->y(), bar->height());
+    EXPECT_EQ(window.size(), QSize(qf::MainWindow::Width, qf::MainWindow::Height + bar->height()));
+
+    first->trigger();
+    EXPECT_EQ(chosen, 1);
 }
 
 TEST_F(MainWindowTest, ScreenshotOfTheWholeWindow)
