@@ -138,5 +138,36 @@ TEST(CurlHttp, RedirectsOnlyToHttp)
     EXPECT_FALSE(to_file.received && to_file.body.find("root:") != std::string::npos);
 }
 
+TEST(CurlHttp, HeadersAreThoseOfTheFinalResponse)
+{
+    LoopbackServer loopback;
+    loopback.server().Get("/busy", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 429;
+        response.set_header("Retry-After", "7");
+        response.set_header("X-Hop", "first");
+        response.set_redirect(loopback.url("/later"));
+        response.status = 302;
+    });
+    loopback.server().Get("/later", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 429;
+        response.set_header("Retry-After", " 12 ");
+        response.set_content("slow down", "text/plain");
+    });
+    CurlHttp http;
+    const HttpResponse later = http.get(at(loopback.url("/later")));
+    EXPECT_EQ(later.status, 429);
+    EXPECT_EQ(later.header("retry-after"), "12");
+    EXPECT_EQ(later.header("Content-Type"), "text/plain");
+
+    const HttpResponse redirected = http.get(at(loopback.url("/busy")));
+    EXPECT_EQ(redirected.status, 429);
+    EXPECT_EQ(redirected.header("Retry-After"), "12");
+    EXPECT_EQ(redirected.header("X-Hop"), std::nullopt);
+
+    const HttpResponse refused = http.get(at("http://127.0.0.1:1/"));
+    EXPECT_FALSE(refused.received);
+    EXPECT_TRUE(refused.headers.empty());
+}
+
 } // namespace
 } // namespace qf

@@ -35,7 +35,7 @@ HttpResponse FakeHttp::answer(const std::string& method, const HttpRequest& requ
         queue->second.pop_front();
     }
     if (response.received && response.body.size() > request.max_body_bytes) {
-        return HttpResponse{false, 0, {}, "the response is larger than allowed"};
+        return HttpResponse{false, 0, {}, "the response is larger than allowed", {}};
     }
     return response;
 }

@@ -27,6 +27,35 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
+// Collects the header lines of each response; a status line starts the next response's (a redirect or
+// a "100 Continue" before the final one), so only the final response's headers remain.
+size_t on_header(char* data, size_t size, size_t count, void* user)
+{
+    auto* headers = static_cast<std::vector<std::pair<std::string, std::string>>*>(user);
+    const size_t length = size * count;
+    std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.rfind("HTTP/", 0) == 0) {
+        headers->clear();
+        return length;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        return length;
+    }
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.remove_suffix(1);
+    }
+    headers->emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    return length;
+}
+
 struct EasyDeleter
 {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -86,6 +115,8 @@ HttpResponse perform(const HttpRequest& request, bool post, const CurlHttpOption
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response.headers);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     if (headers) {
@@ -104,6 +135,7 @@ HttpResponse perform(const HttpRequest& request, bool post, const CurlHttpOption
         const bool too_large = body.over_cap || result == CURLE_FILESIZE_EXCEEDED;
         response.error = too_large ? "the response is larger than allowed"
                                    : (error_text[0] != '\0' ? error_text : curl_easy_strerror(result));
+        response.headers.clear();
         return response;
     }
     long status = 0;

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,11 @@ struct HttpResponse
     long status = 0;
     std::string body;  // raw bytes
     std::string error; // short reason when not received; never holds request headers
+    // The headers of the final response (after redirects), names as sent, in order.
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    // The value of the first header named `name` (compared without case), nullopt without one.
+    std::optional<std::string> header(std::string_view name) const;
 };
 
 // Synchronous HTTP. Blocks the calling thread for at most the time-outs of the request.

@@ -314,6 +314,7 @@ TEST(CompletionKey, NeverReachesTheLogTheFilesOrTheWindow)
                             200,
                             "{\n  \"choices\": [\n    {\n      \"text\": \"\\n\\nYour key " + key +
                                 " works fine.\",\n      \"index\": 0\n    }\n  ]\n}",
+                            {},
                             {}};
     });
     EXPECT_EQ(c.client.ask_chat_api("p"), "Your key *** works fine.");
@@ -335,7 +336,7 @@ TEST(TestChatApi, RejectedKeyTellsTheUserTwiceAndUnlocksTheButtons)
     c.http.handle([&](const std::string&, const HttpRequest& request) {
         EXPECT_FALSE(c.form.is_enabled(controls::BuildPages)) << "the buttons are locked while the request runs";
         EXPECT_EQ(request.body, completion_request_body("What are the main headlines today?"));
-        return HttpResponse{true, 401, completion("incorrect-key.json"), {}};
+        return HttpResponse{true, 401, completion("incorrect-key.json"), {}, {}};
     });
     test_chat_api(c.form, c.client);
     EXPECT_THAT(dialog_texts(c.form),
