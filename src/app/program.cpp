@@ -11,12 +11,15 @@
 #include "adapters/qt/system_clock.h"
 #include "adapters/sodium/sodium_secret_protection.h"
 #include "adapters/sodium/sodium_signature_check.h"
+#include "adapters/webengine/local_pages.h"
 #include "adapters/webengine/web_browser.h"
 #include "core/assembly/page_assembler.h"
+#include "core/assembly/page_preview.h"
 #include "core/chat/chat_front.h"
 #include "core/chat/completion_client.h"
 #include "core/chat/page_texts.h"
 #include "core/chat/web_chat.h"
+#include "core/files/line_file.h"
 #include "core/files/working_files.h"
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_reader.h"
@@ -25,6 +28,7 @@
 #include "core/ports/key_store.h"
 #include "core/run/activity_log.h"
 #include "core/run/build_run.h"
+#include "core/run/log_record.h"
 #include "core/run/run_controls.h"
 #include "core/run/session_state.h"
 #include "core/settings/addresses.h"
@@ -37,6 +41,7 @@
 #include "gui/qt_startup_window.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -82,6 +87,81 @@ struct Program::Parts
                                instance_lock, addresses, options.version_text, options.program_name})
     {
         wire_buttons();
+        // Every log line also goes to disk: quillforge.log, or the run's run-log.txt while a run goes.
+        record.start_program();
+        log.set_record(&record);
+        log.progress().attach(form, clock);
+        log.progress().set_page_built_handler([this](const BuiltPage& page) { preview_page(page); });
+    }
+
+    // The window's own views, in the menu after the others.
+    void add_view_menu()
+    {
+        window.add_menu_command(QStringLiteral("View"), QStringLiteral("Welcome page"), [this] { show_welcome(); });
+        window.add_menu_command(QStringLiteral("View"), QStringLiteral("Pages built"), [this] { show_built_pages(); });
+    }
+
+    QWebEngineView* pane() const { return web_browser ? web_browser->view() : nullptr; }
+
+    // The welcome page, made from the file shipped beside the program; nothing when it is missing.
+    void show_welcome()
+    {
+        QWebEngineView* view = pane();
+        QFile file(QString::fromStdString((options.app_folder / files::WelcomePage).string()));
+        if (view == nullptr || !file.open(QIODevice::ReadOnly)) {
+            return;
+        }
+        WelcomeAddresses welcome_addresses;
+        welcome_addresses.store =
+            QStringLiteral("https://") + QString::fromStdString(form.text(controls::AmazonCountry));
+        welcome_addresses.chat = QString::fromStdString(addresses.chat_app_address());
+        welcome_addresses.guide = QString::fromStdString(addresses.help_page());
+        show_local_page(*view, welcome_page(QString::fromUtf8(file.readAll()), welcome_addresses), options.app_folder);
+    }
+
+    static std::optional<PagePreview> preview_of(const BuiltPage& page, const std::string& picture_folder)
+    {
+        const auto text = read_file(page.import_file);
+        return text ? page_preview(*text, picture_folder) : std::nullopt;
+    }
+
+    // A built page as a reader would see it, its pictures from the final output folder beside its import file.
+    void preview_page(const BuiltPage& page)
+    {
+        QWebEngineView* view = pane();
+        if (view == nullptr) {
+            return;
+        }
+        if (const auto preview = preview_of(page, form.text(controls::WebsiteImagesFolder))) {
+            show_local_page(*view, QString::fromStdString(preview->html), page.import_file.parent_path());
+        }
+    }
+
+    void show_built_pages()
+    {
+        const std::vector<BuiltPage> pages = log.progress().built_pages();
+        std::vector<BuiltPageRow> rows;
+        const std::string picture_folder = form.text(controls::WebsiteImagesFolder);
+        for (const BuiltPage& page : pages) {
+            const auto preview = preview_of(page, picture_folder);
+            rows.push_back({page.page,
+                            QString::fromStdString(preview ? preview->title : page.import_file.filename().string()),
+                            page.post_id, page.well_formed});
+        }
+        window.show_built_pages(
+            rows,
+            [this, pages](int number) {
+                for (const BuiltPage& page : pages) {
+                    if (page.page == number) {
+                        preview_page(page);
+                    }
+                }
+            },
+            [this] {
+                if (!last_run_folder.empty()) {
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(last_run_folder.string())));
+                }
+            });
     }
 
     CompletionOptions completion_options() const
@@ -120,9 +200,15 @@ struct Program::Parts
     void wire_buttons()
     {
         form.set_command_handler(qf::controls::BuildPages, [this] {
+            window.hide_built_pages();
             BuildRun run(BuildRunParts{form, log, browser, clock, session, harvest, products, page_texts, page_assembly,
                                        preferences, addresses.chat_app_address()});
-            run.run();
+            const RunEnd end = run.run();
+            // Once the closing message box is answered: the pages built, each with its preview.
+            if (end == RunEnd::AllPagesBuilt || end == RunEnd::LinksUsedUp || end == RunEnd::EmptyLinkLine) {
+                last_run_folder = run.run_folder();
+                show_built_pages();
+            }
         });
         form.set_command_handler(qf::controls::StopBuild, [this] { controls.stop_build(); });
         form.set_command_handler(qf::controls::Continue, [this] { controls.continue_build(); });
@@ -136,12 +222,15 @@ struct Program::Parts
     }
 
     ProgramOptions options;
+    // The folder of the last run that ended with its report, for the list of pages built.
+    std::filesystem::path last_run_folder;
     Addresses addresses;
     MainWindow window;
     QtForm form;
     ActivityLog log;
     SessionState session;
     SystemClock clock;
+    LogRecord record{clock, options.app_folder / files::ProgramLog};
     RunControls controls;
 
     // The API key in prefs.txt is sealed under a per-user key from the keyring, or the key file.
@@ -183,7 +272,16 @@ void Program::start()
 {
     // The window's load runs once the event loop is up, so that ending the process from inside it (a second
     // copy, no internet, the update handed over) ends the loop.
-    QTimer::singleShot(0, &m_parts->window, [this] { m_parts->form.run_command([this] { m_parts->startup.run(); }); });
+    m_parts->add_view_menu();
+    QTimer::singleShot(0, &m_parts->window, [this] {
+        m_parts->form.run_command([this] {
+            m_parts->startup.run();
+            // A pane with nothing to show (the first start, a fresh profile) shows what to do first.
+            if (QWebEngineView* view = m_parts->pane(); view != nullptr && shows_nothing(*view)) {
+                m_parts->show_welcome();
+            }
+        });
+    });
 }
 
 MainWindow& Program::window()

@@ -2,9 +2,13 @@
 
 #include "gui/control_table.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,12 +16,14 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,15 +37,17 @@ using namespace window_table;
 
 constexpr int LogLinesInView = 5;
 
-// Gives every log line the same fixed height.
+// Gives every log line the same fixed height, and no width of its own: each line is as wide as the list and
+// ends in "..." when it is longer, so the list never needs a horizontal scroll bar, which would cover its
+// newest line.
 class LogLineDelegate : public QStyledItemDelegate
 {
 public:
     LogLineDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    QSize sizeHint(const QStyleOptionViewItem& /*option*/, const QModelIndex& /*index*/) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+        return {1, m_height};
     }
 
 private:
@@ -90,15 +98,16 @@ MainWindow::MainWindow(const QString& version, QWidget* parent) : QWidget(parent
 {
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(QStringLiteral("Quillforge -- Ver: ") + version);
-    // A fixed single border: a close button, but no minimize or maximize and no resizing.
+    // A sizeable border with minimize and maximize; the default size is also the smallest.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFont(make_font("Arial", 9, false));
     m_menu_bar = new QMenuBar(this);
     m_menu_bar->setObjectName(QStringLiteral("menuBar"));
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("content"));
-    m_content->setFixedSize(Width, Height);
+    m_content->setMinimumSize(Width, Height);
+    m_content->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -106,7 +115,9 @@ MainWindow::MainWindow(const QString& version, QWidget* parent) : QWidget(parent
     layout->addWidget(m_content);
 
     build_controls();
-    setFixedSize(Width, Height + m_menu_bar->sizeHint().height());
+    build_log_commands();
+    build_pages_list();
+    fit_to_content();
 
     // Drives the web chat's waits once a second; the chat starts and stops it.
     auto* timer1 = new QTimer(this);
@@ -208,6 +219,20 @@ void MainWindow::build_controls()
     const int line_height = (list->height() - 2 * list->frameWidth()) / LogLinesInView;
     list->setItemDelegate(new LogLineDelegate(line_height, list));
 
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
+
+    // The run's progress, in the free place left of Report Bug; shown only while a run goes, so the window at
+    // rest looks as it always has.
+    auto* progress = new QProgressBar(findChild<QWidget*>(QStringLiteral("Frame3")));
+    progress->setObjectName(QStringLiteral("runProgress"));
+    progress->setFont(frame_font);
+    progress->setRange(0, 1000);
+    progress->setTextVisible(true);
+    progress->setAlignment(Qt::AlignCenter);
+    progress->setGeometry(px(60), px(600), px(1260), px(312));
+    progress->hide();
+
     findChild<QLineEdit*>(object_name(controls::ApiKey))->setEchoMode(QLineEdit::Password);
 
     for (const controls::TextBox counter : GreyCounters) {
@@ -223,6 +248,201 @@ void MainWindow::build_controls()
     use_chat->setEnabled(false);
     findChild<QRadioButton*>(object_name(controls::ChatGptFree))->setChecked(true);
     findChild<QCheckBox*>(object_name(controls::LimitTitleFirstComma))->setChecked(true);
+
+    // The browser pane takes the extra width and height, the log the extra height; the other frames move
+    // with the right and bottom edges.
+    struct Follow
+    {
+        std::string_view name;
+        int move_x, move_y, grow_width, grow_height;
+    };
+    constexpr std::array<Follow, 9> Follows{{
+        {"Frame2", 0, 0, 1, 1},
+        {"picWV", 0, 0, 1, 1},
+        {controls::PromptPane.name, 0, 0, 1, 0},
+        {controls::ReplyPane.name, 0, 0, 1, 1},
+        {"Frame1", 1, 0, 0, 1},
+        {controls::ActivityLog.name, 0, 0, 0, 1},
+        {"Frame3", 1, 1, 0, 0},
+        {"Frame5", 1, 1, 0, 0},
+        {"Frame4", 1, 1, 0, 0},
+    }};
+    for (const Follow& follow : Follows) {
+        auto* widget =
+            findChild<QWidget*>(QString::fromLatin1(follow.name.data(), static_cast<qsizetype>(follow.name.size())));
+        Q_ASSERT(widget);
+        m_stretches.push_back(
+            {widget, widget->geometry(), follow.move_x, follow.move_y, follow.grow_width, follow.grow_height});
+    }
+}
+
+void MainWindow::build_log_commands()
+{
+    auto* list = findChild<QListWidget*>(object_name(controls::ActivityLog));
+    const auto copy_line = [list] {
+        if (list->currentRow() >= 0) {
+            QApplication::clipboard()->setText(log_line(*list, list->currentRow()));
+        }
+    };
+    connect(list, &QListWidget::itemDoubleClicked, list, [copy_line](QListWidgetItem*) { copy_line(); });
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copy = new QAction(QStringLiteral("Copy line"), list);
+    connect(copy, &QAction::triggered, list, copy_line);
+    auto* copy_all = new QAction(QStringLiteral("Copy all lines"), list);
+    connect(copy_all, &QAction::triggered, list, [list] {
+        QStringList lines;
+        for (int row = 0; row < list->count(); ++row) {
+            lines << log_line(*list, row);
+        }
+        QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    });
+    list->addActions({copy, copy_all});
+}
+
+QString MainWindow::log_line(const QListWidget& list, int row)
+{
+    const QListWidgetItem* item = list.item(row);
+    if (item == nullptr) {
+        return {};
+    }
+    const QVariant whole = item->data(LogLineRole);
+    return whole.isValid() ? whole.toString() : item->text();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize) {
+        follow_content_size();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::build_pages_list()
+{
+    auto* frame = findChild<QWidget*>(QStringLiteral("Frame1"));
+    m_built_pages = new QWidget(frame);
+    m_built_pages->setObjectName(QStringLiteral("builtPages"));
+    m_built_pages->setFont(make_font("Arial", 7.8, false));
+    auto* layout = new QVBoxLayout(m_built_pages);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_built_list = new QTreeWidget(m_built_pages);
+    m_built_list->setObjectName(QStringLiteral("builtPagesList"));
+    m_built_list->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Post id"), QStringLiteral("Title")});
+    m_built_list->setRootIsDecorated(false);
+    m_built_list->setUniformRowHeights(true);
+    m_built_list->header()->setStretchLastSection(true);
+    m_built_list->setTextElideMode(Qt::ElideRight);
+    layout->addWidget(m_built_list, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    const auto add_button = [&](const char* name, const char* caption) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), m_built_pages);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFont(make_font("Arial", 7.8, true));
+        buttons->addWidget(button);
+        return button;
+    };
+    QPushButton* preview = add_button("previewPage", "Preview");
+    QPushButton* open = add_button("openRunFolder", "Open run folder");
+    QPushButton* close = add_button("closeBuiltPages", "Close");
+    layout->addLayout(buttons);
+    // Not command buttons of the form: locking the form's buttons leaves them alone.
+    for (QPushButton* button : {preview, open, close}) {
+        button->setProperty("qf_not_a_command", true);
+    }
+    const auto preview_current = [this] {
+        const QTreeWidgetItem* item = m_built_list->currentItem();
+        if (item != nullptr && m_preview) {
+            m_preview(item->data(0, Qt::UserRole).toInt());
+        }
+    };
+    connect(preview, &QPushButton::clicked, this, preview_current);
+    connect(m_built_list, &QTreeWidget::itemDoubleClicked, this, preview_current);
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (m_open_folder) {
+            m_open_folder();
+        }
+    });
+    connect(close, &QPushButton::clicked, this, [this] { hide_built_pages(); });
+    m_built_pages->hide();
+}
+
+void MainWindow::show_built_pages(const std::vector<BuiltPageRow>& rows, std::function<void(int page)> preview,
+                                  std::function<void()> open_folder)
+{
+    m_preview = std::move(preview);
+    m_open_folder = std::move(open_folder);
+    m_built_list->clear();
+    for (const BuiltPageRow& row : rows) {
+        auto* item = new QTreeWidgetItem(m_built_list);
+        item->setText(0, QString::number(row.page));
+        item->setText(1, QString::number(row.post_id));
+        item->setText(2, row.well_formed ? row.title : QStringLiteral("\u26A0 not well-formed: ") + row.title);
+        item->setData(0, Qt::UserRole, row.page);
+        item->setToolTip(2, item->text(2));
+        if (!row.well_formed) {
+            for (int column = 0; column < 3; ++column) {
+                item->setForeground(column, QColor(176, 0, 0));
+            }
+        }
+    }
+    if (m_built_list->topLevelItemCount() > 0) {
+        m_built_list->setCurrentItem(m_built_list->topLevelItem(0));
+    }
+    m_built_list->resizeColumnToContents(0);
+    m_built_list->resizeColumnToContents(1);
+    m_built_pages->show();
+    place_built_pages();
+}
+
+void MainWindow::hide_built_pages()
+{
+    m_built_pages->hide();
+    place_built_pages();
+}
+
+// The list of built pages takes the right half of the log's frame while it shows.
+void MainWindow::place_built_pages()
+{
+    auto* list = findChild<QListWidget*>(object_name(controls::ActivityLog));
+    const QRect log_place = std::find_if(m_stretches.begin(), m_stretches.end(), [list](const Stretch& stretch) {
+                                return stretch.widget == list;
+                            })->base;
+    const int height = log_place.height() + std::max(0, m_content->height() - Height);
+    if (!m_built_pages->isVisible()) {
+        list->setGeometry(log_place.x(), log_place.y(), log_place.width(), height);
+        return;
+    }
+    const int half = log_place.width() / 2;
+    list->setGeometry(log_place.x(), log_place.y(), half - 2, height);
+    m_built_pages->setGeometry(log_place.x() + half + 2, log_place.y(), log_place.width() - half - 2, height);
+}
+
+void MainWindow::follow_content_size()
+{
+    const int extra_width = std::max(0, m_content->width() - Width);
+    const int extra_height = std::max(0, m_content->height() - Height);
+    for (const Stretch& stretch : m_stretches) {
+        stretch.widget->setGeometry(stretch.base.x() + stretch.move_x * extra_width,
+                                    stretch.base.y() + stretch.move_y * extra_height,
+                                    stretch.base.width() + stretch.grow_width * extra_width,
+                                    stretch.base.height() + stretch.grow_height * extra_height);
+    }
+    if (m_built_pages != nullptr) {
+        place_built_pages();
+    }
+}
+
+void MainWindow::fit_to_content()
+{
+    const QSize smallest(Width, Height + m_menu_bar->sizeHint().height());
+    setMinimumSize(smallest);
+    if (!m_placed) {
+        resize(smallest); // not shown yet: the default size
+    } else if (width() < smallest.width() || height() < smallest.height()) {
+        resize(std::max(width(), smallest.width()), std::max(height(), smallest.height()));
+    }
 }
 
 QAction* MainWindow::add_menu_command(const QString& menu, const QString& caption, std::function<void()> handler)
@@ -238,9 +458,7 @@ QAction* MainWindow::add_menu_command(const QString& menu, const QString& captio
     }
     QAction* action = target->addAction(caption);
     connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
-    if (const int needed = Height + m_menu_bar->sizeHint().height(); needed != height()) {
-        setFixedSize(Width, needed);
-    }
+    fit_to_content();
     return action;
 }
 

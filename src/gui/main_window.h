@@ -5,13 +5,25 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
+class QListWidget;
+class QTreeWidget;
 class QMenuBar;
 class QShowEvent;
 
 namespace qf {
+
+// One page of a run's list of built pages.
+struct BuiltPageRow
+{
+    int page = 0;
+    QString title;
+    long long post_id = 0;
+    bool well_formed = true;
+};
 
 // The object name of the widget behind a control handle (core/ports/controls.h): the control's name.
 template <class Handle> QString object_name(Handle control)
@@ -43,19 +55,56 @@ public:
     // stand in the order of their first use), captioned `caption`, calling `handler` when chosen.
     QAction* add_menu_command(const QString& menu, const QString& caption, std::function<void()> handler);
 
-    // Size in pixels of the area below the menu bar, fixed. The window measures 15228 x 9204 twips (15 twips a pixel)
-    // with its title bar and borders; the inside keeps the whole width, which the frames need, and the height less a
-    // title bar and border (570 twips), so no empty band shows below the frames.
+    // Size in pixels of the area below the menu bar at the window's default size, which is also its smallest. The
+    // window measures 15228 x 9204 twips (15 twips a pixel) with its title bar and borders; the inside keeps the whole
+    // width, which the frames need, and the height less a title bar and border (570 twips), so no empty band shows
+    // below the frames. Made larger, the browser pane takes the extra width and height and the log the extra
+    // height; the other frames keep their size and move with the right and bottom edges.
     static constexpr int Width = 1015;
     static constexpr int Height = 576;
+
+    // The role of a log line's item holding the whole line, where the shown text differs from it (line breaks
+    // shown as marks, a very long line cut). Copying a line copies this.
+    static constexpr int LogLineRole = 0x0101; // Qt::UserRole + 1
+
+    // Shows the pages a run built beside the log ("builtPages"): page, post id and title, a mark on a page
+    // whose import file is not well-formed, a Preview for the chosen page (also by a double click), a button
+    // that opens the run's folder and one that closes the list; the log keeps the rest of its frame.
+    void show_built_pages(const std::vector<BuiltPageRow>& rows, std::function<void(int page)> preview,
+                          std::function<void()> open_folder);
+    void hide_built_pages();
+
+    // The whole text of log line `row` of `list`, as it was logged.
+    static QString log_line(const QListWidget& list, int row);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_controls();
+    void build_log_commands();
     void centre_on_screen();
+    void fit_to_content();
+    void follow_content_size();
+    void build_pages_list();
+    void place_built_pages();
+
+    // A control whose place follows the size of the content area: how much of the extra width and height
+    // moves it (x, y) and how much grows it (width, height), each 0 or 1.
+    struct Stretch
+    {
+        QWidget* widget;
+        QRect base;
+        int move_x, move_y, grow_width, grow_height;
+    };
+    std::vector<Stretch> m_stretches;
+
+    QWidget* m_built_pages = nullptr;
+    QTreeWidget* m_built_list = nullptr;
+    std::function<void(int)> m_preview;
+    std::function<void()> m_open_folder;
 
     QWidget* m_browser_host = nullptr;
     QMenuBar* m_menu_bar = nullptr;

@@ -10,8 +10,10 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,8 +53,9 @@ QtForm::QtForm(MainWindow& window, int tick_ms)
 {
     m_list = window.findChild<QListWidget*>(qstring(controls::ActivityLog.name));
     m_continue = button(controls::Continue.name);
+    m_progress = window.findChild<QProgressBar*>(QStringLiteral("runProgress"));
     m_timer1 = window.findChild<QTimer*>(QStringLiteral("Timer1"));
-    Q_ASSERT(m_list && m_continue && m_timer1);
+    Q_ASSERT(m_list && m_continue && m_timer1 && m_progress);
 
     connect(m_timer1, &QTimer::timeout, this, [this] {
         // A copy: the handler may replace itself while it runs.
@@ -152,8 +155,9 @@ bool QtForm::is_enabled(controls::CommandButton command) const
 void QtForm::set_all_buttons_enabled(bool enabled)
 {
     for (QPushButton* target : m_window.findChildren<QPushButton*>()) {
-        // The buttons of an open message box are the box's own, not the window's.
-        if (target->window() == &m_window) {
+        // The buttons of an open message box are the box's own, not the window's; those of the list of built
+        // pages belong to the list.
+        if (target->window() == &m_window && !target->property("qf_not_a_command").toBool()) {
             target->setEnabled(enabled);
         }
     }
@@ -182,18 +186,36 @@ void QtForm::set_panes_visible(bool visible)
 
 void QtForm::log_append(const std::string& item)
 {
+    // The view follows the newest line only while it shows the end of the log: a user who scrolled up to
+    // read keeps their place.
+    const QScrollBar* bar = m_list->verticalScrollBar();
+    m_follow_log = bar->value() >= bar->maximum();
+
     // Some lines carry the rest of a page: the list can show only a line's start, and laying out a line of
     // megabytes holds the window for seconds (11 s for 20 MB). The page itself is in its snapshot file.
     constexpr std::size_t ShownBytes = 16 * 1024;
+    QString shown;
     if (item.size() > ShownBytes) {
         std::size_t cut = ShownBytes;
         while (cut > 0 && (static_cast<unsigned char>(item[cut]) & 0xC0) == 0x80) {
             --cut; // not inside a UTF-8 sequence
         }
-        m_list->addItem(QString::fromStdString(item.substr(0, cut)) + QStringLiteral("..."));
+        shown = QString::fromStdString(item.substr(0, cut)) + QStringLiteral("...");
     } else {
-        m_list->addItem(QString::fromStdString(item));
+        shown = QString::fromStdString(item);
     }
+    // A line holding line breaks shows them as marks on its one row.
+    const bool has_breaks = shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'));
+    if (has_breaks) {
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral(" \u00B6 "));
+        shown.replace(QLatin1Char('\n'), QStringLiteral(" \u00B6 "));
+        shown.replace(QLatin1Char('\r'), QStringLiteral(" \u00B6 "));
+    }
+    auto* line = new QListWidgetItem(shown);
+    if (has_breaks || item.size() > ShownBytes) {
+        line->setData(MainWindow::LogLineRole, QString::fromStdString(item));
+    }
+    m_list->addItem(line);
     // The list lays its items out lazily; the line must be laid out before the immediate repaint so that it
     // shows while the caller keeps the thread busy.
     m_list->doItemsLayout();
@@ -202,16 +224,32 @@ void QtForm::log_append(const std::string& item)
 
 void QtForm::log_clear()
 {
+    m_follow_log = true;
     m_list->clear();
     m_list->repaint();
 }
 
 void QtForm::log_set_top_index(int index)
 {
-    if (index < 0 || index >= m_list->count()) {
+    if (index < 0 || index >= m_list->count() || !m_follow_log) {
         return;
     }
     m_list->scrollToItem(m_list->item(index), QAbstractItemView::PositionAtTop);
+}
+
+void QtForm::show_progress(const std::string& text, const std::string& whole_text, int per_mille)
+{
+    if (per_mille < 0) {
+        m_progress->hide();
+        return;
+    }
+    m_progress->setValue(std::clamp(per_mille, 0, 1000));
+    // The bar's text is a format: a "%" of its own must be doubled.
+    m_progress->setFormat(QString::fromStdString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    m_progress->setToolTip(QString::fromStdString(whole_text));
+    m_progress->setAccessibleDescription(QString::fromStdString(whole_text));
+    m_progress->show();
+    m_progress->repaint();
 }
 
 void QtForm::delay(int ticks)

@@ -14,6 +14,7 @@
 
 class QListWidget;
 class QMessageBox;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
@@ -56,6 +57,7 @@ public:
     void log_append(const std::string& item) override;
     void log_clear() override;
     void log_set_top_index(int index) override;
+    void show_progress(const std::string& text, const std::string& whole_text, int per_mille) override;
 
     void delay(int ticks) override;
     void do_events() override;
@@ -114,6 +116,9 @@ private:
 
     MainWindow& m_window;
     QListWidget* m_list = nullptr;
+    QProgressBar* m_progress = nullptr;
+    // False while the user has scrolled the log up to read: new lines then leave the view where it is.
+    bool m_follow_log = true;
     QPushButton* m_continue = nullptr;
     QTimer* m_timer1 = nullptr;
     int m_tick_ms;

@@ -38,6 +38,10 @@ public:
     void log_append(const std::string& item) override { m_log.push_back(item); }
     void log_clear() override { m_log.clear(); }
     void log_set_top_index(int index) override { m_top_index = index; }
+    void show_progress(const std::string& text, const std::string& whole_text, int per_mille) override
+    {
+        m_progress.push_back({text, whole_text, per_mille});
+    }
     void delay(int ticks) override;
     void do_events() override;
     void message_box(const std::string& text) override;
@@ -69,6 +73,14 @@ public:
     // The log's messages without their line numbers.
     std::vector<std::string> log_messages() const;
     int top_index() const { return m_top_index; }
+    // Every state the progress bar was given, in order (a negative amount: hidden).
+    struct ProgressShown
+    {
+        std::string text;
+        std::string whole_text;
+        int per_mille = 0;
+    };
+    const std::vector<ProgressShown>& progress_shown() const { return m_progress; }
     const std::vector<Dialog>& dialogs() const { return m_dialogs; }
     bool continue_green() const { return m_continue_green; }
     bool panes_visible() const { return m_panes_visible; }
@@ -78,6 +90,7 @@ public:
 
 private:
     void set_all_buttons_enabled(bool enabled);
+    std::vector<ProgressShown> m_progress;
     void run_events();
     void check_quit() const;
 

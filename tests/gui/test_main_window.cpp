@@ -3,11 +3,13 @@
 #include "gui/control_table.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -395,17 +397,18 @@ TEST_F(MainWindowTest, ControlsStayInsideTheirFramesWithoutOverlapOrClippedText)
     }
 }
 
-TEST_F(MainWindowTest, FixedBorderCaptionAndBrowserHost)
+TEST_F(MainWindowTest, DefaultSizeIsTheSmallestCaptionAndBrowserHost)
 {
     EXPECT_EQ(window.objectName(), QStringLiteral("form1"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillforge -- Ver: 1.0.48"));
     EXPECT_EQ(window.size(), QSize(px(15228), px(9204 - 570)));
     EXPECT_EQ(window.minimumSize(), window.size());
-    EXPECT_EQ(window.maximumSize(), window.size());
+    EXPECT_GT(window.maximumWidth(), 4000);
+    EXPECT_GT(window.maximumHeight(), 4000);
     const Qt::WindowFlags flags = window.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
-    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window.isHidden());
 
     QWidget* host = window.browser_host();
@@ -419,6 +422,64 @@ TEST_F(MainWindowTest, FixedBorderCaptionAndBrowserHost)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     host->layout()->activate();
     EXPECT_EQ(view->geometry(), QRect(QPoint(0, 0), host->size()));
+}
+
+// Made larger, the browser pane takes the extra width and height and the log the extra height; every other
+// control keeps its size and its place within its frame, and the frames move with the right and bottom edges.
+// Made small again, everything is back where the table puts it.
+TEST_F(MainWindowTest, ResizedLargerTheBrowserAndTheLogTakeTheRoom)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QHash<QString, QRect> at_default;
+    for (QWidget* widget : named_controls(window)) {
+        at_default.insert(widget->objectName(), widget->geometry());
+    }
+    const int grow_x = 600;
+    const int grow_y = 300;
+    window.resize(window.size() + QSize(grow_x, grow_y));
+    QApplication::processEvents();
+    ASSERT_EQ(child("content")->size(), QSize(qf::MainWindow::Width + grow_x, qf::MainWindow::Height + grow_y));
+
+    struct Change
+    {
+        const char* name;
+        QPoint moved;
+        QSize grown;
+    };
+    const std::vector<Change> changes = {
+        {"Frame2", {0, 0}, {grow_x, grow_y}}, {"picWV", {0, 0}, {grow_x, grow_y}},
+        {"Text27", {0, 0}, {grow_x, 0}},      {"Text26", {0, 0}, {grow_x, grow_y}},
+        {"Frame1", {grow_x, 0}, {0, grow_y}}, {"List1", {0, 0}, {0, grow_y}},
+        {"Frame3", {grow_x, grow_y}, {0, 0}}, {"Frame5", {grow_x, grow_y}, {0, 0}},
+        {"Frame4", {grow_x, grow_y}, {0, 0}},
+    };
+    QSet<QString> changed;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const QRect before = at_default.value(QString::fromLatin1(change.name));
+        const QRect expected(before.topLeft() + change.moved, before.size() + change.grown);
+        EXPECT_EQ(child(change.name)->geometry(), expected);
+        changed.insert(QString::fromLatin1(change.name));
+    }
+    for (auto it = at_default.cbegin(); it != at_default.cend(); ++it) {
+        if (!changed.contains(it.key())) {
+            EXPECT_EQ(window.findChild<QWidget*>(it.key())->geometry(), it.value()) << it.key().toStdString();
+        }
+    }
+    // The browser pane still fills its frame's inside and the right column still ends at the window's edge.
+    EXPECT_EQ(child("Frame1")->geometry().right(),
+              child("content")->width() - 1 -
+                  (qf::MainWindow::Width - 1 - at_default.value(QStringLiteral("Frame1")).right()));
+
+    window.showMaximized();
+    QApplication::processEvents();
+    window.showNormal();
+    window.resize(window.minimumSize());
+    QApplication::processEvents();
+    for (QWidget* widget : named_controls(window)) {
+        EXPECT_EQ(widget->geometry(), at_default.value(widget->objectName())) << widget->objectName().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, CentredOnTheScreenWhenFirstShown)

@@ -2,8 +2,10 @@
 #include "gui/main_window.h"
 #include "gui/qt_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -316,6 +319,108 @@ TEST_F(QtFormTest, AVeryLongLogLineShowsItsStartOnly)
     const QString shown = list->item(0)->text();
     EXPECT_EQ(shown, QString::fromStdString("b" + start.substr(1)) + QStringLiteral("..."));
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("short line"));
+}
+
+// The log's newest line must never be covered: a line of 20,000 characters, or one with line breaks, is
+// shown on its one row ending in "...", with no horizontal scroll bar, at the default size and larger.
+TEST_F(QtFormTest, LongAndMultiLineLogLinesLeaveTheNewestLineInView)
+{
+    show_window();
+    auto* list = find<QListWidget>(qf::controls::ActivityLog);
+    qf::ActivityLog log(form);
+    const std::string long_line = "1Cresp= " + std::string(20'000, 'x');
+    const std::string broken_line = "first\r\nsecond\nthird";
+
+    for (const QSize size : {window.size(), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        QApplication::processEvents();
+        for (int line = 0; line < 8; ++line) {
+            log.lp1(line % 2 == 0 ? long_line : broken_line);
+        }
+        log.lp1("newest");
+        const int newest_row = list->count() - 1;
+        const QRect newest = list->visualItemRect(list->item(newest_row));
+        EXPECT_TRUE(list->viewport()->rect().contains(newest)) << "the newest line is wholly in view";
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        EXPECT_LE(list->viewport()->geometry().bottom(), list->rect().bottom());
+        // Each line takes one row as wide as the list: the long one is cut on screen, not widened.
+        const QRect long_row = list->visualItemRect(list->item(newest_row - 2));
+        EXPECT_EQ(long_row.height(), newest.height());
+        EXPECT_LE(long_row.right(), list->viewport()->rect().right());
+    }
+    // The list keeps the whole lines; the breaks show as marks.
+    const int broken_row = list->count() - 2;
+    EXPECT_EQ(list->item(broken_row)->text(), QStringLiteral("17 first \u00B6 second \u00B6 third"));
+    EXPECT_EQ(qf::MainWindow::log_line(*list, broken_row), QString::fromStdString("17 " + broken_line));
+    EXPECT_EQ(qf::MainWindow::log_line(*list, broken_row - 1), QString::fromStdString("16 " + long_line));
+}
+
+TEST_F(QtFormTest, LogFollowsTheNewestLineUnlessScrolledUpAndCopiesALineWhole)
+{
+    show_window();
+    auto* list = find<QListWidget>(qf::controls::ActivityLog);
+    qf::ActivityLog log(form);
+    for (int line = 1; line <= 30; ++line) {
+        log.lp1("line " + std::to_string(line) + "\nsecond part");
+    }
+    QScrollBar* bar = list->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // Scrolled up to read: new lines leave the view where it is.
+    bar->setValue(3);
+    log.lp1("while reading");
+    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 3);
+
+    // A double click copies the line under it whole, line breaks included.
+    QApplication::clipboard()->clear();
+    const QRect row = list->visualItemRect(list->item(4));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("5 line 5\nsecond part"));
+    // So does the context menu's "Copy line"; "Copy all lines" takes the whole log.
+    QApplication::clipboard()->clear();
+    const QList<QAction*> actions = list->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Copy line"));
+    actions[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("5 line 5\nsecond part"));
+    actions[1]->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().endsWith(QStringLiteral("\n31 while reading")));
+
+    // Back at the end, it follows again.
+    bar->setValue(bar->maximum());
+    log.lp1("following again");
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(list->count() - 1))));
+}
+
+TEST_F(QtFormTest, ProgressBarShowsOnlyWhileGiven)
+{
+    show_window();
+    auto* bar = window.findChild<QProgressBar*>(QStringLiteral("runProgress"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible()) << "a window at rest looks as it always has";
+
+    form.show_progress("1/2, 16 min left", "Page 1 of 2, product 3 of 5, about 16 min left", 60);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 60);
+    EXPECT_EQ(bar->text(), QStringLiteral("1/2, 16 min left"));
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("Page 1 of 2, product 3 of 5, about 16 min left"));
+    form.show_progress("100% done", "", 1000);
+    EXPECT_EQ(bar->text(), QStringLiteral("100% done"));
+
+    // In the Controls frame, left of Report Bug, over no other control.
+    EXPECT_EQ(bar->parentWidget()->objectName(), QStringLiteral("Frame3"));
+    for (QWidget* sibling : bar->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (sibling != bar && sibling->isVisible()) {
+            EXPECT_FALSE(sibling->geometry().intersects(bar->geometry())) << sibling->objectName().toStdString();
+        }
+    }
+
+    form.show_progress("", "", -1);
+    EXPECT_FALSE(bar->isVisible());
 }
 
 // The real form, except that the first `quiet_lines` log lines never reach the list. The list view lays all

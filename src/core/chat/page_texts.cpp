@@ -51,10 +51,12 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
         return PageTextsOutcome::Complete;
     }
     m_log.lp1("Opening ChatGPT..");
+    m_log.progress().texts_started(static_cast<int>(std::size(PagePrompts)) + 3 * ProductSlots);
     const fs::path output_file = page_folder / files::Output;
 
     // Sends one prompt and stores its reply; false when the chat gave up, whose reply is not stored.
     auto ask_and_store = [&](const std::string& prompt, const std::string& key) {
+        m_log.progress().text_started();
         const std::string reply = m_chat.ask_chat(prompt, "startchat");
         if (reply == ChatStop) {
             return false;

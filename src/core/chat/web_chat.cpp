@@ -136,6 +136,7 @@ void WebChat::on_timer1()
 bool WebChat::sit_out_limit(const std::string& tag)
 {
     m_log.lp1("Limit reached wait 1hr");
+    const RunProgress::Waiting waiting(m_log.progress(), RunWait::ChatLimit);
     m_form.set_timer1_handler([this] { on_timer1(); });
     TimerGuard timer(m_form);
     for (;;) {

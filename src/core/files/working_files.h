@@ -15,10 +15,14 @@ inline constexpr const char* Addresses = "addresses.txt";
 // The settings beyond prefs.txt: the chat API's endpoint and model, publishing to WordPress.
 inline constexpr const char* ExtraSettings = "settings.txt";
 inline constexpr const char* PageTemplate = "template-1.xml";
+// What the browser pane shows while it has nothing else: what to sign in to, the first steps.
+inline constexpr const char* WelcomePage = "welcome.html";
 inline constexpr const char* UsedPostIds = "used-post-ids.txt";
 inline constexpr const char* ExcludedPhrases = "exclude-text.txt";
 inline constexpr const char* LinkList = "amlinks.txt";
 inline constexpr const char* LinkListTemp = "amlinks-temp.txt";
+// The activity log of everything outside a run, the program's last few starts.
+inline constexpr const char* ProgramLog = "quillforge.log";
 // The folder that holds a folder per run.
 inline constexpr const char* ProductsFolder = "products";
 
@@ -41,6 +45,8 @@ inline constexpr const char* Output = "a-output.txt";
 inline constexpr const char* PageImport = "awebpage_to_load.xml";
 
 // In a run's folder and its final output folder.
+// Every line of the run's activity log with its time of day.
+inline constexpr const char* RunLog = "run-log.txt";
 inline constexpr const char* FinalOutputFolder = "final-output-folder";
 inline constexpr const char* MasterImport = "amasterwebpage_to_load.xml";
 

@@ -60,6 +60,7 @@ void StoreHarvest::wait_for_continue()
     m_form.delay(50);
     m_form.set_enabled(controls::Continue, true);
     m_form.set_continue_highlight(true);
+    const RunProgress::Waiting waiting(m_log.progress(), RunWait::Continue);
     m_log.lp1("Scroll the browser screen to load more items...");
     m_log.lp1("Then press Continue");
     while (!m_form.flags().continue_pressed) {

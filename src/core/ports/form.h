@@ -56,6 +56,15 @@ public:
     virtual void log_clear() = 0;
     virtual void log_set_top_index(int index) = 0;
 
+    // The run's progress bar: its short text, the whole text (shown on pointing at it) and how much is
+    // done, in thousandths; a negative amount hides it. A form without one ignores it.
+    virtual void show_progress(const std::string& text, const std::string& whole_text, int per_mille)
+    {
+        (void)text;
+        (void)whole_text;
+        (void)per_mille;
+    }
+
     // Waits `ticks` ticks (10 ms in the program), letting pending window events run after each.
     // 0 returns at once and runs nothing. Throws QuitRequested when Quit was pressed meanwhile.
     virtual void delay(int ticks) = 0;

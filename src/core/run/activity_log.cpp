@@ -1,6 +1,7 @@
 #include "core/run/activity_log.h"
 
 #include "core/ports/form.h"
+#include "core/run/log_record.h"
 
 namespace qf {
 
@@ -12,7 +13,11 @@ void ActivityLog::lp1(const std::string& message)
         m_form.log_clear();
     }
     ++m_counter;
-    m_form.log_append(std::to_string(m_counter) + " " + message);
+    const std::string item = std::to_string(m_counter) + " " + message;
+    m_form.log_append(item);
+    if (m_record != nullptr) {
+        m_record->write(item);
+    }
     if (m_counter > VisibleLines) {
         m_form.log_set_top_index(m_counter - VisibleLines);
     }

@@ -7,6 +7,7 @@
 #include "core/ports/form.h"
 #include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
+#include "core/run/log_record.h"
 #include "core/run/session_state.h"
 #include "core/text/number.h"
 #include "core/text/safe_name.h"
@@ -27,6 +28,25 @@ void unlock_all(Form& form)
     form.unlock_all_buttons();
 }
 
+// Whichever way a run ends, its progress bar goes and the log lines go back to the program's log.
+class RunClosing
+{
+public:
+    explicit RunClosing(ActivityLog& log) : m_log(log) {}
+    ~RunClosing()
+    {
+        m_log.progress().finished();
+        if (LogRecord* record = m_log.record()) {
+            record->end_run();
+        }
+    }
+    RunClosing(const RunClosing&) = delete;
+    RunClosing& operator=(const RunClosing&) = delete;
+
+private:
+    ActivityLog& m_log;
+};
+
 } // namespace
 
 std::string make_run_name(const Clock& clock, const LocalDateTime& when)
@@ -39,6 +59,7 @@ std::string make_run_name(const Clock& clock, const LocalDateTime& when)
 RunEnd BuildRun::run()
 {
     Form& form = m.form;
+    const RunClosing closing(m.log);
     form.lock_all_buttons();
     form.set_enabled(controls::StopBuild, true);
     form.set_enabled(controls::Quit, true);
@@ -101,6 +122,9 @@ void BuildRun::start_run_folder()
     // The products folder is made when missing: without it no page of the run could be written.
     m_run_folder = m.session.app_folder / files::ProductsFolder / m_run_name;
     make_folder(m_run_folder);
+    if (LogRecord* record = m.log.record()) {
+        record->begin_run(m_run_folder);
+    }
     m.log.lp1(m_run_name);
 }
 
@@ -108,7 +132,10 @@ void BuildRun::start_run_folder()
 bool BuildRun::harvest_loop(RunEnd& end)
 {
     Form& form = m.form;
-    for (;;) {
+    for (long long round = 1;; ++round) {
+        if (form.checked(controls::GetLinksOnly)) {
+            m.log.progress().link_page_started(round, leading_integer(form.text(controls::LinkPageLimit)));
+        }
         if (form.checked(controls::ContinueBuild)) {
             m.session.post_id_counter = read_current_page(m.session.app_folder) + 1;
             form.set_text(controls::PostIdStart, std::to_string(m.session.post_id_counter));
@@ -143,9 +170,11 @@ RunEnd BuildRun::page_loop()
     }
     const fs::path final_output_folder = m_run_folder / files::FinalOutputFolder;
     const long long page_count = leading_integer(form.text(controls::PagesToBuild));
+    m.log.progress().start_pages(page_count);
 
     for (int page = 1; page <= page_count; ++page) {
         form.set_text(controls::CurrentPage, std::to_string(page));
+        m.log.progress().page_started(page);
         const std::string subject = form.text(controls::GeneralSubject);
         const fs::path subject_folder = m_run_folder / safe_name_part(subject);
         const fs::path page_folder = subject_folder / ("page-" + std::to_string(page));
@@ -163,6 +192,7 @@ RunEnd BuildRun::page_loop()
         const long long slot_count = leading_integer(form.text(controls::ProductCount));
         for (int slot = 0; slot < slot_count; ++slot) {
             form.set_text(controls::CurrentProductLink, std::to_string(slot + 1));
+            m.log.progress().product_started(slot + 1, slot_count);
             for (;;) {
                 const auto link = m.harvest.take_next_link();
                 if (!link) {
@@ -199,7 +229,12 @@ RunEnd BuildRun::page_loop()
 
         m.assembly.fill_page_template(page_folder);
         m.assembly.place_pictures(page_folder, final_output_folder);
-        for (auto& name : m.assembly.finish_page(page, page_folder, final_output_folder).not_well_formed) {
+        FinishedPage finished = m.assembly.finish_page(page, page_folder, final_output_folder);
+        const std::string import_name = files::numbered_import(page);
+        m.log.progress().page_built({page, m.session.post_id_counter, final_output_folder / import_name,
+                                     std::find(finished.not_well_formed.begin(), finished.not_well_formed.end(),
+                                               import_name) == finished.not_well_formed.end()});
+        for (auto& name : finished.not_well_formed) {
             if (std::find(m_not_well_formed.begin(), m_not_well_formed.end(), name) == m_not_well_formed.end()) {
                 m_not_well_formed.push_back(std::move(name));
             }

@@ -2,6 +2,7 @@
 
 #include "core/files/current_page.h"
 #include "core/run/activity_log.h"
+#include "core/run/log_record.h"
 #include "core/run/run_controls.h"
 #include "core/run/session_state.h"
 
@@ -431,6 +432,51 @@ TEST(BuildRun, ReadsEachPageIntoItsFolderAndRecordsIt)
     EXPECT_EQ(read_file(f.app / "current-page.txt"), "2\r\n252\r\n");
     EXPECT_THAT(f.steps.calls, Contains("place_pictures 2 final-output-folder"));
     EXPECT_EQ(f.form.text(qf::controls::CurrentProductLink), "2");
+}
+
+TEST(BuildRun, ProgressFollowsPagesAndSlotsAndTheRunLogHoldsItsLines)
+{
+    RunFixture f;
+    LogRecord record(f.clock, f.app / "quillforge.log");
+    f.log.set_record(&record);
+    f.log.progress().attach(f.form, f.clock);
+    f.form.set_text(qf::controls::PagesToBuild, "2");
+    f.form.set_text(qf::controls::ProductCount, "2");
+    f.add_links(4);
+
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+
+    // What the bar said, without the estimates, each state once.
+    std::vector<std::string> said;
+    for (const auto& shown : f.form.progress_shown()) {
+        std::string text = shown.whole_text;
+        for (const char* estimate : {", about", ", less"}) {
+            if (const auto at = text.find(estimate); at != std::string::npos) {
+                text.resize(at);
+            }
+        }
+        if (said.empty() || said.back() != text) {
+            said.push_back(text);
+        }
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"", "Page 1 of 2", "Page 1 of 2, product 1 of 2",
+                                              "Page 1 of 2, product 2 of 2", "Page 2 of 2",
+                                              "Page 2 of 2, product 1 of 2", "Page 2 of 2, product 2 of 2", ""}));
+    EXPECT_EQ(f.form.progress_shown().back().per_mille, -1) << "hidden once the run is over";
+    const std::string last_said = f.form.progress_shown()[f.form.progress_shown().size() - 2].whole_text;
+    EXPECT_TRUE(last_said.starts_with("Page 2 of 2, product 2 of 2, ") && last_said.ends_with(" left")) << last_said;
+
+    // From the run's name on, every line of the window is in run-log.txt, in order, after its time of day.
+    const auto& items = f.form.log_items();
+    const auto first = std::find(items.begin(), items.end(), "1 10351214122023");
+    ASSERT_NE(first, items.end());
+    const auto lines = read_lines(f.run_folder / "run-log.txt").value_or(std::vector<std::string>{});
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(items.end() - first));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].substr(9), *(first + static_cast<std::ptrdiff_t>(i)));
+        EXPECT_EQ(lines[i][2], ':');
+    }
+    EXPECT_EQ(record.target(), f.app / "quillforge.log") << "lines after the run go to the program's log";
 }
 
 TEST(BuildRun, PageFolderStartsWithoutTheOldDetailsAndOutput)

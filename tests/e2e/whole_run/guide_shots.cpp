@@ -1,15 +1,19 @@
 // quillforge-guide-shots OUTPUT_FOLDER: runs the real program against the fixture site on loopback, as the
 // guide's reader would use it, and saves screenshots of the window at the moments the guide shows:
-// 01-start.png ... 08-chat-web.png.
+// 01-start.png ... 10-pages-built.png.
 
 #include "e2e/whole_run/whole_run.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWebEngineView>
 
 #include <cstdio>
@@ -62,6 +66,12 @@ bool log_has(WholeRun& run, const std::string& line)
     return std::find(log.begin(), log.end(), line) != log.end();
 }
 
+bool log_has_start(WholeRun& run, const std::string& start)
+{
+    const auto log = run.log_messages();
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(start); });
+}
+
 std::string last_log_line(WholeRun& run)
 {
     const auto log = run.log_messages();
@@ -76,8 +86,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, on a screen of 1600 x 1000 so that the window can be shown maximised.
+    QTemporaryDir screens;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QString config = screens.filePath(QStringLiteral("screens.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(R"({"screens": [{"name": "shots", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            file.close();
+            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
@@ -101,6 +123,7 @@ int main(int argc, char** argv)
         return 1;
     }
     run.wait(500);
+    // The browser pane shows the welcome page on a fresh profile.
     shots.take(run.window(), "01-start.png");
 
     // The user signs in to the store in the browser pane.
@@ -137,7 +160,11 @@ int main(int argc, char** argv)
             }
             next->click();
         }
-        if (!shots.taken("05-running.png") && log_has(run, "Opening ChatGPT..") && last_log_line(run) == "Completed") {
+        // Maximised during the run: the progress bar, the browser pane and the log take the room, and a reply's
+        // long "1Cresp=" line ends in "..." without covering the newest line.
+        auto* bar = run.window().findChild<QProgressBar*>(QStringLiteral("runProgress"));
+        if (!shots.taken("05-running.png") && bar->isVisible() &&
+            bar->toolTip().contains(QStringLiteral("texts 9 of")) && log_has_start(run, "1Cresp=")) {
             shots.take(run.window(), "05-running.png");
         }
     });
@@ -152,7 +179,23 @@ int main(int argc, char** argv)
         QAbstractButton* answer = box->button(QMessageBox::Yes);
         box->done(answer != nullptr ? QMessageBox::Yes : QMessageBox::Ok);
     });
+    run.window().showMaximized();
+    run.wait(500);
     run.press(qf::controls::BuildPages);
+
+    // The pages built, beside the log, and the preview of the first one in the browser pane.
+    run.wait(300);
+    shots.take(run.window(), "10-pages-built.png");
+    if (auto* preview = run.window().findChild<QPushButton*>(QStringLiteral("previewPage"))) {
+        preview->click();
+    }
+    run.wait(1000);
+    shots.take(run.window(), "09-preview.png");
+    if (auto* close = run.window().findChild<QPushButton*>(QStringLiteral("closeBuiltPages"))) {
+        close->click();
+    }
+    run.window().showNormal();
+    run.wait(500);
 
     // Links-only mode: the settings for collecting three best-seller pages.
     run.tick(qf::controls::GetLinksOnly, true);
@@ -179,8 +222,9 @@ int main(int argc, char** argv)
     });
     run.press(qf::controls::BuildPages);
 
-    for (const char* name : {"01-start.png", "02-sign-in.png", "03-settings.png", "04-continue.png", "05-running.png",
-                             "06-finished.png", "07-links-only.png", "08-chat-web.png"}) {
+    for (const char* name :
+         {"01-start.png", "02-sign-in.png", "03-settings.png", "04-continue.png", "05-running.png", "06-finished.png",
+          "07-links-only.png", "08-chat-web.png", "09-preview.png", "10-pages-built.png"}) {
         if (!shots.taken(name)) {
             std::fprintf(stderr, "no moment for %s\n", name);
             return 1;

@@ -10,13 +10,21 @@
 
 #include "support/temp_folder.h"
 
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QXmlStreamReader>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -255,6 +263,84 @@ class NormalRun : public ::testing::TestWithParam<Backend>
 {
 };
 
+// The value of `script` in the page the browser pane shows, as text.
+QString pane_value(WholeRun& run, const QString& script)
+{
+    auto* view = run.window().findChild<QWebEngineView*>();
+    if (view == nullptr) {
+        return {};
+    }
+    QString result;
+    QEventLoop done;
+    QTimer::singleShot(5000, &done, &QEventLoop::quit);
+    view->page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value.toString();
+        done.quit();
+    });
+    done.exec();
+    return result;
+}
+
+// What the progress bar said during a run, each state once, without its time estimates; and whether it
+// gave an estimate at all.
+struct ProgressSeen
+{
+    std::vector<std::string> said;
+    bool estimated = false;
+
+    void look(const QProgressBar& bar)
+    {
+        if (!bar.isVisible()) {
+            return;
+        }
+        std::string text = bar.toolTip().toStdString();
+        for (const char* estimate : {", about", ", less"}) {
+            if (const auto at = text.find(estimate); at != std::string::npos) {
+                text.resize(at);
+                estimated = true;
+            }
+        }
+        if (said.empty() || said.back() != text) {
+            said.push_back(text);
+        }
+    }
+    bool saw(const std::string& start) const
+    {
+        return std::any_of(said.begin(), said.end(), [&](const std::string& text) { return text.starts_with(start); });
+    }
+};
+
+// The items of the window's log, whole, from the one that reads `first` on, line breaks as "\n".
+std::vector<std::string> window_log_from(WholeRun& run, const std::string& first)
+{
+    auto* list = run.window().findChild<QListWidget*>(object_name(controls::ActivityLog));
+    std::vector<std::string> items;
+    for (int row = 0; row < list->count(); ++row) {
+        std::string item = MainWindow::log_line(*list, row).toStdString();
+        item = replace_all(replace_all(std::move(item), "\r\n", "\n"), "\r", "\n");
+        if (items.empty() && item.substr(item.find(' ') + 1) != first) {
+            continue;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// The items of a run-log.txt: each line's time taken off, indented lines joined to the line they continue.
+std::vector<std::string> run_log_items(const fs::path& file)
+{
+    std::vector<std::string> items;
+    for (const std::string& line : read_lines(file).value_or(std::vector<std::string>{})) {
+        if (line.starts_with("    ") && !items.empty()) {
+            items.back() += "\n" + line.substr(4);
+        } else {
+            EXPECT_TRUE(std::regex_search(line, std::regex("^[0-9]{2}:[0-9]{2}:[0-9]{2} "))) << line;
+            items.push_back(line.substr(9));
+        }
+    }
+    return items;
+}
+
 TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
 {
     const Backend backend = GetParam();
@@ -267,6 +353,10 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
     fill_in_settings(run, site, 2, 3);
     run.type(controls::PostIdStart, "250");
     run.tick(backend.option, true);
+    auto* bar = run.window().findChild<QProgressBar*>(QStringLiteral("runProgress"));
+    ASSERT_NE(bar, nullptr);
+    ProgressSeen progress;
+    run.on_look([&] { progress.look(*bar); });
     run.press(controls::BuildPages);
 
     EXPECT_TRUE(run.continue_was_green());
@@ -322,6 +412,38 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
         EXPECT_EQ(std::count_if(output.begin(), output.end(), [](const std::string& line) { return line.empty(); }), 16)
             << "7 page entries and 3 for each of 3 products";
     }
+    // The progress bar followed the run and went away at its end.
+    EXPECT_TRUE(progress.saw("Waiting for Continue"));
+    EXPECT_TRUE(progress.saw("Page 1 of 2, product 1 of 3"));
+    EXPECT_TRUE(progress.saw("Page 2 of 2"));
+    EXPECT_TRUE(progress.estimated);
+    EXPECT_FALSE(bar->isVisible());
+
+    // run-log.txt holds every line the window's log showed from the run's name on, whole.
+    const auto shown = window_log_from(run, run_name);
+    ASSERT_GT(shown.size(), 20u);
+    EXPECT_EQ(run_log_items(run_folder / "run-log.txt"), shown);
+    EXPECT_THAT(read_file(app / "quillforge.log").value_or(""), HasSubstr("All good..."));
+
+    // Once the report's box is answered: the pages built, beside the log, each with its preview.
+    auto* built = run.window().findChild<QTreeWidget*>(QStringLiteral("builtPagesList"));
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(built->isVisible());
+    ASSERT_EQ(built->topLevelItemCount(), 2);
+    EXPECT_EQ(built->topLevelItem(0)->text(1), QStringLiteral("251"));
+    EXPECT_EQ(built->topLevelItem(1)->text(1), QStringLiteral("252"));
+    EXPECT_FALSE(built->topLevelItem(1)->text(2).isEmpty());
+    EXPECT_FALSE(built->topLevelItem(1)->text(2).contains(QStringLiteral("not well-formed")));
+    built->setCurrentItem(built->topLevelItem(1));
+    run.window().findChild<QPushButton*>(QStringLiteral("previewPage"))->click();
+    EXPECT_EQ(pane_value(run, QStringLiteral("document.querySelector('h1').textContent")),
+              built->topLevelItem(1)->text(2));
+    run.wait(300);
+    EXPECT_EQ(pane_value(run, QStringLiteral("String(Array.from(document.images).length > 0 && "
+                                             "Array.from(document.images).every(i => i.naturalWidth > 0))")),
+              QStringLiteral("true"))
+        << "every picture of page 2 shows from the final output folder";
+
     if (backend.option == controls::ChatGptApi) {
         const auto prompts = site.completion_prompts();
         ASSERT_EQ(prompts.size(), 32u);
