@@ -23,6 +23,7 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -337,34 +338,34 @@ void MainWindow::build_pages_list()
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(4);
     const auto add_button = [&](const char* name, const char* caption) {
-        auto* button = new QPushButton(QString::fromLatin1(caption), m_built_pages);
+        // Tool buttons, not command buttons: the form's lock is for its commands, and these only look.
+        auto* button = new QToolButton(m_built_pages);
+        button->setText(QString::fromLatin1(caption));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setObjectName(QString::fromLatin1(name));
         button->setFont(make_font("Arial", 7.8, true));
         buttons->addWidget(button);
         return button;
     };
-    QPushButton* preview = add_button("previewPage", "Preview");
-    QPushButton* open = add_button("openRunFolder", "Open run folder");
-    QPushButton* close = add_button("closeBuiltPages", "Close");
+    QToolButton* preview = add_button("previewPage", "Preview");
+    QToolButton* open = add_button("openRunFolder", "Open run folder");
+    QToolButton* close = add_button("closeBuiltPages", "Close");
+    buttons->addStretch(1);
     layout->addLayout(buttons);
-    // Not command buttons of the form: locking the form's buttons leaves them alone.
-    for (QPushButton* button : {preview, open, close}) {
-        button->setProperty("qf_not_a_command", true);
-    }
     const auto preview_current = [this] {
         const QTreeWidgetItem* item = m_built_list->currentItem();
         if (item != nullptr && m_preview) {
             m_preview(item->data(0, Qt::UserRole).toInt());
         }
     };
-    connect(preview, &QPushButton::clicked, this, preview_current);
+    connect(preview, &QToolButton::clicked, this, preview_current);
     connect(m_built_list, &QTreeWidget::itemDoubleClicked, this, preview_current);
-    connect(open, &QPushButton::clicked, this, [this] {
+    connect(open, &QToolButton::clicked, this, [this] {
         if (m_open_folder) {
             m_open_folder();
         }
     });
-    connect(close, &QPushButton::clicked, this, [this] { hide_built_pages(); });
+    connect(close, &QToolButton::clicked, this, [this] { hide_built_pages(); });
     m_built_pages->hide();
 }
 
@@ -410,7 +411,7 @@ void MainWindow::place_built_pages()
                                 return stretch.widget == list;
                             })->base;
     const int height = log_place.height() + std::max(0, m_content->height() - Height);
-    if (!m_built_pages->isVisible()) {
+    if (m_built_pages->isHidden()) {
         list->setGeometry(log_place.x(), log_place.y(), log_place.width(), height);
         return;
     }

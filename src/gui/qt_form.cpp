@@ -155,9 +155,8 @@ bool QtForm::is_enabled(controls::CommandButton command) const
 void QtForm::set_all_buttons_enabled(bool enabled)
 {
     for (QPushButton* target : m_window.findChildren<QPushButton*>()) {
-        // The buttons of an open message box are the box's own, not the window's; those of the list of built
-        // pages belong to the list.
-        if (target->window() == &m_window && !target->property("qf_not_a_command").toBool()) {
+        // The buttons of an open message box are the box's own, not the window's.
+        if (target->window() == &m_window) {
             target->setEnabled(enabled);
         }
     }
@@ -244,8 +243,8 @@ void QtForm::show_progress(const std::string& text, const std::string& whole_tex
         return;
     }
     m_progress->setValue(std::clamp(per_mille, 0, 1000));
-    // The bar's text is a format: a "%" of its own must be doubled.
-    m_progress->setFormat(QString::fromStdString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    // The bar's text is a format, but the run's texts hold none of its %p, %v and %m.
+    m_progress->setFormat(QString::fromStdString(text));
     m_progress->setToolTip(QString::fromStdString(whole_text));
     m_progress->setAccessibleDescription(QString::fromStdString(whole_text));
     m_progress->show();

@@ -27,6 +27,8 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -480,6 +482,53 @@ TEST_F(MainWindowTest, ResizedLargerTheBrowserAndTheLogTakeTheRoom)
     for (QWidget* widget : named_controls(window)) {
         EXPECT_EQ(widget->geometry(), at_default.value(widget->objectName())) << widget->objectName().toStdString();
     }
+}
+
+TEST_F(MainWindowTest, PagesBuiltShowBesideTheLogWithAPreviewEach)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* log = child(controls::ActivityLog);
+    const QRect log_alone = log->geometry();
+    std::vector<int> previewed;
+    int folders_opened = 0;
+    window.show_built_pages(
+        {{1, QStringLiteral("Best Speakers"), 251, true}, {2, QStringLiteral("Small Speakers"), 252, false}},
+        [&](int page) { previewed.push_back(page); }, [&] { ++folders_opened; });
+
+    QWidget* pages = child("builtPages");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(pages->isVisible());
+    EXPECT_EQ(pages->parentWidget(), child("Frame1"));
+    // Beside the log, in its frame: the log keeps the left part, its height and its newest line.
+    EXPECT_EQ(log->geometry().topLeft(), log_alone.topLeft());
+    EXPECT_EQ(log->height(), log_alone.height());
+    EXPECT_LT(log->width(), log_alone.width());
+    EXPECT_FALSE(pages->geometry().intersects(log->geometry()));
+    EXPECT_LE(pages->geometry().right(), log_alone.right());
+
+    auto* list = window.findChild<QTreeWidget*>(QStringLiteral("builtPagesList"));
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("251"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Best Speakers"));
+    EXPECT_TRUE(list->topLevelItem(1)->text(2).contains(QStringLiteral("not well-formed")));
+    EXPECT_TRUE(list->topLevelItem(1)->text(2).endsWith(QStringLiteral("Small Speakers")));
+
+    window.findChild<QToolButton*>(QStringLiteral("previewPage"))->click();
+    list->setCurrentItem(list->topLevelItem(1));
+    emit list->itemDoubleClicked(list->topLevelItem(1), 0);
+    EXPECT_EQ(previewed, (std::vector<int>{1, 2}));
+    window.findChild<QToolButton*>(QStringLiteral("openRunFolder"))->click();
+    EXPECT_EQ(folders_opened, 1);
+
+    // Larger, the list grows with the log; closed, the log has its whole place back.
+    window.resize(window.size() + QSize(200, 150));
+    QApplication::processEvents();
+    EXPECT_EQ(pages->height(), log->height());
+    EXPECT_EQ(log->height(), log_alone.height() + 150);
+    window.findChild<QToolButton*>(QStringLiteral("closeBuiltPages"))->click();
+    EXPECT_FALSE(pages->isVisible());
+    EXPECT_EQ(log->geometry(), QRect(log_alone.topLeft(), log_alone.size() + QSize(0, 150)));
 }
 
 TEST_F(MainWindowTest, CentredOnTheScreenWhenFirstShown)

@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEngineView>
 
@@ -186,12 +186,12 @@ int main(int argc, char** argv)
     // The pages built, beside the log, and the preview of the first one in the browser pane.
     run.wait(300);
     shots.take(run.window(), "10-pages-built.png");
-    if (auto* preview = run.window().findChild<QPushButton*>(QStringLiteral("previewPage"))) {
+    if (auto* preview = run.window().findChild<QToolButton*>(QStringLiteral("previewPage"))) {
         preview->click();
     }
     run.wait(1000);
     shots.take(run.window(), "09-preview.png");
-    if (auto* close = run.window().findChild<QPushButton*>(QStringLiteral("closeBuiltPages"))) {
+    if (auto* close = run.window().findChild<QToolButton*>(QStringLiteral("closeBuiltPages"))) {
         close->click();
     }
     run.window().showNormal();

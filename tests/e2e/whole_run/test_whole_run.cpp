@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -435,7 +436,7 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
     EXPECT_FALSE(built->topLevelItem(1)->text(2).isEmpty());
     EXPECT_FALSE(built->topLevelItem(1)->text(2).contains(QStringLiteral("not well-formed")));
     built->setCurrentItem(built->topLevelItem(1));
-    run.window().findChild<QPushButton*>(QStringLiteral("previewPage"))->click();
+    run.window().findChild<QToolButton*>(QStringLiteral("previewPage"))->click();
     EXPECT_EQ(pane_value(run, QStringLiteral("document.querySelector('h1').textContent")),
               built->topLevelItem(1)->text(2));
     run.wait(300);
