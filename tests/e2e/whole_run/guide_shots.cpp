@@ -60,12 +60,6 @@ private:
     bool m_failed = false;
 };
 
-bool log_has(WholeRun& run, const std::string& line)
-{
-    const auto log = run.log_messages();
-    return std::find(log.begin(), log.end(), line) != log.end();
-}
-
 bool log_has_start(WholeRun& run, const std::string& start)
 {
     const auto log = run.log_messages();
