@@ -257,7 +257,7 @@ void MainWindow::build_controls()
         std::string_view name;
         int move_x, move_y, grow_width, grow_height;
     };
-    constexpr std::array<Follow, 9> Follows{{
+    constexpr std::array<Follow, 13> Follows{{
         {"Frame2", 0, 0, 1, 1},
         {"picWV", 0, 0, 1, 1},
         {controls::PromptPane.name, 0, 0, 1, 0},
@@ -267,6 +267,11 @@ void MainWindow::build_controls()
         {"Frame3", 1, 1, 0, 0},
         {"Frame5", 1, 1, 0, 0},
         {"Frame4", 1, 1, 0, 0},
+        // The work controls placed beyond the window's right edge stay beyond it.
+        {"Picture1", 1, 0, 0, 0},
+        {"Picture2", 1, 0, 0, 0},
+        {controls::PageText.name, 1, 0, 0, 0},
+        {controls::Resize.name, 1, 0, 0, 0},
     }};
     for (const Follow& follow : Follows) {
         auto* widget =

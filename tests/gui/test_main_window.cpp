@@ -454,7 +454,9 @@ TEST_F(MainWindowTest, ResizedLargerTheBrowserAndTheLogTakeTheRoom)
         {"Text27", {0, 0}, {grow_x, 0}},      {"Text26", {0, 0}, {grow_x, grow_y}},
         {"Frame1", {grow_x, 0}, {0, grow_y}}, {"List1", {0, 0}, {0, grow_y}},
         {"Frame3", {grow_x, grow_y}, {0, 0}}, {"Frame5", {grow_x, grow_y}, {0, 0}},
-        {"Frame4", {grow_x, grow_y}, {0, 0}},
+        {"Frame4", {grow_x, grow_y}, {0, 0}}, {"Picture1", {grow_x, 0}, {0, 0}},
+        {"Picture2", {grow_x, 0}, {0, 0}},    {"rtb1", {grow_x, 0}, {0, 0}},
+        {"Command1", {grow_x, 0}, {0, 0}},
     };
     QSet<QString> changed;
     for (const Change& change : changes) {
@@ -468,6 +470,10 @@ TEST_F(MainWindowTest, ResizedLargerTheBrowserAndTheLogTakeTheRoom)
         if (!changed.contains(it.key())) {
             EXPECT_EQ(window.findChild<QWidget*>(it.key())->geometry(), it.value()) << it.key().toStdString();
         }
+    }
+    // The work controls beyond the right edge are still out of sight.
+    for (const char* hidden : {"Picture1", "Picture2", "rtb1", "Command1"}) {
+        EXPECT_GE(child(hidden)->x(), child("content")->width()) << hidden;
     }
     // The browser pane still fills its frame's inside and the right column still ends at the window's edge.
     EXPECT_EQ(child("Frame1")->geometry().right(),

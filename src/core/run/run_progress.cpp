@@ -158,11 +158,11 @@ std::string RunProgress::short_text() const
         (m_mode == Mode::LinkPages ? "list " : "") + std::to_string(m_page) + "/" + std::to_string(m_page_count);
     if (const auto left = seconds_left()) {
         if (*left < 60) {
-            text += ", <1 min left";
+            text += ", <1 min";
         } else {
             const std::int64_t minutes = (*left + 30) / 60;
-            text += minutes < 60 ? ", " + std::to_string(minutes) + " min left"
-                                 : ", " + std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+            text += minutes < 60 ? ", " + std::to_string(minutes) + " min"
+                                 : ", " + std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60);
         }
     }
     return text;

@@ -86,7 +86,7 @@ public:
     // "Page 2 of 10, product 3 of 5, about 12 min left", "Page 2 of 10, texts 4 of 22", "Best-seller page 3
     // of 10", with the wait said first while there is one. Empty when no run goes.
     std::string text() const;
-    // The same for a small bar: "2/10, 12 min left", "Press Continue", "Chat limit wait".
+    // The same for a small bar: "2/10, 12 min" (page and time left), "Press Continue", "Chat limit wait".
     std::string short_text() const;
     // The part done, 0 to 1.
     double fraction() const;

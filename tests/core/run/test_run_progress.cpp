@@ -34,7 +34,7 @@ TEST(RunProgress, SaysWhereAPageRunIsAndEstimatesTheTimeLeftFromTheRunSoFar)
     EXPECT_DOUBLE_EQ(f.progress.fraction(), 0.06);
     EXPECT_EQ(f.progress.seconds_left(), 940);
     EXPECT_EQ(f.progress.text(), "Page 1 of 2, product 3 of 5, about 16 min left");
-    EXPECT_EQ(f.shown().text, "1/2, 16 min left");
+    EXPECT_EQ(f.shown().text, "1/2, 16 min");
     EXPECT_EQ(f.shown().whole_text, f.progress.text());
     EXPECT_EQ(f.shown().per_mille, 60);
 
@@ -91,7 +91,7 @@ TEST(RunProgress, LinksOnlyCountsBestSellerPages)
     f.clock.advance_ms(30'000);
     f.progress.link_page_started(2, 4);
     EXPECT_EQ(f.progress.text(), "Best-seller page 2 of 4, about 2 min left"); // 30 s a page, 90 s left
-    EXPECT_EQ(f.shown().text, "list 2/4, 2 min left");
+    EXPECT_EQ(f.shown().text, "list 2/4, 2 min");
     EXPECT_EQ(f.shown().per_mille, 250);
 }
 
