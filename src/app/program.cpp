@@ -133,6 +133,7 @@ struct Program::Parts
             return;
         }
         if (const auto preview = preview_of(page, form.text(controls::WebsiteImagesFolder))) {
+            form.set_panes_visible(false); // a completion call's prompt and reply would cover the page
             show_local_page(*view, QString::fromStdString(preview->html), page.import_file.parent_path());
         }
     }
@@ -276,10 +277,9 @@ void Program::start()
     QTimer::singleShot(0, &m_parts->window, [this] {
         m_parts->form.run_command([this] {
             m_parts->startup.run();
-            // A pane with nothing to show (the first start, a fresh profile) shows what to do first.
-            if (QWebEngineView* view = m_parts->pane(); view != nullptr && shows_nothing(*view)) {
-                m_parts->show_welcome();
-            }
+            // Start-up leaves nothing of the user's in the pane, at most the page its internet check read: the
+            // pane shows what to do first instead.
+            m_parts->show_welcome();
         });
     });
 }

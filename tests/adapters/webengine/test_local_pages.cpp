@@ -87,7 +87,6 @@ protected:
 
 TEST_F(LocalPagesTest, TheWelcomePageShowsFromTheShippedFileWithNoNetwork)
 {
-    EXPECT_TRUE(qf::shows_nothing(view)) << "a fresh pane has nothing to show";
     QFile shipped(QStringLiteral(QUILLFORGE_DATA "/welcome.html"));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     qf::WelcomeAddresses addresses;
@@ -99,7 +98,6 @@ TEST_F(LocalPagesTest, TheWelcomePageShowsFromTheShippedFileWithNoNetwork)
     qf::show_local_page(view, qf::welcome_page(QString::fromUtf8(shipped.readAll()), addresses),
                         folder.path().toStdString());
 
-    EXPECT_FALSE(qf::shows_nothing(view));
     EXPECT_EQ(run(QStringLiteral("document.title")), QStringLiteral("Welcome to Quillforge"));
     EXPECT_EQ(run(QStringLiteral("document.getElementById('store').href")), QStringLiteral("https://www.amazon.com/"));
     EXPECT_EQ(run(QStringLiteral("document.getElementById('chat').textContent")),
@@ -129,6 +127,8 @@ TEST_F(LocalPagesTest, APreviewShowsThePagesPicturesFromItsFolderAndAMissingOneA
                                     "]]></content:encoded></item></channel></rss>";
     const auto preview = qf::page_preview(import_text, folder);
     ASSERT_TRUE(preview);
+    // The run left the pane zoomed out: the page shows at its natural size and the pane keeps its zoom.
+    view.setZoomFactor(0.4);
 
     qf::show_local_page(view, QString::fromStdString(preview->html), final_output.path().toStdString());
 
@@ -142,6 +142,8 @@ TEST_F(LocalPagesTest, APreviewShowsThePagesPicturesFromItsFolderAndAMissingOneA
     EXPECT_EQ(run(QStringLiteral("String(document.getElementById('missing').naturalWidth)")), QStringLiteral("0"));
     EXPECT_EQ(run(QStringLiteral("String(document.getElementById('remote').naturalWidth)")), QStringLiteral("0"));
     EXPECT_EQ(run(QStringLiteral("document.title")), QStringLiteral("Best Speakers")) << "no script of the page runs";
+    EXPECT_EQ(run(QStringLiteral("getComputedStyle(document.documentElement).zoom")), QStringLiteral("2.5"));
+    EXPECT_DOUBLE_EQ(view.zoomFactor(), 0.4);
     EXPECT_TRUE(requests.network().isEmpty()) << requests.network().join(QLatin1Char(' ')).toStdString();
 }
 
