@@ -22,7 +22,10 @@ struct RecordFixture
 
     RecordFixture() { log.set_record(&record); }
 
-    std::vector<std::string> lines(const fs::path& file) const { return read_lines(file).value_or(std::vector<std::string>{}); }
+    std::vector<std::string> lines(const fs::path& file) const
+    {
+        return read_lines(file).value_or(std::vector<std::string>{});
+    }
 };
 
 TEST(LogRecord, EveryLineGoesWithItsTimeToTheProgramLogOrTheRunsLog)
