@@ -1,38 +1,39 @@
-#!/ usr / bin / env bash
-#Starts a private WordPress for the publishing tests, everything inside FOLDER : a MariaDB server on a data
-#folder and a Unix socket there(no network), a document root made of Debian's /usr/share/wordpress with a
-#wp - config.php of its own, the site installed from PHP, and PHP's built-in web server on 127.0.0.1:PORT.
-#Nothing of the machine's own services or configuration is used or changed.
+#!/usr/bin/env bash
+# Starts a private WordPress for the publishing tests, everything inside FOLDER: a MariaDB server on a data
+# folder and a Unix socket there (no network), a document root made of Debian's /usr/share/wordpress with a
+# wp-config.php of its own, the site installed from PHP, and PHP's built-in web server on 127.0.0.1:PORT.
+# Nothing of the machine's own services or configuration is used or changed.
 #
-#wordpress_site.sh FOLDER PORT OWNER_PID
+#   wordpress_site.sh FOLDER PORT OWNER_PID
 #
-#Prints three lines on success : "site=<address>", "user=<name>", "password=<application password>".
-#The servers end when OWNER_PID ends(a watchdog), or when FOLDER / stop is run.
-set - euo pipefail folder = $1 port = $2 owner = $3 wordpress =
-${QUILLFORGE_WORDPRESS_SOURCE : - / usr / share / wordpress} site = "http://127.0.0.1:$port"
+# Prints three lines on success: "site=<address>", "user=<name>", "password=<application password>".
+# The servers end, and FOLDER is removed, when FOLDER/stop is run or when OWNER_PID ends (a watchdog).
+set -euo pipefail
+folder=$1
+port=$2
+owner=$3
+wordpress=${QUILLFORGE_WORDPRESS_SOURCE:-/usr/share/wordpress}
+site="http://127.0.0.1:$port"
 
-                                                                    mkdir -
-                                                                    p "$folder/db"
-                                                                      "$folder/run"
-                                                                      "$folder/root/wp-content/uploads"
-                                                                      "$folder/log" socket = "$folder/run/mariadb.sock"
+mkdir -p "$folder/db" "$folder/run" "$folder/root/wp-content/uploads" "$folder/log"
+socket="$folder/run/mariadb.sock"
 
-    run_as = () if["$(id -u)" = 0]; then
+run_as=()
+if [ "$(id -u)" = 0 ]; then
     run_as=(--user=root)
 fi
 
 mariadb-install-db --no-defaults "${run_as[@]}" --datadir="$folder/db" --auth-root-authentication-method=normal \
     --skip-test-db >"$folder/log/install-db.log" 2>&1
 
-setsid mariadbd --no-defaults "${run_as[@]}" --datadir="$folder/db" --socket="$folder/run/mariadb.sock" \
+setsid mariadbd --no-defaults "${run_as[@]}" --datadir="$folder/db" --socket="$socket" \
     --pid-file="$folder/run/mariadb.pid" --skip-networking --skip-grant-tables --skip-log-bin \
     --innodb-buffer-pool-size=16M --innodb-log-file-size=8M --performance-schema=OFF \
     --log-error="$folder/log/mariadb.log" </dev/null >/dev/null 2>&1 &
 db_pid=$!
-echo "$db_pid" >"$folder/run/db.pid"
 
-#The document root : Debian's files, the top-level scripts copied (WordPress finds its configuration beside
-#wp - load.php by the file's real folder), the code folders linked, a content folder of our own.
+# The document root: Debian's files, the top-level scripts copied (WordPress looks for its configuration
+# beside wp-load.php's real folder), the code folders linked, a content folder of our own.
 for entry in "$wordpress"/*; do
     name=$(basename "$entry")
     case "$name" in
@@ -70,7 +71,7 @@ if (!defined('ABSPATH')) { define('ABSPATH', '$folder/root/'); }
 require_once ABSPATH . 'wp-settings.php';
 CONFIG
 
-for _ in $(seq 1 200); do
+for _ in $(seq 1 400); do
     [ -S "$socket" ] && break
     sleep 0.05
 done
@@ -96,7 +97,6 @@ WP_ROOT="$folder/root" php "$folder/install.php" >"$folder/run/install.out" 2>"$
 setsid php -d upload_max_filesize=32M -d post_max_size=40M -S "127.0.0.1:$port" -t "$folder/root" \
     </dev/null >"$folder/log/php.log" 2>&1 &
 php_pid=$!
-echo "$php_pid" >"$folder/run/php.pid"
 
 cat >"$folder/stop" <<STOP
 #!/bin/sh
@@ -112,7 +112,8 @@ exit 0
 STOP
 chmod +x "$folder/stop"
 # The servers go with the test program, also when it is killed.
-setsid sh -c "while kill -0 $owner 2>/dev/null && [ -e '$folder/stop' ]; do sleep 1; done; [ -e '$folder/stop' ] && '$folder/stop'" </dev/null >/dev/null 2>&1 &
+setsid sh -c "while kill -0 $owner 2>/dev/null && [ -e '$folder/stop' ]; do sleep 1; done; \
+[ -e '$folder/stop' ] && '$folder/stop'" </dev/null >/dev/null 2>&1 &
 
 for _ in $(seq 1 200); do
     if curl -s -o /dev/null "$site/?rest_route=/" 2>/dev/null; then
@@ -121,4 +122,6 @@ for _ in $(seq 1 200); do
     sleep 0.05
 done
 echo "site=$site"
+# The install's output holds the user and the application password.
 cat "$folder/run/install.out"
+rm -f "$folder/run/install.out"
