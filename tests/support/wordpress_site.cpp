@@ -46,7 +46,7 @@ public:
             return;
         }
         m_folder = pattern;
-        const std::string command = std::string("'") + QUILLFORGE_TESTS_SOURCE + "/support/wordpress_site.sh' '" +
+        const std::string command = std::string("bash '") + QUILLFORGE_TESTS_SOURCE + "/support/wordpress_site.sh' '" +
                                     m_folder.string() + "' " + std::to_string(free_loopback_port()) + " " +
                                     std::to_string(::getpid()) + " 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");

@@ -48,7 +48,8 @@ bool contains_any_case(std::string text, std::string_view part)
 // Why a transfer got no answer, in the user's words.
 std::string transfer_reason(const std::string& error)
 {
-    if (contains_any_case(error, "timed out") || contains_any_case(error, "timeout")) {
+    if (contains_any_case(error, "timed out") || contains_any_case(error, "timeout") ||
+        contains_any_case(error, "too slow")) {
         return "the site did not answer in time (timed out)";
     }
     if (contains_any_case(error, "ssl") || contains_any_case(error, "tls") || contains_any_case(error, "certificate")) {
