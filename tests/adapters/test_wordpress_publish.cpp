@@ -3,6 +3,7 @@
 #include "core/publish/page_publisher.h"
 #include "support/built_page.h"
 #include "support/loopback_server.h"
+#include "support/run_inspect.h"
 #include "support/wordpress_site.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,40 @@ TEST_F(RealWordPress, ASiteThatFailsInTheMiddleLeavesThePagePendingAndKeepsThePa
             EXPECT_EQ(text.find(without_blanks), std::string::npos) << entry.path();
         }
     }
+}
+
+TEST_F(RealWordPress, InspectPublishPublishesOnePageAndUpdatesItTheSecondTime)
+{
+    AssemblyPage page;
+    test::build_page(page, "Best Salad Spinners");
+    const std::string folder = "--page-folder '" + page.page_folder.string() + "'";
+    const std::string account = " --site " + wordpress_site().address + " --user " + wordpress_site().user +
+                                " --settings '" + (page.app / "settings.txt").string() + "'";
+
+    // The password only from the environment.
+    ::unsetenv("QUILLFORGE_WP_PASSWORD");
+    EXPECT_EQ(test::inspect("publish " + folder + account).code, 2);
+    ::setenv("QUILLFORGE_WP_PASSWORD", "wxyz wxyz wxyz wxyz wxyz wxyz", 1);
+    const test::InspectOutcome refused = test::inspect("publish " + folder + account);
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.out, "");
+
+    ::setenv("QUILLFORGE_WP_PASSWORD", wordpress_site().password.c_str(), 1);
+    EXPECT_EQ(test::inspect("publish --page-folder '" + (page.app / "nowhere").string() + "'" + account).code, 2);
+    EXPECT_EQ(test::inspect("publish " + folder + account + " --status later").code, 2);
+    const test::InspectOutcome first = test::inspect("publish " + folder + account + " --status pending");
+    ASSERT_EQ(first.code, 0);
+    const auto record = read_publish_record(page.page_folder);
+    ASSERT_TRUE(record && record->published);
+    EXPECT_EQ(first.out, "post-id=" + std::to_string(record->post_id) + "\nlink=" + record->link + "\n");
+    EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(record->post_id))["status"], "pending");
+
+    const long posts = total("/wp/v2/posts");
+    const test::InspectOutcome again = test::inspect("publish " + folder + account);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(total("/wp/v2/posts"), posts);
+    ::unsetenv("QUILLFORGE_WP_PASSWORD");
 }
 
 } // namespace
