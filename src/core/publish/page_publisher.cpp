@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <tuple>
 
 namespace qf {
 
