@@ -28,6 +28,16 @@ HttpResponse answer(long status, std::string body, std::vector<std::pair<std::st
     return response;
 }
 
+// A transfer that got no answer, for the reason curl gives.
+std::function<HttpResponse(const std::string&, const HttpRequest&)> failing_with(std::string error)
+{
+    return [error](const std::string&, const HttpRequest&) {
+        HttpResponse response;
+        response.error = error;
+        return response;
+    };
+}
+
 struct Client
 {
     FakeHttp http;
@@ -106,6 +116,13 @@ TEST(WordPressClient, TestConnectionSaysWhoWeAreOrWhyNot)
          [&](FakeHttp& h) { h.respond(base + "/", 200, R"({"name":"x","namespaces":["wp/v2"],"authentication":[]})"); },
          false, "Application passwords are turned off"},
         {"unreachable", [&](FakeHttp& h) { h.refuse(base + "/"); }, false, "could not be reached"},
+        {"TLS", [&](FakeHttp& h) { h.handle(failing_with("SSL certificate problem: self-signed certificate")); }, false,
+         "TLS error: SSL certificate problem"},
+        {"stalled",
+         [&](FakeHttp& h) {
+             h.handle(failing_with("Operation too slow. Less than 1 bytes/sec transferred the last 30 seconds"));
+         },
+         false, "the site did not answer in time (timed out)"},
     };
     for (const auto& test_case : cases) {
         Client c;
