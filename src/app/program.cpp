@@ -26,6 +26,7 @@
 #include "core/harvest/store_harvest.h"
 #include "core/ports/form.h"
 #include "core/ports/key_store.h"
+#include "core/publish/publish_steps.h"
 #include "core/run/activity_log.h"
 #include "core/run/build_run.h"
 #include "core/run/log_record.h"
@@ -39,6 +40,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_form.h"
 #include "gui/qt_startup_window.h"
+#include "gui/wordpress_dialog.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -83,10 +85,12 @@ struct Program::Parts
           web_chat(form, log, browser, session, addresses.chat_app_address()),
           chat(form, log, completions, web_chat, options.app_folder), page_texts(form, log, chat),
           page_assembly(PageAssemblyParts{form, log, clock, session, picture_sizes, xml_check}),
+          publishing_assembly(page_assembly, publishing_parts()),
           startup(StartupParts{form, log, startup_window, session, preferences, http, signatures, processes,
                                instance_lock, addresses, options.version_text, options.program_name})
     {
         wire_buttons();
+        wire_publishing();
         // Every log line also goes to disk: quillforge.log, or the run's run-log.txt while a run goes.
         record.start_program();
         log.set_record(&record);
@@ -165,6 +169,46 @@ struct Program::Parts
             });
     }
 
+    PublishingParts publishing_parts()
+    {
+        return PublishingParts{form, log, http, [this] { return preferences.extra_settings(); }};
+    }
+
+    // Publishing to WordPress: the settings dialog and the pending pages, from the menu bar.
+    void wire_publishing()
+    {
+        window.add_menu_command("Settings", "WordPress...", [this] {
+            WordPressDialog dialog(
+                preferences.extra_settings(),
+                [this](const WordPressAccount& account) {
+                    WordPressClient::Limits quick;
+                    quick.stall_timeout = std::chrono::seconds(10);
+                    quick.most_waits = 0;
+                    WordPressClient client(http, account, {}, quick);
+                    return check_connection(client);
+                },
+                &window);
+            if (dialog.exec() == QDialog::Accepted) {
+                preferences.set_extra_settings(dialog.settings());
+                preferences.save_extra_settings();
+            }
+        });
+        window.add_menu_command("Publish", "Publish pending pages", [this] {
+            form.run_command([this] {
+                if (form.command_depth() > 1) {
+                    form.message_box("Publish pending pages waits until the running command has ended.");
+                    return;
+                }
+                form.lock_all_buttons();
+                const auto outcome =
+                    publish_pending_pages(publishing_parts(), session.app_folder / files::ProductsFolder);
+                form.unlock_all_buttons();
+                form.message_box("Published " + std::to_string(outcome.published) + " of " +
+                                 std::to_string(outcome.pending) + " pending pages.");
+            });
+        });
+    }
+
     CompletionOptions completion_options() const
     {
         CompletionOptions completion;
@@ -202,8 +246,8 @@ struct Program::Parts
     {
         form.set_command_handler(qf::controls::BuildPages, [this] {
             window.hide_built_pages();
-            BuildRun run(BuildRunParts{form, log, browser, clock, session, harvest, products, page_texts, page_assembly,
-                                       preferences, addresses.chat_app_address()});
+            BuildRun run(BuildRunParts{form, log, browser, clock, session, harvest, products, page_texts,
+                                       publishing_assembly, preferences, addresses.chat_app_address()});
             const RunEnd end = run.run();
             // Once the closing message box is answered: the pages built, each with its preview.
             if (end == RunEnd::AllPagesBuilt || end == RunEnd::LinksUsedUp || end == RunEnd::EmptyLinkLine) {
@@ -259,6 +303,8 @@ struct Program::Parts
     QtXmlCheck xml_check;
     // One for the whole session: the page title carries over from one page to the next.
     PageAssembler page_assembly;
+    // The page steps a run calls: the page assembly, then publishing when it is turned on.
+    PublishingPageAssembly publishing_assembly;
     SodiumSignatureCheck signatures;
     QtProcessStart processes;
     QtInstanceLock instance_lock;

@@ -24,5 +24,6 @@ int inspect_product(const Arguments& args);
 int inspect_api_reply(const Arguments& args);
 int inspect_web_reply(const Arguments& args);
 int inspect_page(const Arguments& args);
+int inspect_publish(const Arguments& args);
 
 } // namespace qf::inspect

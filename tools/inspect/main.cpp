@@ -52,6 +52,15 @@ constexpr SubCommand SubCommands[] = {
      "  --out FILE            write the page to FILE instead of standard output\n"
      "  --master FILE         also add the page to the master import file FILE as a run does (made when\n"
      "                        missing); FILE stays one complete document\n"},
+    {"publish", inspect_publish, "publish --page-folder DIR [options]",
+     "publishes one built page and its pictures to WordPress and prints the post's id and address",
+     "  --page-folder DIR     a run's page folder with its awebpage_to_load.xml and picture copies\n"
+     "  --site URL            the site's address (the saved WordPress settings)\n"
+     "  --user NAME           the WordPress user (the saved settings)\n"
+     "  --status STATUS       draft, pending or publish (the saved settings, else draft)\n"
+     "  --settings FILE       the saved settings (settings.txt beside the program)\n"
+     "  The application password comes from the environment variable QUILLFORGE_WP_PASSWORD, else from\n"
+     "  the saved settings. Publishing the page again updates the same post.\n"},
 };
 
 void print_usage(std::ostream& out)
@@ -61,7 +70,8 @@ void print_usage(std::ostream& out)
         out << "  quillforge-inspect " << sub.synopsis << "\n      " << sub.summary << "\n";
     }
     out << "  quillforge-inspect SUB-COMMAND --help\n      lists the sub-command's own options\n"
-           "exit codes: 0 done, 2 bad arguments or unreadable files, 3 rejected (product)\n";
+           "exit codes: 0 done, 2 bad arguments or unreadable files, 3 rejected (product; publish: the site refused\n"
+           "or could not be reached)\n";
 }
 
 bool asks_for_help(const Arguments& args)

@@ -1,0 +1,484 @@
+#include "core/publish/page_publisher.h"
+
+#include "core/assembly/pictures.h"
+#include "core/files/line_file.h"
+#include "core/files/working_files.h"
+#include "core/text/strings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <system_error>
+#include <tuple>
+
+namespace qf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* RecordFile = "wordpress-post.txt";
+
+// The five predefined entities and numeric references, as an XML reader gives them back.
+std::string decode_entities(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+            continue;
+        }
+        const auto end = text.find(';', i);
+        if (end == std::string_view::npos || end - i > 10) {
+            out += text[i];
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, end - i - 1);
+        std::string value;
+        if (name == "amp") {
+            value = "&";
+        } else if (name == "lt") {
+            value = "<";
+        } else if (name == "gt") {
+            value = ">";
+        } else if (name == "quot") {
+            value = "\"";
+        } else if (name == "apos" || name == "#039") {
+            value = "'";
+        } else if (name.size() > 1 && name[0] == '#') {
+            long code = 0;
+            try {
+                code = name[1] == 'x' ? std::stol(std::string(name.substr(2)), nullptr, 16)
+                                      : std::stol(std::string(name.substr(1)));
+            } catch (...) {
+                code = 0;
+            }
+            if (code > 0 && code < 128) {
+                value = std::string(1, static_cast<char>(code));
+            }
+        }
+        if (value.empty()) {
+            out += text[i];
+            continue;
+        }
+        out += value;
+        i = end;
+    }
+    return out;
+}
+
+// An element's text: CDATA sections as they stand, the rest with its entities decoded.
+std::string element_text(std::string_view inner)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < inner.size()) {
+        const auto cdata = inner.find("<![CDATA[", at);
+        out += decode_entities(inner.substr(at, cdata == std::string_view::npos ? std::string_view::npos : cdata - at));
+        if (cdata == std::string_view::npos) {
+            break;
+        }
+        const auto begin = cdata + 9;
+        const auto end = inner.find("]]>", begin);
+        out += inner.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+        at = end == std::string_view::npos ? inner.size() : end + 3;
+    }
+    return out;
+}
+
+// The inner text of the first element `<tag ...>...</tag>` at or after `from`; the opening tag's attributes
+// in `attributes`. nullopt when there is none.
+std::optional<std::string_view> element(std::string_view xml, std::string_view tag, std::size_t& from,
+                                        std::string_view* attributes = nullptr)
+{
+    const std::string open = "<" + std::string(tag);
+    const std::string close = "</" + std::string(tag) + ">";
+    for (auto at = xml.find(open, from); at != std::string_view::npos; at = xml.find(open, at + 1)) {
+        const auto after = at + open.size();
+        if (after >= xml.size() || (xml[after] != '>' && xml[after] != ' ')) {
+            continue; // a longer tag name
+        }
+        const auto open_end = xml.find('>', after);
+        if (open_end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        // The end of the element: past any CDATA section, which may hold the closing text itself.
+        auto search = open_end + 1;
+        for (;;) {
+            const auto cdata = xml.find("<![CDATA[", search);
+            const auto end = xml.find(close, search);
+            if (end == std::string_view::npos) {
+                return std::nullopt;
+            }
+            if (cdata != std::string_view::npos && cdata < end) {
+                const auto cdata_end = xml.find("]]>", cdata);
+                if (cdata_end == std::string_view::npos) {
+                    return std::nullopt;
+                }
+                search = cdata_end + 3;
+                continue;
+            }
+            if (attributes) {
+                *attributes = xml.substr(after, open_end - after);
+            }
+            from = end + close.size();
+            return xml.substr(open_end + 1, end - open_end - 1);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string attribute(std::string_view attributes, std::string_view name)
+{
+    const std::string key = std::string(name) + "=\"";
+    const auto at = attributes.find(key);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    const auto begin = at + key.size();
+    const auto end = attributes.find('"', begin);
+    return std::string(attributes.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
+}
+
+bool is_url_char(char c)
+{
+    return c != '"' && c != '\'' && c != '<' && c != '>' && c != ' ' && c != '\t' && c != '\r' && c != '\n' &&
+           c != '(' && c != ')' && c != '=';
+}
+
+std::optional<long long> number_in(const json& value, const char* key)
+{
+    if (value.is_object() && value.contains(key) && value[key].is_number_integer()) {
+        return value[key].get<long long>();
+    }
+    return std::nullopt;
+}
+
+std::string string_in(const json& value, const char* key)
+{
+    if (value.is_object() && value.contains(key) && value[key].is_string()) {
+        return value[key].get<std::string>();
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<PageForPublishing> read_page_for_publishing(const fs::path& page_folder)
+{
+    const auto file = read_file(page_folder / files::PageImport);
+    if (!file) {
+        return std::nullopt;
+    }
+    const std::string_view xml = *file;
+    std::size_t at = 0;
+    const auto item = element(xml, "item", at);
+    if (!item) {
+        return std::nullopt;
+    }
+    PageForPublishing page;
+    std::size_t from = 0;
+    if (const auto title = element(*item, "title", from)) {
+        page.title = element_text(*title);
+    }
+    from = 0;
+    if (const auto content = element(*item, "content:encoded", from)) {
+        page.content = element_text(*content);
+    }
+    from = 0;
+    if (const auto slug = element(*item, "wp:post_name", from)) {
+        page.slug = element_text(*slug);
+    }
+    from = 0;
+    std::string_view attributes;
+    while (const auto term = element(*item, "category", from, &attributes)) {
+        const std::string domain = attribute(attributes, "domain");
+        std::string name = element_text(*term);
+        if (name.empty()) {
+            continue;
+        }
+        auto& list = domain == "post_tag" ? page.tags : page.categories;
+        if (domain == "post_tag" || domain == "category") {
+            if (std::find(list.begin(), list.end(), name) == list.end()) {
+                list.push_back(std::move(name));
+            }
+        }
+    }
+    for (auto& name : list_page_pictures(page_folder)) {
+        if (!name.starts_with("image-") && contains(page.content, "/" + name)) {
+            page.pictures.push_back(std::move(name));
+        }
+    }
+    return page;
+}
+
+const PublishRecord::Media* PublishRecord::media_for(const std::string& file) const
+{
+    for (const auto& m : media) {
+        if (m.file == file) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<PublishRecord> read_publish_record(const fs::path& page_folder)
+{
+    const auto lines = read_lines(page_folder / RecordFile);
+    if (!lines) {
+        return std::nullopt;
+    }
+    PublishRecord record;
+    for (const auto& line : *lines) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) {
+            continue;
+        }
+        const std::string key = line.substr(0, eq);
+        const std::string value = line.substr(eq + 1);
+        try {
+            if (key == "state") {
+                record.published = value == "published";
+            } else if (key == "post-id") {
+                record.post_id = std::stoll(value);
+            } else if (key == "link") {
+                record.link = value;
+            } else if (key == "media") {
+                // "<file> <id> <address>"
+                const auto first = value.find(' ');
+                const auto second = value.find(' ', first == std::string::npos ? first : first + 1);
+                if (first != std::string::npos && second != std::string::npos) {
+                    record.media.push_back({value.substr(0, first),
+                                            std::stoll(value.substr(first + 1, second - first - 1)),
+                                            value.substr(second + 1)});
+                }
+            }
+        } catch (...) {
+            // A value edited by hand that is no number is passed over.
+        }
+    }
+    return record;
+}
+
+bool write_publish_record(const fs::path& page_folder, const PublishRecord& record)
+{
+    std::vector<std::string> lines;
+    lines.push_back(std::string("state=") + (record.published ? "published" : "unpublished"));
+    if (record.post_id > 0) {
+        lines.push_back("post-id=" + std::to_string(record.post_id));
+    }
+    if (!record.link.empty()) {
+        lines.push_back("link=" + record.link);
+    }
+    for (const auto& m : record.media) {
+        lines.push_back("media=" + m.file + " " + std::to_string(m.id) + " " + m.url);
+    }
+    return write_lines(page_folder / RecordFile, lines);
+}
+
+std::vector<fs::path> pending_pages(const fs::path& folder)
+{
+    std::vector<fs::path> pages;
+    std::error_code ec;
+    const auto consider = [&pages](const fs::path& dir) {
+        const auto record = read_publish_record(dir);
+        if (record && !record->published) {
+            pages.push_back(dir);
+        }
+    };
+    consider(folder);
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec)) {
+            consider(it->path());
+        }
+    }
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+std::string replace_picture_addresses(std::string content,
+                                      const std::vector<std::pair<std::string, std::string>>& addresses)
+{
+    for (const auto& [file, address] : addresses) {
+        std::size_t at = 0;
+        while ((at = content.find(file, at)) != std::string::npos) {
+            const std::size_t end = at + file.size();
+            const bool whole_name =
+                at > 0 && content[at - 1] == '/' && (end == content.size() || !is_url_char(content[end]));
+            if (!whole_name) {
+                at = end;
+                continue;
+            }
+            std::size_t begin = at;
+            while (begin > 0 && is_url_char(content[begin - 1])) {
+                --begin;
+            }
+            content.replace(begin, end - begin, address);
+            at = begin + address.size();
+        }
+    }
+    return content;
+}
+
+PagePublisher::PagePublisher(WordPressClient& client, PostStatus status, Log log)
+    : m_client(client), m_status(status), m_log(std::move(log))
+{
+}
+
+std::optional<long long> PagePublisher::term_id(const std::string& route, const std::string& name, std::string& failure)
+{
+    // Search matches parts of names; the one whose whole name is ours is taken. Names come back with their
+    // HTML entities ("&amp;").
+    const RestAnswer found = m_client.get(route, "search=" + url_encode(name) + "&per_page=100");
+    if (!found.ok()) {
+        failure = "looking up \"" + name + "\": " + m_client.reason(found);
+        return std::nullopt;
+    }
+    const json terms = json::parse(found.body, nullptr, false);
+    if (terms.is_array()) {
+        for (const auto& term : terms) {
+            if (decode_entities(string_in(term, "name")) == name) {
+                if (const auto id = number_in(term, "id")) {
+                    return id;
+                }
+            }
+        }
+    }
+    const RestAnswer made = m_client.post_json(route, json{{"name", name}}.dump());
+    const json answer = json::parse(made.body, nullptr, false);
+    if (made.ok()) {
+        if (const auto id = number_in(answer, "id")) {
+            return id;
+        }
+    }
+    if (made.received && string_in(answer, "code") == "term_exists" && answer.contains("data")) {
+        if (const auto id = number_in(answer["data"], "term_id")) {
+            return id;
+        }
+    }
+    failure = "making \"" + name + "\": " + m_client.reason(made);
+    return std::nullopt;
+}
+
+bool PagePublisher::upload_pictures(const fs::path& page_folder, const PageForPublishing& page, PublishRecord& record,
+                                    std::string& failure)
+{
+    for (const auto& name : page.pictures) {
+        if (const auto* known = record.media_for(name)) {
+            // A media item's file cannot be replaced over REST: one that is still there is used again.
+            const RestAnswer there = m_client.get("/wp/v2/media/" + std::to_string(known->id), "context=edit");
+            if (there.ok()) {
+                continue;
+            }
+            if (!there.received || there.status != 404) {
+                failure = "checking picture " + name + ": " + m_client.reason(there);
+                return false;
+            }
+            record.media.erase(record.media.begin() + (known - record.media.data()));
+        }
+        const auto bytes = read_file(page_folder / name);
+        if (!bytes) {
+            failure = "picture " + name + " could not be read";
+            return false;
+        }
+        const RestAnswer uploaded = m_client.post_file("/wp/v2/media", *bytes, "image/jpeg", name);
+        const json media = json::parse(uploaded.body, nullptr, false);
+        const auto id = number_in(media, "id");
+        const std::string url = string_in(media, "source_url");
+        if (!uploaded.ok() || !id || url.empty()) {
+            failure = "uploading picture " + name + ": " + m_client.reason(uploaded);
+            return false;
+        }
+        record.media.push_back({name, *id, url});
+        // Kept at once, so that a failure further on does not upload this picture a second time.
+        write_publish_record(page_folder, record);
+        m_log("Uploaded picture " + name + " as media " + std::to_string(*id));
+    }
+    return true;
+}
+
+PublishResult PagePublisher::publish(const fs::path& page_folder)
+{
+    PublishResult result;
+    const auto fail = [&](std::string why) {
+        result.failure = m_client.redact(std::move(why));
+        m_log("Publishing to WordPress failed: " + result.failure);
+        return result;
+    };
+    const auto page = read_page_for_publishing(page_folder);
+    if (!page) {
+        return fail("no page file in " + page_folder.string());
+    }
+    PublishRecord record = read_publish_record(page_folder).value_or(PublishRecord{});
+    record.published = false;
+    if (!write_publish_record(page_folder, record)) {
+        return fail("the publishing record in " + page_folder.string() + " could not be written");
+    }
+
+    std::string failure;
+    if (!upload_pictures(page_folder, *page, record, failure)) {
+        return fail(failure);
+    }
+    std::vector<std::pair<std::string, std::string>> addresses;
+    for (const auto& name : page->pictures) {
+        if (const auto* m = record.media_for(name)) {
+            addresses.emplace_back(name, m->url);
+        }
+    }
+
+    json post{{"title", page->title},
+              {"content", replace_picture_addresses(page->content, addresses)},
+              {"status", status_name(m_status)}};
+    if (!page->slug.empty()) {
+        post["slug"] = page->slug;
+    }
+    for (const auto& [list, route, key] : {std::tuple{&page->categories, "/wp/v2/categories", "categories"},
+                                           std::tuple{&page->tags, "/wp/v2/tags", "tags"}}) {
+        json ids = json::array();
+        for (const auto& name : *list) {
+            const auto id = term_id(route, name, failure);
+            if (!id) {
+                return fail(failure);
+            }
+            ids.push_back(*id);
+        }
+        if (!list->empty()) {
+            post[key] = ids;
+        }
+    }
+
+    const std::string body = post.dump(-1, ' ', false, json::error_handler_t::replace);
+    RestAnswer saved;
+    if (record.post_id > 0) {
+        saved = m_client.post_json("/wp/v2/posts/" + std::to_string(record.post_id), body);
+        if (saved.received && saved.status == 404) {
+            // The post was deleted on the site: it is made again.
+            m_log("Post " + std::to_string(record.post_id) + " is gone from the site; making it again");
+            record.post_id = 0;
+        }
+    }
+    if (record.post_id == 0) {
+        saved = m_client.post_json("/wp/v2/posts", body);
+    }
+    const json answer = json::parse(saved.body, nullptr, false);
+    const auto id = number_in(answer, "id");
+    if (!saved.ok() || !id) {
+        return fail("saving the post: " + m_client.reason(saved));
+    }
+    record.post_id = *id;
+    record.link = string_in(answer, "link");
+    record.published = true;
+    if (!write_publish_record(page_folder, record)) {
+        return fail("post " + std::to_string(*id) + " was saved, but the record in " + page_folder.string() +
+                    " could not be written");
+    }
+    result.published = true;
+    result.post_id = record.post_id;
+    result.link = record.link;
+    m_log("Published to WordPress: post " + std::to_string(result.post_id) + " " + result.link);
+    return result;
+}
+
+} // namespace qf

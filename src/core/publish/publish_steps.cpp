@@ -1,0 +1,72 @@
+#include "core/publish/publish_steps.h"
+
+#include "core/ports/form.h"
+#include "core/run/activity_log.h"
+
+namespace qf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Ticks of the window's delay in a second.
+constexpr int TicksPerSecond = 100;
+
+} // namespace
+
+WordPressAccount wordpress_account(const ExtraSettings& settings)
+{
+    return {settings.wordpress_site, settings.wordpress_user, settings.wordpress_password};
+}
+
+WaitFor wait_in_window(Form& form)
+{
+    return [&form](std::chrono::seconds wait) { form.delay(static_cast<int>(wait.count()) * TicksPerSecond); };
+}
+
+PublishResult publish_page(const PublishingParts& parts, const fs::path& page_folder)
+{
+    const ExtraSettings settings = parts.settings();
+    const auto log = [&parts](const std::string& line) { parts.log.lp1(line); };
+    log("Publishing to WordPress: " + page_folder.string());
+    const WordPressAccount account = wordpress_account(settings);
+    if (account.site.empty() || account.user.empty() || account.password.empty()) {
+        // Marked, so that "Publish pending pages" finishes it once the settings are complete.
+        PublishRecord record = read_publish_record(page_folder).value_or(PublishRecord{});
+        record.published = false;
+        write_publish_record(page_folder, record);
+        PublishResult result;
+        result.failure = "the site, user name and application password are not all set (Settings, WordPress...)";
+        log("Publishing to WordPress failed: " + result.failure);
+        return result;
+    }
+    WordPressClient client(parts.http, account, wait_in_window(parts.form));
+    PagePublisher publisher(client, settings.post_status, log);
+    return publisher.publish(page_folder);
+}
+
+FinishedPage PublishingPageAssembly::finish_page(int page_number, const fs::path& page_folder,
+                                                 const fs::path& final_output_folder)
+{
+    FinishedPage finished = m_inner.finish_page(page_number, page_folder, final_output_folder);
+    if (m.settings().publish_after_each_page) {
+        publish_page(m, page_folder);
+    }
+    return finished;
+}
+
+PendingPagesOutcome publish_pending_pages(const PublishingParts& parts, const fs::path& folder)
+{
+    PendingPagesOutcome outcome;
+    const auto pages = pending_pages(folder);
+    outcome.pending = static_cast<int>(pages.size());
+    parts.log.lp1("Pending pages to publish: " + std::to_string(outcome.pending));
+    for (const auto& page : pages) {
+        if (publish_page(parts, page).published) {
+            ++outcome.published;
+        }
+    }
+    return outcome;
+}
+
+} // namespace qf

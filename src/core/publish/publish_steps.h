@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/publish/page_publisher.h"
+#include "core/run/run_steps.h"
+#include "core/settings/extra_settings.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace qf {
+
+class ActivityLog;
+class Form;
+class HttpClient;
+
+struct PublishingParts
+{
+    Form& form;
+    ActivityLog& log;
+    HttpClient& http;
+    // The settings at the moment of publishing (the WordPress dialog may change them between pages).
+    std::function<ExtraSettings()> settings;
+};
+
+// The account the settings name.
+WordPressAccount wordpress_account(const ExtraSettings& settings);
+
+// Waits through the window's delay, so that the window stays alive and Quit ends a wait at once.
+WaitFor wait_in_window(Form& form);
+
+// Publishes one page with the settings, logging what it does; a page that fails is left marked unpublished.
+PublishResult publish_page(const PublishingParts& parts, const std::filesystem::path& page_folder);
+
+// The page steps of a run with "Publish to WordPress after each page": each page, once its import files are
+// written, is published. A page that cannot be published stays unpublished and the run goes on. With the
+// setting off the steps are the inner ones, untouched.
+class PublishingPageAssembly final : public PageAssembly
+{
+public:
+    PublishingPageAssembly(PageAssembly& inner, PublishingParts parts) : m_inner(inner), m(std::move(parts)) {}
+
+    void fill_page_template(const std::filesystem::path& page_folder) override
+    {
+        m_inner.fill_page_template(page_folder);
+    }
+    void place_pictures(const std::filesystem::path& page_folder,
+                        const std::filesystem::path& final_output_folder) override
+    {
+        m_inner.place_pictures(page_folder, final_output_folder);
+    }
+    FinishedPage finish_page(int page_number, const std::filesystem::path& page_folder,
+                             const std::filesystem::path& final_output_folder) override;
+
+private:
+    PageAssembly& m_inner;
+    PublishingParts m;
+};
+
+struct PendingPagesOutcome
+{
+    int pending = 0;
+    int published = 0;
+};
+
+// "Publish pending pages": publishes every page at or below `folder` that is marked unpublished.
+PendingPagesOutcome publish_pending_pages(const PublishingParts& parts, const std::filesystem::path& folder);
+
+} // namespace qf

@@ -1,0 +1,281 @@
+#include "core/publish/wordpress_client.h"
+
+#include "core/net/busy_service.h"
+#include "core/text/strings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+
+namespace qf {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* Hidden = "********";
+
+std::string without_blanks(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c != ' ') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string trimmed_site(std::string site)
+{
+    while (!site.empty() && (site.back() == '/' || site.back() == ' ')) {
+        site.pop_back();
+    }
+    while (!site.empty() && site.front() == ' ') {
+        site.erase(site.begin());
+    }
+    return site;
+}
+
+bool contains_any_case(std::string text, std::string_view part)
+{
+    for (auto& c : text) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return text.find(part) != std::string::npos;
+}
+
+// Why a transfer got no answer, in the user's words.
+std::string transfer_reason(const std::string& error)
+{
+    if (contains_any_case(error, "timed out") || contains_any_case(error, "timeout") ||
+        contains_any_case(error, "too slow")) {
+        return "the site did not answer in time (timed out)";
+    }
+    if (contains_any_case(error, "ssl") || contains_any_case(error, "tls") || contains_any_case(error, "certificate")) {
+        return "TLS error: " + error;
+    }
+    if (contains_any_case(error, "larger than allowed")) {
+        return "the site's answer was larger than allowed";
+    }
+    return "the site could not be reached: " + error;
+}
+
+} // namespace
+
+std::string url_encode(std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string base64(std::string_view bytes)
+{
+    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+        out += Alphabet[(n >> 18) & 63];
+        out += Alphabet[(n >> 12) & 63];
+        out += Alphabet[(n >> 6) & 63];
+        out += Alphabet[n & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+        out += Alphabet[(n >> 18) & 63];
+        out += Alphabet[(n >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const unsigned n =
+            (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out += Alphabet[(n >> 18) & 63];
+        out += Alphabet[(n >> 12) & 63];
+        out += Alphabet[(n >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+WordPressClient::WordPressClient(HttpClient& http, WordPressAccount account, WaitFor wait)
+    : WordPressClient(http, std::move(account), std::move(wait), Limits{})
+{
+}
+
+WordPressClient::WordPressClient(HttpClient& http, WordPressAccount account, WaitFor wait, Limits limits)
+    : m_http(http), m_account(std::move(account)), m_wait(std::move(wait)), m_limits(limits)
+{
+    m_account.site = trimmed_site(m_account.site);
+}
+
+std::string WordPressClient::address(std::string_view route, std::string_view query) const
+{
+    std::string url = m_account.site + "/?rest_route=" + std::string(route);
+    if (!query.empty()) {
+        url += "&";
+        url += query;
+    }
+    return url;
+}
+
+HttpRequest WordPressClient::request_for(std::string url, bool authenticated) const
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.connect_timeout = m_limits.connect_timeout;
+    request.stall_timeout = m_limits.stall_timeout;
+    request.max_body_bytes = m_limits.max_answer_bytes;
+    request.headers.emplace_back("Accept", "application/json");
+    if (authenticated) {
+        request.headers.emplace_back("Authorization",
+                                     "Basic " + base64(m_account.user + ":" + without_blanks(m_account.password)));
+    }
+    return request;
+}
+
+RestAnswer WordPressClient::send(bool post, HttpRequest request)
+{
+    BusyServiceWaits waits({m_limits.most_waits, m_limits.longest_wait, true});
+    for (;;) {
+        HttpResponse response = post ? m_http.post(request) : m_http.get(request);
+        const auto wait = waits.next_wait(response, std::time(nullptr));
+        if (!wait) {
+            RestAnswer answer;
+            answer.received = response.received;
+            answer.status = response.status;
+            answer.body = std::move(response.body);
+            answer.transfer_error = redact(std::move(response.error));
+            answer.headers = std::move(response.headers);
+            return answer;
+        }
+        if (m_wait) {
+            m_wait(*wait);
+        }
+    }
+}
+
+RestAnswer WordPressClient::get(std::string_view route, std::string_view query, bool authenticated)
+{
+    return send(false, request_for(address(route, query), authenticated));
+}
+
+RestAnswer WordPressClient::post_json(std::string_view route, const std::string& json_body, std::string_view query)
+{
+    HttpRequest request = request_for(address(route, query), true);
+    request.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
+    request.body = json_body;
+    return send(true, std::move(request));
+}
+
+RestAnswer WordPressClient::post_file(std::string_view route, const std::string& bytes, std::string_view content_type,
+                                      std::string_view file_name)
+{
+    HttpRequest request = request_for(address(route), true);
+    request.headers.emplace_back("Content-Type", std::string(content_type));
+    // The name goes in as given: ours are digits, "-" and ".jpg"; quotes and line breaks are left out.
+    std::string safe_name;
+    for (const char c : file_name) {
+        if (c != '"' && c != '\r' && c != '\n' && c != '\\') {
+            safe_name += c;
+        }
+    }
+    request.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + safe_name + "\"");
+    request.body = bytes;
+    return send(true, std::move(request));
+}
+
+std::string WordPressClient::redact(std::string text) const
+{
+    const std::string& password = m_account.password;
+    if (password.empty()) {
+        return text;
+    }
+    const std::string forms[] = {password, without_blanks(password),
+                                 base64(m_account.user + ":" + without_blanks(password)),
+                                 base64(m_account.user + ":" + password)};
+    for (const auto& form : forms) {
+        if (!form.empty()) {
+            text = replace_all(std::move(text), form, Hidden);
+        }
+    }
+    return text;
+}
+
+std::string WordPressClient::reason(const RestAnswer& answer) const
+{
+    if (!answer.received) {
+        return transfer_reason(answer.transfer_error);
+    }
+    std::string text = "HTTP " + std::to_string(answer.status);
+    const json body = json::parse(answer.body, nullptr, false);
+    if (body.is_object() && body.contains("code") && body["code"].is_string()) {
+        text += " " + body["code"].get<std::string>();
+        if (body.contains("message") && body["message"].is_string()) {
+            text += ": " + body["message"].get<std::string>();
+        }
+    }
+    return redact(std::move(text));
+}
+
+ConnectionCheck check_connection(WordPressClient& client)
+{
+    const WordPressAccount& account = client.account();
+    if (account.site.empty()) {
+        return {false, "No site address is set."};
+    }
+    if (account.user.empty() || account.password.empty()) {
+        return {false, "The WordPress user name and the application password are both needed."};
+    }
+    const RestAnswer index = client.get("/", {}, false);
+    if (!index.received) {
+        return {false, "No connection to " + account.site + ": " + client.reason(index)};
+    }
+    const json site = json::parse(index.body, nullptr, false);
+    bool has_wp_v2 = false;
+    if (index.ok() && site.is_object() && site.contains("namespaces") && site["namespaces"].is_array()) {
+        for (const auto& name : site["namespaces"]) {
+            has_wp_v2 = has_wp_v2 || (name.is_string() && name.get<std::string>() == "wp/v2");
+        }
+    }
+    if (!has_wp_v2) {
+        return {false, "No WordPress REST API at " + account.site + " (" + client.reason(index) + ")."};
+    }
+    // WordPress lists application passwords among its ways to sign in only where they may be used: over
+    // HTTPS, or on a site of the "local" environment type.
+    const bool offers_app_passwords = site.contains("authentication") && site["authentication"].is_object() &&
+                                      site["authentication"].contains("application-passwords");
+    if (!offers_app_passwords) {
+        return {false, "Application passwords are turned off on this site (WordPress offers them over HTTPS only, "
+                       "from version 5.6, unless a plugin or the host turned them off)."};
+    }
+    const RestAnswer me = client.get("/wp/v2/users/me", "context=edit");
+    if (me.received && (me.status == 401 || me.status == 403)) {
+        return {false, "Wrong user name or application password (" + client.reason(me) + ")."};
+    }
+    const json user = json::parse(me.body, nullptr, false);
+    if (!me.ok() || !user.is_object()) {
+        return {false, "The site did not say who we are: " + client.reason(me)};
+    }
+    const std::string site_name =
+        site.contains("name") && site["name"].is_string() ? site["name"].get<std::string>() : account.site;
+    std::string user_name = account.user;
+    if (user.contains("name") && user["name"].is_string()) {
+        user_name = user["name"].get<std::string>();
+    }
+    return {true, client.redact("Connected to " + site_name + " as " + user_name)};
+}
+
+} // namespace qf

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/publish/wordpress_client.h"
+#include "core/settings/extra_settings.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qf {
+
+// "WordPress...": the site, the user and the application password, publishing after each page and the
+// posts' status, with "Test connection". The password field never shows its text.
+class WordPressDialog final : public QDialog
+{
+public:
+    // `test_connection` asks the site who the account is (it may take a few seconds).
+    WordPressDialog(const ExtraSettings& settings, std::function<ConnectionCheck(const WordPressAccount&)> tester,
+                    QWidget* parent = nullptr);
+
+    // The settings given, with the dialog's fields in their WordPress part.
+    ExtraSettings settings() const;
+
+    // Runs "Test connection" and shows its outcome.
+    void test_connection();
+    QString connection_message() const;
+
+private:
+    ExtraSettings m_settings;
+    std::function<ConnectionCheck(const WordPressAccount&)> m_test_connection;
+    QLineEdit* m_site = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLineEdit* m_password = nullptr;
+    QCheckBox* m_publish_after_each_page = nullptr;
+    QComboBox* m_status = nullptr;
+    QPushButton* m_test = nullptr;
+    QLabel* m_outcome = nullptr;
+};
+
+} // namespace qf

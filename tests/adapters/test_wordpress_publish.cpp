@@ -1,0 +1,254 @@
+// Publishing against a real WordPress (Debian's), started by the test program itself.
+#include "adapters/curl/curl_http.h"
+#include "core/publish/page_publisher.h"
+#include "support/built_page.h"
+#include "support/loopback_server.h"
+#include "support/run_inspect.h"
+#include "support/wordpress_site.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <thread>
+
+namespace qf {
+namespace {
+
+using json = nlohmann::json;
+using test::AssemblyPage;
+using test::LoopbackServer;
+using test::wordpress_site;
+
+// HTTP that can break the site in the middle: while `broken`, saving a post answers 503 with a body that
+// echoes the credentials it was sent, as a careless proxy might.
+class BreakableHttp final : public HttpClient
+{
+public:
+    HttpResponse get(const HttpRequest& request) override { return m_http.get(request); }
+    HttpResponse post(const HttpRequest& request) override
+    {
+        if (broken && request.url.find("rest_route=/wp/v2/posts") != std::string::npos) {
+            std::string echoed;
+            for (const auto& [name, value] : request.headers) {
+                echoed += name + ": " + value + "; ";
+            }
+            return HttpResponse{true,
+                                503,
+                                R"({"code":"busy","message":"Sent: )" + echoed + " " + wordpress_site().password +
+                                    R"("})",
+                                {},
+                                {}};
+        }
+        return m_http.post(request);
+    }
+    bool broken = false;
+
+private:
+    CurlHttp m_http;
+};
+
+class RealWordPress : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(wordpress_site().started) << wordpress_site().failure; }
+
+    WordPressAccount account() const
+    {
+        return {wordpress_site().address, wordpress_site().user, wordpress_site().password};
+    }
+
+    json read(const std::string& route, const std::string& query = "context=edit")
+    {
+        WordPressClient client(http, account(), {});
+        const RestAnswer answer = client.get(route, query);
+        EXPECT_TRUE(answer.ok()) << route << ": " << client.reason(answer);
+        return json::parse(answer.body, nullptr, false);
+    }
+
+    // How many items of a kind the site holds, whatever their status.
+    long total(const std::string& route)
+    {
+        WordPressClient client(http, account(), {});
+        const RestAnswer answer = client.get(route, route == "/wp/v2/posts" ? "status=any&context=edit" : "");
+        for (const auto& [name, value] : answer.headers) {
+            if (name == "X-WP-Total" || name == "x-wp-total") {
+                return std::stol(value);
+            }
+        }
+        ADD_FAILURE() << "no X-WP-Total from " << route;
+        return -1;
+    }
+
+    CurlHttp http;
+    std::vector<std::string> log;
+};
+
+TEST_F(RealWordPress, TestConnectionSaysWhoWeAreOrWhyNot)
+{
+    LoopbackServer not_wordpress;
+    not_wordpress.page("/", "<html><body>A shop, no blog</body></html>");
+    LoopbackServer stalling;
+    stalling.stalled("/");
+
+    struct Case
+    {
+        const char* name;
+        WordPressAccount account;
+        bool connected;
+        std::string message_part;
+    } cases[] = {
+        {"right password", account(), true, "Connected to Quillforge Test Site as editor-in-chief"},
+        {"wrong password",
+         {wordpress_site().address, wordpress_site().user, "aaaa bbbb cccc dddd eeee ffff"},
+         false,
+         "Wrong user name or application password"},
+        {"login password refused",
+         {wordpress_site().address, "nobody", wordpress_site().password},
+         false,
+         "Wrong user name or application password"},
+        {"no WordPress there", {not_wordpress.url(""), "editor-in-chief", "x"}, false, "No WordPress REST API at "},
+        {"stalled", {stalling.url(""), "editor-in-chief", "x"}, false, "timed out"},
+    };
+    WordPressClient::Limits quick;
+    quick.stall_timeout = std::chrono::seconds(1);
+    quick.most_waits = 0;
+    for (const auto& c : cases) {
+        WordPressClient client(http, c.account, {}, quick);
+        const ConnectionCheck check = check_connection(client);
+        EXPECT_EQ(check.connected, c.connected) << c.name << ": " << check.message;
+        EXPECT_NE(check.message.find(c.message_part), std::string::npos) << c.name << ": " << check.message;
+        EXPECT_EQ(check.message.find(c.account.password), std::string::npos) << c.name;
+    }
+    stalling.release_stalled();
+}
+
+TEST_F(RealWordPress, PublishesABuiltPageWithItsPicturesAndUpdatesItWithoutDuplicates)
+{
+    AssemblyPage page;
+    test::build_page(page, "Best Kitchen Scales Tested");
+    const long media_before = total("/wp/v2/media");
+    const long posts_before = total("/wp/v2/posts");
+
+    WordPressClient client(http, account(), {});
+    PagePublisher publisher(client, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
+    const PublishResult first = publisher.publish(page.page_folder);
+    ASSERT_TRUE(first.published) << first.failure;
+    EXPECT_FALSE(first.link.empty());
+
+    const json post = read("/wp/v2/posts/" + std::to_string(first.post_id));
+    EXPECT_EQ(post["title"]["raw"], "Best Kitchen Scales Tested");
+    EXPECT_EQ(post["status"], "draft");
+    EXPECT_EQ(post["slug"], "best-kitchen-scales-tested");
+    const json categories = read("/wp/v2/categories", "search=Reviews");
+    ASSERT_EQ(categories.size(), 1u);
+    EXPECT_EQ(post["categories"], json::array({categories[0]["id"]}));
+
+    const std::string content = post["content"]["raw"];
+    EXPECT_EQ(content.find("www.example.com/wp-content/uploads/2024/04"), std::string::npos);
+    const auto record = read_publish_record(page.page_folder);
+    ASSERT_TRUE(record && record->published);
+    ASSERT_EQ(record->media.size(), 5u);
+    for (const auto& m : record->media) {
+        const json media = read("/wp/v2/media/" + std::to_string(m.id));
+        EXPECT_EQ(media["source_url"], m.url);
+        EXPECT_NE(content.find("src=\"" + m.url + "\""), std::string::npos) << m.url;
+        // Uploaded under its stamped name.
+        EXPECT_NE(m.url.find(m.file.substr(0, m.file.size() - 4)), std::string::npos) << m.url;
+    }
+    EXPECT_EQ(total("/wp/v2/media"), media_before + 5);
+    EXPECT_EQ(total("/wp/v2/posts"), posts_before + 1);
+
+    // Publishing again with an edited title: the same post, updated; no new media, no new post.
+    page.write_output({"H1-title=Best Kitchen Scales, Retested"});
+    auto file = read_file(page.page_folder / "awebpage_to_load.xml").value();
+    file.replace(file.find("Best Kitchen Scales Tested"), 26, "Best Kitchen Scales Retested");
+    write_file_atomic(page.page_folder / "awebpage_to_load.xml", file);
+    const PublishResult again = publisher.publish(page.page_folder);
+    ASSERT_TRUE(again.published) << again.failure;
+    EXPECT_EQ(again.post_id, first.post_id);
+    EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(first.post_id))["title"]["raw"], "Best Kitchen Scales Retested");
+    EXPECT_EQ(total("/wp/v2/media"), media_before + 5);
+    EXPECT_EQ(total("/wp/v2/posts"), posts_before + 1);
+}
+
+TEST_F(RealWordPress, ASiteThatFailsInTheMiddleLeavesThePagePendingAndKeepsThePasswordOut)
+{
+    AssemblyPage page;
+    test::build_page(page, "Best Egg Timers");
+    const long media_before = total("/wp/v2/media");
+    BreakableHttp breakable;
+    breakable.broken = true;
+    std::vector<std::chrono::seconds> waits;
+    WordPressClient client(breakable, account(), [&](auto s) { waits.push_back(s); });
+    PagePublisher publisher(client, PostStatus::Publish, [this](const std::string& line) { log.push_back(line); });
+
+    const PublishResult failed = publisher.publish(page.page_folder);
+    EXPECT_FALSE(failed.published);
+    EXPECT_NE(failed.failure.find("HTTP 503 busy"), std::string::npos) << failed.failure;
+    EXPECT_EQ(waits.size(), 3u);
+    const auto run_folder = page.page_folder.parent_path().parent_path();
+    EXPECT_EQ(pending_pages(run_folder), std::vector<std::filesystem::path>{page.page_folder});
+
+    // Later (as after a restart): the pending page is finished, its pictures not uploaded twice.
+    breakable.broken = false;
+    for (const auto& pending : pending_pages(run_folder)) {
+        const PublishResult done = publisher.publish(pending);
+        ASSERT_TRUE(done.published) << done.failure;
+        EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(done.post_id))["status"], "publish");
+    }
+    EXPECT_TRUE(pending_pages(run_folder).empty());
+    EXPECT_EQ(total("/wp/v2/media"), media_before + 5);
+
+    // The password is in no log line and no file of the program folder.
+    const std::string password = wordpress_site().password;
+    std::string without_blanks = password;
+    std::erase(without_blanks, ' ');
+    for (const auto& line : log) {
+        EXPECT_EQ(line.find(without_blanks), std::string::npos) << line;
+        EXPECT_EQ(line.find(base64(wordpress_site().user + ":" + without_blanks)), std::string::npos) << line;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(page.app.path())) {
+        if (entry.is_regular_file()) {
+            const std::string text = read_file(entry.path()).value_or("");
+            EXPECT_EQ(text.find(without_blanks), std::string::npos) << entry.path();
+        }
+    }
+}
+
+TEST_F(RealWordPress, InspectPublishPublishesOnePageAndUpdatesItTheSecondTime)
+{
+    AssemblyPage page;
+    test::build_page(page, "Best Salad Spinners");
+    const std::string folder = "--page-folder '" + page.page_folder.string() + "'";
+    const std::string account = " --site " + wordpress_site().address + " --user " + wordpress_site().user +
+                                " --settings '" + (page.app / "settings.txt").string() + "'";
+
+    // The password only from the environment.
+    ::unsetenv("QUILLFORGE_WP_PASSWORD");
+    EXPECT_EQ(test::inspect("publish " + folder + account).code, 2);
+    ::setenv("QUILLFORGE_WP_PASSWORD", "wxyz wxyz wxyz wxyz wxyz wxyz", 1);
+    const test::InspectOutcome refused = test::inspect("publish " + folder + account);
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.out, "");
+
+    ::setenv("QUILLFORGE_WP_PASSWORD", wordpress_site().password.c_str(), 1);
+    EXPECT_EQ(test::inspect("publish --page-folder '" + (page.app / "nowhere").string() + "'" + account).code, 2);
+    EXPECT_EQ(test::inspect("publish " + folder + account + " --status later").code, 2);
+    const test::InspectOutcome first = test::inspect("publish " + folder + account + " --status pending");
+    ASSERT_EQ(first.code, 0);
+    const auto record = read_publish_record(page.page_folder);
+    ASSERT_TRUE(record && record->published);
+    EXPECT_EQ(first.out, "post-id=" + std::to_string(record->post_id) + "\nlink=" + record->link + "\n");
+    EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(record->post_id))["status"], "pending");
+
+    const long posts = total("/wp/v2/posts");
+    const test::InspectOutcome again = test::inspect("publish " + folder + account);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(total("/wp/v2/posts"), posts);
+    ::unsetenv("QUILLFORGE_WP_PASSWORD");
+}
+
+} // namespace
+} // namespace qf

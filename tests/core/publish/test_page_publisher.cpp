@@ -1,0 +1,249 @@
+#include "core/publish/page_publisher.h"
+
+#include "core/files/line_file.h"
+#include "fakes/fake_http.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+namespace qf {
+namespace {
+
+using json = nlohmann::json;
+using test::FakeHttp;
+using test::TempFolder;
+
+constexpr const char* Folder = "https://old.example/wp-content/uploads/2024/04/";
+
+std::string page_file(const std::string& content)
+{
+    return "<?xml version=\"1.0\"?>\r\n<rss><channel><title>Reviews</title>\r\n<item>\r\n"
+           "<title><![CDATA[Best Pots & Pans]]></title>\r\n"
+           "<content:encoded><![CDATA[" +
+           content +
+           "]]></content:encoded>\r\n"
+           "<wp:post_name><![CDATA[Best-Pots-&-Pans]]></wp:post_name>\r\n"
+           "<category domain=\"category\" nicename=\"reviews\"><![CDATA[Reviews]]></category>\r\n"
+           "<category domain=\"post_tag\" nicename=\"k\">Kitchen &amp; Home</category>\r\n"
+           "</item></channel></rss>\r\n";
+}
+
+TEST(PagePublisher, ReadsTheItemOfThePageFile)
+{
+    TempFolder page;
+    // A reply that held "]]>" is split over two CDATA sections by the assembly.
+    const std::string content =
+        std::string("<p>a ]]]]><![CDATA[> b</p><img src=\"") + Folder + "161220240947-0.jpg\" />";
+    write_file_atomic(page / "awebpage_to_load.xml", page_file(content));
+    for (const char* name : {"161220240947-0.jpg", "161220240947-1.jpg", "image-0.jpg"}) {
+        write_file_atomic(page / name, "JPEG");
+    }
+    const auto read = read_page_for_publishing(page.path());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->title, "Best Pots & Pans");
+    EXPECT_EQ(read->content, std::string("<p>a ]]> b</p><img src=\"") + Folder + "161220240947-0.jpg\" />");
+    EXPECT_EQ(read->slug, "Best-Pots-&-Pans");
+    EXPECT_EQ(read->categories, std::vector<std::string>{"Reviews"});
+    EXPECT_EQ(read->tags, std::vector<std::string>{"Kitchen & Home"});
+    // Only the copies the page names: not the download, not a copy of another build.
+    EXPECT_EQ(read->pictures, std::vector<std::string>{"161220240947-0.jpg"});
+
+    TempFolder empty;
+    EXPECT_FALSE(read_page_for_publishing(empty.path()));
+}
+
+TEST(PagePublisher, ReplacesOnlyWholePictureAddresses)
+{
+    const std::vector<std::pair<std::string, std::string>> media = {
+        {"77-1.jpg", "http://wp/wp-content/uploads/2026/12/77-1.jpg"},
+        {"77-2.jpg", "http://wp/wp-content/uploads/2026/12/77-2-1.jpg"}};
+    const std::pair<std::string, std::string> cases[] = {
+        {"<img src=\"https://a.example/f/77-1.jpg\" />",
+         "<img src=\"http://wp/wp-content/uploads/2026/12/77-1.jpg\" />"},
+        {"<img src='/77-2.jpg'><img src=\"x/77-2.jpg\">",
+         "<img src='http://wp/wp-content/uploads/2026/12/77-2-1.jpg'><img "
+         "src=\"http://wp/wp-content/uploads/2026/12/77-2-1.jpg\">"},
+        {"<img src=\"https://a.example/f/177-1.jpg\" />", "<img src=\"https://a.example/f/177-1.jpg\" />"},
+        {"77-1.jpg as text", "77-1.jpg as text"},
+        {"<img src=\"https://a/77-1.jpgx\">", "<img src=\"https://a/77-1.jpgx\">"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(replace_picture_addresses(in, media), out) << in;
+    }
+}
+
+TEST(PagePublisher, KeepsItsRecordAndFindsPendingPages)
+{
+    TempFolder run;
+    const auto page1 = run / "subject" / "page-1";
+    const auto page2 = run / "subject" / "page-2";
+    const auto page3 = run / "subject" / "page-3";
+    for (const auto& p : {page1, page2, page3}) {
+        make_folder(p);
+    }
+    PublishRecord record;
+    record.post_id = 41;
+    record.link = "http://wp/?p=41";
+    record.media = {{"1-0.jpg", 7, "http://wp/u/1-0.jpg"}, {"1-1.jpg", 8, "http://wp/u/1-1.jpg"}};
+    ASSERT_TRUE(write_publish_record(page1, record));
+    record.published = true;
+    ASSERT_TRUE(write_publish_record(page2, record));
+    // page-3 has no record: built with publishing off, never pending.
+
+    const auto back = read_publish_record(page1);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->published);
+    EXPECT_EQ(back->post_id, 41);
+    EXPECT_EQ(back->link, "http://wp/?p=41");
+    ASSERT_EQ(back->media.size(), 2u);
+    EXPECT_EQ(back->media[1].id, 8);
+    EXPECT_EQ(back->media[1].url, "http://wp/u/1-1.jpg");
+    EXPECT_EQ(pending_pages(run.path()), std::vector<std::filesystem::path>{page1});
+}
+
+// A small WordPress in memory: enough of media, terms and posts for the publisher's flow.
+struct MemorySite
+{
+    FakeHttp http;
+    std::map<long long, json> posts;
+    std::map<long long, std::string> media;
+    std::map<std::string, long long> categories{{"Reviews", 1}};
+    long long next_id = 100;
+    int failing_post_saves = 0;
+
+    MemorySite()
+    {
+        http.handle([this](const std::string& method, const HttpRequest& r) { return serve(method, r); });
+    }
+
+    static HttpResponse reply(long status, const json& body)
+    {
+        HttpResponse response;
+        response.received = true;
+        response.status = status;
+        response.body = body.dump();
+        return response;
+    }
+
+    HttpResponse serve(const std::string& method, const HttpRequest& r)
+    {
+        const std::string route = r.url.substr(r.url.find("rest_route=") + 11);
+        if (method == "POST" && route == "/wp/v2/media") {
+            const long long id = next_id++;
+            media[id] = "http://wp/uploads/" + std::to_string(id) + ".jpg";
+            return reply(201, {{"id", id}, {"source_url", media[id]}});
+        }
+        if (method == "GET" && route.starts_with("/wp/v2/media/")) {
+            const long long id = std::stoll(route.substr(13));
+            return media.count(id) ? reply(200, {{"id", id}, {"source_url", media[id]}}) : reply(404, json::object());
+        }
+        if (route.starts_with("/wp/v2/categories") || route.starts_with("/wp/v2/tags")) {
+            if (method == "GET") {
+                json list = json::array();
+                for (const auto& [name, id] : categories) {
+                    list.push_back({{"id", id}, {"name", name == "Kitchen & Home" ? "Kitchen &amp; Home" : name}});
+                }
+                return reply(200, list);
+            }
+            const std::string name = json::parse(r.body)["name"];
+            categories[name] = next_id++;
+            return reply(201, {{"id", categories[name]}, {"name", name}});
+        }
+        if (method == "POST" && route.starts_with("/wp/v2/posts")) {
+            if (failing_post_saves > 0) {
+                --failing_post_saves;
+                return reply(500, {{"code", "db_error"}, {"message", "database went away"}});
+            }
+            long long id = route.size() > 13 ? std::stoll(route.substr(13)) : next_id++;
+            if (route.size() > 13 && !posts.count(id)) {
+                return reply(404, {{"code", "rest_post_invalid_id"}});
+            }
+            posts[id] = json::parse(r.body);
+            return reply(route.size() > 13 ? 200 : 201, {{"id", id}, {"link", "http://wp/?p=" + std::to_string(id)}});
+        }
+        return reply(404, json::object());
+    }
+};
+
+struct PublishCase
+{
+    MemorySite site;
+    std::vector<std::chrono::seconds> waits;
+    std::vector<std::string> log;
+    WordPressClient client{site.http, {"http://wp", "anna", "pw pw"}, [this](auto s) { waits.push_back(s); }};
+    PagePublisher publisher{client, PostStatus::Pending, [this](const std::string& line) { log.push_back(line); }};
+    TempFolder page;
+
+    PublishCase()
+    {
+        std::string content;
+        for (int n = 0; n < 5; ++n) {
+            const std::string name = "555-" + std::to_string(n) + ".jpg";
+            write_file_atomic(page / name, "JPEG" + std::to_string(n));
+            content += "<img src=\"" + std::string(Folder) + name + "\" />";
+        }
+        write_file_atomic(page / "awebpage_to_load.xml", page_file(content));
+    }
+};
+
+TEST(PagePublisher, PublishesPicturesThenThePostAndUpdatesItTheNextTime)
+{
+    PublishCase c;
+    const PublishResult first = c.publisher.publish(c.page.path());
+    ASSERT_TRUE(first.published) << first.failure;
+    EXPECT_EQ(c.site.media.size(), 5u);
+    ASSERT_EQ(c.site.posts.size(), 1u);
+    const json& post = c.site.posts.at(first.post_id);
+    EXPECT_EQ(post["title"], "Best Pots & Pans");
+    EXPECT_EQ(post["status"], "pending");
+    EXPECT_EQ(post["slug"], "Best-Pots-&-Pans");
+    EXPECT_EQ(post["categories"], json::array({1}));
+    EXPECT_EQ(post["tags"].size(), 1u);
+    const std::string content = post["content"];
+    EXPECT_EQ(content.find(Folder), std::string::npos) << content;
+    for (const auto& [id, url] : c.site.media) {
+        EXPECT_NE(content.find(url), std::string::npos) << url;
+    }
+
+    const PublishResult again = c.publisher.publish(c.page.path());
+    ASSERT_TRUE(again.published) << again.failure;
+    EXPECT_EQ(again.post_id, first.post_id);
+    EXPECT_EQ(c.site.media.size(), 5u);
+    EXPECT_EQ(c.site.posts.size(), 1u);
+    EXPECT_EQ(c.site.categories.size(), 2u); // "Kitchen & Home" found again despite its "&amp;"
+}
+
+TEST(PagePublisher, AFailedSaveLeavesThePageUnpublishedAndTheNextTryUploadsNothingTwice)
+{
+    PublishCase c;
+    c.site.failing_post_saves = 4; // more than the client's tries
+    const PublishResult failed = c.publisher.publish(c.page.path());
+    EXPECT_FALSE(failed.published);
+    EXPECT_NE(failed.failure.find("HTTP 500 db_error: database went away"), std::string::npos) << failed.failure;
+    EXPECT_EQ(c.waits.size(), 3u);
+    EXPECT_EQ(pending_pages(c.page.path()), std::vector<std::filesystem::path>{c.page.path()});
+    EXPECT_NE(c.log.back().find("Publishing to WordPress failed"), std::string::npos);
+
+    const PublishResult later = c.publisher.publish(c.page.path());
+    ASSERT_TRUE(later.published) << later.failure;
+    EXPECT_EQ(c.site.media.size(), 5u);
+    EXPECT_TRUE(pending_pages(c.page.path()).empty());
+}
+
+TEST(PagePublisher, MakesAPostAgainWhenTheSiteLostIt)
+{
+    PublishCase c;
+    const PublishResult first = c.publisher.publish(c.page.path());
+    ASSERT_TRUE(first.published);
+    c.site.posts.clear();
+    const PublishResult again = c.publisher.publish(c.page.path());
+    ASSERT_TRUE(again.published) << again.failure;
+    EXPECT_NE(again.post_id, first.post_id);
+    EXPECT_EQ(c.site.posts.size(), 1u);
+}
+
+} // namespace
+} // namespace qf

@@ -1,0 +1,92 @@
+#include "core/publish/publish_steps.h"
+
+#include "core/files/line_file.h"
+#include "core/run/activity_log.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_form.h"
+#include "fakes/fake_http.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+using test::FakeClock;
+using test::FakeForm;
+using test::FakeHttp;
+using test::TempFolder;
+
+// The page steps as the run calls them; finishing writes a page file.
+class WrittenPages final : public PageAssembly
+{
+public:
+    void fill_page_template(const std::filesystem::path&) override {}
+    void place_pictures(const std::filesystem::path&, const std::filesystem::path&) override {}
+    FinishedPage finish_page(int page, const std::filesystem::path& folder, const std::filesystem::path&) override
+    {
+        write_file_atomic(folder / "awebpage_to_load.xml",
+                          "<rss><item><title>Page " + std::to_string(page) + "</title></item></rss>");
+        return {{"named"}};
+    }
+};
+
+struct Steps
+{
+    FakeClock clock;
+    FakeForm form{clock};
+    ActivityLog log{form};
+    FakeHttp http;
+    ExtraSettings settings;
+    WrittenPages inner;
+    PublishingPageAssembly steps{inner, {form, log, http, [this] { return settings; }}};
+    TempFolder run;
+    std::filesystem::path page = run / "subject" / "page-1";
+    Steps() { make_folder(page); }
+};
+
+TEST(PublishSteps, WithPublishingOffAPageIsOnlyFinished)
+{
+    Steps s;
+    s.settings.wordpress_site = "http://127.0.0.1:1";
+    const FinishedPage finished = s.steps.finish_page(1, s.page, s.run.path());
+    EXPECT_EQ(finished.not_well_formed, std::vector<std::string>{"named"});
+    EXPECT_TRUE(s.http.calls().empty());
+    EXPECT_TRUE(s.form.log_items().empty());
+    EXPECT_FALSE(read_publish_record(s.page));
+}
+
+TEST(PublishSteps, APageThatCannotBePublishedIsLoggedAndLeftPending)
+{
+    struct Case
+    {
+        const char* name;
+        const char* site;
+        const char* password;
+        const char* reason;
+    } cases[] = {
+        {"settings incomplete", "", "", "are not all set"},
+        {"site down", "http://127.0.0.1:1", "pw", "could not be reached"},
+    };
+    for (const auto& c : cases) {
+        Steps s;
+        s.settings.publish_after_each_page = true;
+        s.settings.wordpress_site = c.site;
+        s.settings.wordpress_user = "anna";
+        s.settings.wordpress_password = c.password;
+        const FinishedPage finished = s.steps.finish_page(2, s.page, s.run.path());
+        EXPECT_EQ(finished.not_well_formed, std::vector<std::string>{"named"}) << c.name;
+        ASSERT_FALSE(s.form.log_items().empty()) << c.name;
+        EXPECT_NE(s.form.log_items().back().find("Publishing to WordPress failed: "), std::string::npos) << c.name;
+        EXPECT_NE(s.form.log_items().back().find(c.reason), std::string::npos) << s.form.log_items().back();
+        EXPECT_EQ(pending_pages(s.run.path()), std::vector<std::filesystem::path>{s.page}) << c.name;
+
+        const PendingPagesOutcome later =
+            publish_pending_pages({s.form, s.log, s.http, [&] { return s.settings; }}, s.run.path());
+        EXPECT_EQ(later.pending, 1) << c.name;
+        EXPECT_EQ(later.published, 0) << c.name;
+    }
+}
+
+} // namespace
+} // namespace qf

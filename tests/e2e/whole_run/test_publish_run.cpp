@@ -1,0 +1,194 @@
+// Build Pages with "Publish to WordPress after each page" on, in the real window with the real browser,
+// against the fixture store and completion API on loopback and a real WordPress that this program starts.
+
+#include "e2e/whole_run/whole_run.h"
+
+#include "adapters/curl/curl_http.h"
+#include "core/files/line_file.h"
+#include "core/publish/page_publisher.h"
+#include "core/text/strings.h"
+#include "gui/wordpress_dialog.h"
+
+#include "support/temp_folder.h"
+#include "support/wordpress_site.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace qf::test {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using ::testing::HasSubstr;
+
+const std::string Subject = "Bluetooth Speakers";
+
+FixtureSiteOptions store_of_six()
+{
+    FixtureSiteOptions options;
+    options.best_seller_pages = 1;
+    options.products_per_page = 6;
+    return options;
+}
+
+void fill_in_settings(WholeRun& run, const FixtureSite& site)
+{
+    run.type(controls::AmazonStartUrl, site.best_seller_address());
+    run.type(controls::AmazonCountry, site.store_host());
+    run.type(controls::GeneralSubject, Subject);
+    run.type(controls::PagesToBuild, "2");
+    run.type(controls::ProductCount, "3");
+    run.type(controls::WebsiteDomain, "https://reviews.example.org");
+    run.type(controls::WebsiteImagesFolder, "https://reviews.example.org/wp-content/uploads/2024/05/");
+    run.type(controls::ApiKey, "sk-fixture-key-0123456789");
+    run.tick(controls::ChatGptApi, true);
+}
+
+void choose(WholeRun& run, const QString& caption)
+{
+    for (QAction* action : run.window().findChildren<QAction*>()) {
+        if (action->text() == caption) {
+            action->trigger();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no menu command " << caption.toStdString();
+}
+
+// The user opens Settings, WordPress..., types the site, user and password, ticks publishing and presses OK.
+void set_up_wordpress(WholeRun& run, const std::string& site, const std::string& password)
+{
+    QTimer::singleShot(50, [&] {
+        auto* dialog = run.window().findChild<WordPressDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>("WordPressSite")->setText(QString::fromStdString(site));
+        dialog->findChild<QLineEdit*>("WordPressUser")->setText(QString::fromStdString(wordpress_site().user));
+        dialog->findChild<QLineEdit*>("WordPressPassword")->setText(QString::fromStdString(password));
+        dialog->findChild<QCheckBox*>("PublishAfterEachPage")->setChecked(true);
+        dialog->accept();
+    });
+    choose(run, "WordPress...");
+}
+
+fs::path page_folder(const fs::path& run_folder, int page)
+{
+    return run_folder / replace_all(Subject, " ", "-") / ("page-" + std::to_string(page));
+}
+
+json read_post(long long id)
+{
+    CurlHttp http;
+    WordPressClient client(http, {wordpress_site().address, wordpress_site().user, wordpress_site().password}, {});
+    const RestAnswer answer = client.get("/wp/v2/posts/" + std::to_string(id), "context=edit");
+    EXPECT_TRUE(answer.ok()) << client.reason(answer);
+    return json::parse(answer.body, nullptr, false);
+}
+
+// The password, without its blanks, in no file of the program folder and no line of the log.
+void expect_password_nowhere(WholeRun& run, const fs::path& app)
+{
+    std::string secret = wordpress_site().password;
+    std::erase(secret, ' ');
+    for (const auto& line : run.log_messages()) {
+        EXPECT_THAT(line, ::testing::Not(HasSubstr(secret)));
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(app.string())) {
+        if (entry.is_regular_file() && entry.file_size() < 8u * 1024u * 1024u) {
+            std::string text = read_file(entry.path()).value_or("");
+            EXPECT_EQ(text.find(secret), std::string::npos) << entry.path();
+            EXPECT_EQ(text.find(wordpress_site().password), std::string::npos) << entry.path();
+        }
+    }
+}
+
+class PublishRun : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(wordpress_site().started) << wordpress_site().failure; }
+};
+
+TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
+{
+    FixtureSite site(store_of_six());
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site);
+    set_up_wordpress(run, wordpress_site().address, wordpress_site().password);
+    ASSERT_THAT(read_file(app / "settings.txt").value_or(""), HasSubstr("publish"));
+    run.press(controls::BuildPages);
+
+    const fs::path run_folder = run.newest_run_folder();
+    ASSERT_FALSE(run_folder.empty());
+    EXPECT_THAT(run.dialogs(), ::testing::Contains("Completed Built 2 Pages in " + run_folder.filename().string()));
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const auto record = read_publish_record(page_folder(run_folder, page));
+        ASSERT_TRUE(record && record->published);
+        ASSERT_EQ(record->media.size(), 3u);
+        const json post = read_post(record->post_id);
+        EXPECT_EQ(post["status"], "draft");
+        const std::string content = post["content"]["raw"];
+        for (const auto& media : record->media) {
+            EXPECT_THAT(content, HasSubstr("src=\"" + media.url + "\""));
+        }
+        EXPECT_THAT(content, ::testing::Not(HasSubstr("reviews.example.org/wp-content/uploads/2024/05/")));
+        const auto import = read_file(page_folder(run_folder, page) / "awebpage_to_load.xml").value_or("");
+        EXPECT_THAT(import, HasSubstr(post["title"]["raw"].get<std::string>()));
+    }
+    const auto log = run.log_messages();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.starts_with("Published to WordPress: post "); }),
+              2);
+
+    // Nothing pending: the command publishes nothing again.
+    choose(run, "Publish pending pages");
+    EXPECT_EQ(run.dialogs().back(), "Published 0 of 0 pending pages.");
+    expect_password_nowhere(run, app.path());
+}
+
+TEST_F(PublishRun, ASiteDownLeavesThePagesPendingUntilPublishPendingPages)
+{
+    FixtureSite site(store_of_six());
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site);
+    // An address without WordPress: each page fails to publish and the run goes on.
+    set_up_wordpress(run, site.url("/no-wordpress-here"), wordpress_site().password);
+    run.press(controls::BuildPages);
+
+    const fs::path run_folder = run.newest_run_folder();
+    ASSERT_FALSE(run_folder.empty());
+    EXPECT_THAT(run.dialogs(), ::testing::Contains("Completed Built 2 Pages in " + run_folder.filename().string()));
+    EXPECT_EQ(pending_pages(run_folder),
+              (std::vector<fs::path>{page_folder(run_folder, 1), page_folder(run_folder, 2)}));
+    const auto log = run.log_messages();
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.starts_with("Publishing to WordPress failed: "); }),
+        2);
+
+    // The user puts the right address in and publishes what is pending.
+    set_up_wordpress(run, wordpress_site().address, wordpress_site().password);
+    choose(run, "Publish pending pages");
+    EXPECT_EQ(run.dialogs().back(), "Published 2 of 2 pending pages.");
+    EXPECT_TRUE(pending_pages(run_folder).empty());
+    for (int page = 1; page <= 2; ++page) {
+        const auto record = read_publish_record(page_folder(run_folder, page));
+        ASSERT_TRUE(record && record->published);
+        EXPECT_EQ(read_post(record->post_id)["id"], record->post_id);
+    }
+    expect_password_nowhere(run, app.path());
+}
+
+} // namespace
+} // namespace qf::test

@@ -1,0 +1,71 @@
+#include "gui/wordpress_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+constexpr const char* Password = "Ab12 Cd34 Ef56 Gh78 Ij90 Kl12";
+
+ExtraSettings saved()
+{
+    ExtraSettings settings;
+    settings.api_model = "kept-as-it-was";
+    settings.wordpress_site = "https://kitchen.example";
+    settings.wordpress_user = "anna";
+    settings.wordpress_password = Password;
+    return settings;
+}
+
+TEST(WordPressDialog, ShowsTheSettingsWithoutThePasswordAndGivesThemBackChanged)
+{
+    WordPressDialog dialog(saved(), [](const WordPressAccount&) { return ConnectionCheck{}; });
+    auto* password = dialog.findChild<QLineEdit*>("WordPressPassword");
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_NE(password->displayText().toStdString(), Password);
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains("Ab12")) << label->text().toStdString();
+    }
+    EXPECT_FALSE(dialog.findChild<QCheckBox*>("PublishAfterEachPage")->isChecked());
+    EXPECT_EQ(dialog.findChild<QComboBox*>("PostStatus")->currentText(), "draft");
+    EXPECT_EQ(dialog.settings(), saved());
+
+    dialog.findChild<QLineEdit*>("WordPressSite")->setText(" https://new.example/ ");
+    dialog.findChild<QCheckBox*>("PublishAfterEachPage")->setChecked(true);
+    dialog.findChild<QComboBox*>("PostStatus")->setCurrentText("pending");
+    const ExtraSettings changed = dialog.settings();
+    EXPECT_EQ(changed.wordpress_site, "https://new.example/");
+    EXPECT_TRUE(changed.publish_after_each_page);
+    EXPECT_EQ(changed.post_status, PostStatus::Pending);
+    EXPECT_EQ(changed.api_model, "kept-as-it-was");
+}
+
+TEST(WordPressDialog, TestConnectionAsksWithTheFieldsAsTypedAndShowsTheAnswer)
+{
+    WordPressAccount asked;
+    WordPressDialog dialog(saved(), [&](const WordPressAccount& account) {
+        asked = account;
+        return ConnectionCheck{true, "Connected to Kitchen Reviews as Anna Berg"};
+    });
+    dialog.findChild<QLineEdit*>("WordPressUser")->setText("berta");
+    dialog.findChild<QPushButton*>("TestConnection")->click();
+    EXPECT_EQ(asked.user, "berta");
+    EXPECT_EQ(asked.password, Password);
+    EXPECT_EQ(dialog.connection_message(), "Connected to Kitchen Reviews as Anna Berg");
+
+    dialog.show();
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
+    ASSERT_TRUE(dialog.grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-dialog.png"), "PNG"));
+}
+
+} // namespace
+} // namespace qf
