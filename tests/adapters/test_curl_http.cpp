@@ -56,7 +56,7 @@ class CurlHttpEitherWay : public ::testing::TestWithParam<CurlHttpOptions>
 };
 
 INSTANTIATE_TEST_SUITE_P(Transfers, CurlHttpEitherWay, ::testing::Values(CurlHttpOptions{}, driven()),
-                         [](const auto& info) { return info.param.waiting ? "Driven" : "Blocking"; });
+                         [](const auto& case_info) { return case_info.param.waiting ? "Driven" : "Blocking"; });
 
 TEST_P(CurlHttpEitherWay, GetsTheBodyWhateverTheStatus)
 {

@@ -418,7 +418,7 @@ std::optional<std::vector<HttpResponse>> CompletionClient::send_waiting_out_busy
     }
 }
 
-std::optional<std::string> CompletionClient::take_answer(Call& call, const HttpResponse& answer)
+std::optional<std::string> CompletionClient::take_answer(Call& call, const HttpResponse& answer, bool paced)
 {
     // A failed send or read keeps the previous body, which is judged again below.
     if (answer.received) {
@@ -441,7 +441,13 @@ std::optional<std::string> CompletionClient::take_answer(Call& call, const HttpR
             m_log.lp1("2Cresp=" + cut.working);
         }
     };
-    steps.pause = [this] { m_form.delay(10); };
+    // One request at a time keeps its pause at every trimming pass; several at a time only let the window
+    // breathe there, so that the passes of a batch's replies do not add up to more than the batch's wait.
+    if (paced) {
+        steps.pause = [this] { m_form.delay(10); };
+    } else {
+        steps.pause = [this] { m_form.do_events(); };
+    }
     const ResponseVerdict verdict = judge_response(response, steps, call.endpoint);
     if (const auto model = answering_model(response)) {
         m_last_model = *model;
@@ -549,7 +555,7 @@ std::vector<std::string> CompletionClient::ask_chat_api_all(const std::vector<st
         }
         for (std::size_t k = 0; k < waiting.size(); ++k) {
             const auto i = static_cast<std::size_t>(waiting[k] - calls.data());
-            replies[i] = take_answer(*waiting[k], (*answers)[k]);
+            replies[i] = take_answer(*waiting[k], (*answers)[k], calls.size() == 1);
             if (replies[i] && *replies[i] == ChatStop) {
                 return stopped_at();
             }

@@ -178,7 +178,8 @@ private:
     // (`stop_counts` false ignores a Stop left over from before the call).
     std::optional<std::vector<HttpResponse>> send_waiting_out_busy(std::vector<Call*>& calls, bool stop_counts);
     // What one answer makes of a call: its reply (a text, "" or "STOP-NOWNOW"), or nullopt to send again.
-    std::optional<std::string> take_answer(Call& call, const HttpResponse& answer);
+    // `paced`: the trimming passes pause 10 ticks each, as for a single request.
+    std::optional<std::string> take_answer(Call& call, const HttpResponse& answer, bool paced);
 
     Form& m_form;
     ActivityLog& m_log;
