@@ -17,8 +17,6 @@ namespace qf {
 // the box: the endpoint's default model, and `default_address` (addresses.txt's completion-api-host).
 class ChatApiDialog final : public QDialog
 {
-    Q_OBJECT
-
 public:
     ChatApiDialog(const ExtraSettings& current, const QString& default_address, QWidget* parent = nullptr);
 
