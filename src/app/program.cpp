@@ -37,6 +37,7 @@
 #include "core/settings/preferences.h"
 #include "core/startup/browser_slot.h"
 #include "core/startup/startup.h"
+#include "gui/chat_api_dialog.h"
 #include "gui/main_window.h"
 #include "gui/qt_form.h"
 #include "gui/qt_startup_window.h"
@@ -78,7 +79,7 @@ struct Program::Parts
           user_key(options.use_keyring ? static_cast<KeyStore&>(keyring) : static_cast<KeyStore&>(no_keyring),
                    key_file),
           protection(user_key), preferences(form, log, protection, options.app_folder),
-          startup_window(window, [this] { return make_browser(); }),
+          startup_window(window, [this] { return make_browser(); }), http(http_options()),
           harvest(form, log, browser, link_parser, options.app_folder), pictures(http, addresses.product_image_host()),
           products(form, log, browser, pictures, options.app_folder),
           completions(form, log, http, options.app_folder, completion_options()),
@@ -209,10 +210,20 @@ struct Program::Parts
         });
     }
 
+    // Every transfer (completions, pictures, the version check, the updater) lets the window run its
+    // events while it waits, as delay does: Quit unwinds out of it and the transfer is closed.
+    CurlHttpOptions http_options()
+    {
+        CurlHttpOptions http_settings;
+        http_settings.waiting = [this] { form.do_events(); };
+        return http_settings;
+    }
+
     CompletionOptions completion_options() const
     {
         CompletionOptions completion;
         completion.api_host = addresses.completion_api_host();
+        completion.settings = [this] { return preferences.extra_settings(); };
         return completion;
     }
 
@@ -263,7 +274,24 @@ struct Program::Parts
                                  [this] { open_in_users_browser(form, addresses.contact_page()); });
         form.set_command_handler(qf::controls::SavePrefs, [this] { preferences.save_prefs(); });
         form.set_command_handler(qf::controls::ResetPrefs, [this] { preferences.reset_prefs(); });
-        form.set_command_handler(qf::controls::TestChatApi, [this] { test_chat_api(form, completions); });
+        form.set_command_handler(qf::controls::TestChatApi, [this] { test_chat_api(form, completions, &log); });
+        window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Chat API..."),
+                                [this] { open_chat_api_settings(); });
+    }
+
+    // Window-modal without a nested event loop, so that a run going on meanwhile and Quit are not held up.
+    void open_chat_api_settings()
+    {
+        auto* dialog = new ChatApiDialog(preferences.extra_settings(),
+                                         QString::fromStdString(addresses.completion_api_host()), &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog] {
+            preferences.set_extra_settings(dialog->settings());
+            if (!preferences.save_extra_settings()) {
+                log.lp1("The chat API settings could not be saved to settings.txt");
+            }
+        });
+        dialog->open();
     }
 
     ProgramOptions options;

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qf {
 namespace {
@@ -38,7 +42,23 @@ HttpRequest at(const std::string& url)
     return request;
 }
 
-TEST(CurlHttp, GetsTheBodyWhateverTheStatus)
+// Every exchange behaves the same whether it blocks (no waiting hook) or is driven between calls of the
+// window's waiting hook.
+CurlHttpOptions driven()
+{
+    CurlHttpOptions options;
+    options.waiting = [] {};
+    return options;
+}
+
+class CurlHttpEitherWay : public ::testing::TestWithParam<CurlHttpOptions>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Transfers, CurlHttpEitherWay, ::testing::Values(CurlHttpOptions{}, driven()),
+                         [](const auto& case_info) { return case_info.param.waiting ? "Driven" : "Blocking"; });
+
+TEST_P(CurlHttpEitherWay, GetsTheBodyWhateverTheStatus)
 {
     LoopbackServer loopback;
     loopback.server().Get("/ok", [](const httplib::Request&, httplib::Response& response) {
@@ -48,7 +68,7 @@ TEST(CurlHttp, GetsTheBodyWhateverTheStatus)
         response.status = 404;
         response.set_content("<html>not found</html>", "text/html");
     });
-    CurlHttp http;
+    CurlHttp http(GetParam());
     const auto ok = http.get(at(loopback.url("/ok")));
     EXPECT_TRUE(ok.received);
     EXPECT_EQ(ok.status, 200);
@@ -59,7 +79,7 @@ TEST(CurlHttp, GetsTheBodyWhateverTheStatus)
     EXPECT_EQ(missing.body, "<html>not found</html>");
 }
 
-TEST(CurlHttp, PostsTheBodyAndHeadersAsGiven)
+TEST_P(CurlHttpEitherWay, PostsTheBodyAndHeadersAsGiven)
 {
     LoopbackServer loopback;
     std::string body;
@@ -71,7 +91,7 @@ TEST(CurlHttp, PostsTheBodyAndHeadersAsGiven)
         content_type = request.get_header_value("Content-Type");
         response.set_content("{}", "application/json");
     });
-    CurlHttp http;
+    CurlHttp http(GetParam());
     HttpRequest request = at(loopback.url("/v1/completions"));
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer k"}};
     request.body = "{\"prompt\":\"a \\\"quoted\\\" \xC3\xA9\"}";
@@ -82,7 +102,7 @@ TEST(CurlHttp, PostsTheBodyAndHeadersAsGiven)
     EXPECT_EQ(content_type, "application/json");
 }
 
-TEST(CurlHttp, FailuresAreReportedNotReceived)
+TEST_P(CurlHttpEitherWay, FailuresAreReportedNotReceived)
 {
     const int closed_port = unused_port();
     LoopbackServer loopback;
@@ -93,7 +113,7 @@ TEST(CurlHttp, FailuresAreReportedNotReceived)
         std::this_thread::sleep_for(3s);
         response.set_content("late", "text/plain");
     });
-    CurlHttp http;
+    CurlHttp http(GetParam());
 
     auto started = std::chrono::steady_clock::now();
     const auto refused = http.get(at("http://127.0.0.1:" + std::to_string(closed_port) + "/"));
@@ -120,7 +140,7 @@ TEST(CurlHttp, FailuresAreReportedNotReceived)
     }
 }
 
-TEST(CurlHttp, RedirectsOnlyToHttp)
+TEST_P(CurlHttpEitherWay, RedirectsOnlyToHttp)
 {
     LoopbackServer loopback;
     loopback.server().Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
@@ -132,13 +152,13 @@ TEST(CurlHttp, RedirectsOnlyToHttp)
     loopback.server().Get("/ok", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("arrived", "text/plain");
     });
-    CurlHttp http;
+    CurlHttp http(GetParam());
     EXPECT_EQ(http.get(at(loopback.url("/to-ok"))).body, "arrived");
     const auto to_file = http.get(at(loopback.url("/to-file")));
     EXPECT_FALSE(to_file.received && to_file.body.find("root:") != std::string::npos);
 }
 
-TEST(CurlHttp, HeadersAreThoseOfTheFinalResponse)
+TEST_P(CurlHttpEitherWay, HeadersAreThoseOfTheFinalResponse)
 {
     LoopbackServer loopback;
     loopback.server().Get("/busy", [&](const httplib::Request&, httplib::Response& response) {
@@ -153,7 +173,7 @@ TEST(CurlHttp, HeadersAreThoseOfTheFinalResponse)
         response.set_header("Retry-After", " 12 ");
         response.set_content("slow down", "text/plain");
     });
-    CurlHttp http;
+    CurlHttp http(GetParam());
     const HttpResponse later = http.get(at(loopback.url("/later")));
     EXPECT_EQ(later.status, 429);
     EXPECT_EQ(later.header("retry-after"), "12");
@@ -167,6 +187,87 @@ TEST(CurlHttp, HeadersAreThoseOfTheFinalResponse)
     const HttpResponse refused = http.get(at("http://127.0.0.1:1/"));
     EXPECT_FALSE(refused.received);
     EXPECT_TRUE(refused.headers.empty());
+}
+
+TEST(CurlHttp, TheWaitingHookRunsUntilTheAnswerArrives)
+{
+    LoopbackServer loopback;
+    loopback.server().Post("/slow", [](const httplib::Request& request, httplib::Response& response) {
+        std::this_thread::sleep_for(400ms);
+        response.set_content("answer to " + request.body, "text/plain");
+    });
+    CurlHttpOptions options;
+    int waits = 0;
+    options.waiting = [&waits] { ++waits; };
+    CurlHttp http(options);
+    HttpRequest request = at(loopback.url("/slow"));
+    request.body = "one";
+    const HttpResponse response = http.post(request);
+    EXPECT_EQ(response.body, "answer to one");
+    // Polls at most 10 ms apart over 400 ms.
+    EXPECT_GT(waits, 10);
+}
+
+TEST(CurlHttp, AnExceptionFromTheHookAbandonsTheTransfer)
+{
+    struct Quit
+    {
+    };
+    LoopbackServer loopback;
+    loopback.stalled("/never");
+    loopback.page("/ok", "fine");
+    CurlHttpOptions options;
+    int waits = 0;
+    options.waiting = [&waits] {
+        if (++waits == 20) {
+            throw Quit{};
+        }
+    };
+    CurlHttp http(options);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(http.get(at(loopback.url("/never"))), Quit);
+    // The stalled route answers only when the server ends; the transfer was left long before.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    // The adapter is whole afterwards: the next transfer works.
+    EXPECT_EQ(http.get(at(loopback.url("/ok"))).body, "fine");
+}
+
+TEST(CurlHttp, PostAllHasTheRequestsInFlightTogetherAndAnswersInOrder)
+{
+    LoopbackServer loopback;
+    std::mutex mutex;
+    int in_flight = 0;
+    int most_in_flight = 0;
+    loopback.server().Post("/echo", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(mutex);
+            most_in_flight = std::max(most_in_flight, ++in_flight);
+        }
+        // The later requests answer first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600 - 100 * std::stoi(request.body)));
+        {
+            std::lock_guard lock(mutex);
+            --in_flight;
+        }
+        response.set_content("reply " + request.body, "text/plain");
+    });
+    for (const bool with_hook : {false, true}) {
+        CurlHttp http(with_hook ? driven() : CurlHttpOptions{});
+        std::vector<HttpRequest> requests;
+        for (int i = 0; i < 4; ++i) {
+            requests.push_back(at(loopback.url("/echo")));
+            requests.back().body = std::to_string(i);
+        }
+        requests.push_back(at("ftp://127.0.0.1/"));
+        most_in_flight = 0;
+        const std::vector<HttpResponse> responses = http.post_all(requests);
+        ASSERT_EQ(responses.size(), 5u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(responses[i].body, "reply " + std::to_string(i));
+        }
+        EXPECT_FALSE(responses[4].received);
+        EXPECT_EQ(most_in_flight, 4) << with_hook;
+    }
 }
 
 } // namespace

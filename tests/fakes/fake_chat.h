@@ -21,6 +21,9 @@ public:
     std::function<void(int call, const std::string& prompt)> on_ask;
     std::vector<std::string> prompts;
     std::vector<std::string> modes;
+    // What requests_at_a_time() answers, and the size of every ask_chat_all batch.
+    int width = 1;
+    std::vector<std::size_t> batches;
 
     std::string ask_chat(const std::string& prompt, const std::string& mode) override
     {
@@ -32,6 +35,14 @@ public:
         }
         const auto found = answers.find(call);
         return found == answers.end() ? "reply " + std::to_string(call) : found->second;
+    }
+
+    int requests_at_a_time() const override { return width; }
+
+    std::vector<std::string> ask_chat_all(const std::vector<std::string>& batch, const std::string& mode) override
+    {
+        batches.push_back(batch.size());
+        return Chat::ask_chat_all(batch, mode);
     }
 };
 

@@ -133,6 +133,18 @@ std::string completion_body(const std::string& answer)
            "  }\n}\n";
 }
 
+// A chat completions answer in the shape OpenAI's service gives, pretty-printed.
+std::string chat_completion_body(const std::string& answer)
+{
+    return "{\n  \"id\": \"chatcmpl-fixture\",\n  \"object\": \"chat.completion\",\n  \"created\": 1701100000,\n"
+           "  \"model\": \"gpt-4o-mini-2024-07-18\",\n  \"choices\": [\n    {\n      \"index\": 0,\n"
+           "      \"message\": {\n        \"role\": \"assistant\",\n        \"content\": \"" +
+           json_escaped(answer) +
+           "\"\n      },\n      \"logprobs\": null,\n      \"finish_reason\": \"stop\"\n    }\n  ],\n"
+           "  \"usage\": {\n    \"prompt_tokens\": 12,\n    \"completion_tokens\": 40,\n    \"total_tokens\": 52\n"
+           "  }\n}\n";
+}
+
 } // namespace
 
 FixtureSite::FixtureSite(FixtureSiteOptions options) : m_options(std::move(options)), m_store(catalogue(m_options))
@@ -254,20 +266,30 @@ void FixtureSite::serve_chat()
 
 void FixtureSite::serve_completions()
 {
-    m_store.server().server().Post(
-        "/v1/completions", [this](const httplib::Request& request, httplib::Response& response) {
-            const std::string prompt = json_string_member(request.body, "prompt");
-            {
-                std::lock_guard lock(m_mutex);
-                m_prompts.push_back(prompt);
-            }
-            if (m_options.completion_delay.count() > 0) {
-                std::this_thread::sleep_for(m_options.completion_delay);
-            }
-            const std::string answer =
-                m_options.completion_answer ? m_options.completion_answer(prompt) : "Answer to: " + prompt;
-            response.set_content(completion_body(answer), "application/json");
-        });
+    for (const bool chat : {false, true}) {
+        m_store.server().server().Post(
+            chat ? "/v1/chat/completions" : "/v1/completions",
+            [this, chat](const httplib::Request& request, httplib::Response& response) {
+                const std::string prompt = json_string_member(request.body, chat ? "content" : "prompt");
+                {
+                    std::lock_guard lock(m_mutex);
+                    if (m_busy_answered < m_options.busy_answers) {
+                        ++m_busy_answered;
+                        response.status = 429;
+                        response.set_header("Retry-After", "1");
+                        response.set_content("{\"error\":{\"message\":\"Rate limit reached\"}}", "application/json");
+                        return;
+                    }
+                    m_prompts.push_back(prompt);
+                }
+                if (m_options.completion_delay.count() > 0) {
+                    std::this_thread::sleep_for(m_options.completion_delay);
+                }
+                const std::string answer =
+                    m_options.completion_answer ? m_options.completion_answer(prompt) : "Answer to: " + prompt;
+                response.set_content(chat ? chat_completion_body(answer) : completion_body(answer), "application/json");
+            });
+    }
 }
 
 void FixtureSite::serve_maker()

@@ -31,6 +31,8 @@ struct FixtureSiteOptions
     std::function<std::string(const std::string& prompt)> completion_answer;
     // How long the completion API takes before it answers.
     std::chrono::milliseconds completion_delay{0};
+    // The first this many requests to the API (either endpoint) are answered 429 with "Retry-After: 1".
+    int busy_answers = 0;
 
     // The chat web application shows its reply word by word, one word every this many milliseconds.
     int chat_word_interval_ms = 5;
@@ -86,7 +88,7 @@ public:
     // The size in pixels of the product's picture (a real JPEG; sizes differ from product to product).
     std::pair<int, int> picture_size(std::size_t index) const;
 
-    // The prompts the completion API has received, in order.
+    // The prompts the completion API has received, in order (both endpoints; busy answers not counted).
     std::vector<std::string> completion_prompts() const;
     // The best-seller page numbers requested so far, in order (1 for the plain address).
     std::vector<int> best_seller_requests() const;
@@ -103,6 +105,7 @@ private:
     FixtureStore m_store;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_prompts;
+    int m_busy_answered = 0;
     std::vector<int> m_page_requests;
 };
 

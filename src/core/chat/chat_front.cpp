@@ -66,4 +66,28 @@ std::string ChatFront::ask_chat(const std::string& prompt, const std::string& mo
     return apply_exclusions(std::move(reply));
 }
 
+int ChatFront::requests_at_a_time() const
+{
+    return m_form.checked(controls::ChatGptApi) ? m_api.requests_at_a_time() : 1;
+}
+
+std::vector<std::string> ChatFront::ask_chat_all(const std::vector<std::string>& prompts, const std::string& mode)
+{
+    if (prompts.size() < 2 || requests_at_a_time() < 2) {
+        return Chat::ask_chat_all(prompts, mode);
+    }
+    for (const std::string& prompt : prompts) {
+        m_log.lp1("tt: " + prompt);
+        m_log.lp1("aa: " + mode);
+    }
+    m_form.set_panes_visible(true);
+    std::vector<std::string> replies = m_api.ask_chat_api_all(prompts);
+    for (std::string& reply : replies) {
+        reply = apply_exclusions(std::move(reply));
+        m_log.lp1("Response: " + reply);
+    }
+    m_form.delay(200);
+    return replies;
+}
+
 } // namespace qf

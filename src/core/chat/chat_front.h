@@ -35,6 +35,13 @@ public:
     // the web chat. QuitRequested passes through.
     std::string ask_chat(const std::string& prompt, const std::string& mode) override;
 
+    // The API's "Requests at a time" while "ChatGPT API" is chosen; 1 for the web chat, which has one page.
+    int requests_at_a_time() const override;
+
+    // With the API and more than one request at a time: the prompts logged as ask_chat logs them, sent
+    // together, every reply filtered and logged, then one pause of 200 ticks. Otherwise one by one.
+    std::vector<std::string> ask_chat_all(const std::vector<std::string>& prompts, const std::string& mode) override;
+
 private:
     std::string apply_exclusions(std::string text);
 

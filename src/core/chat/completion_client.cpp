@@ -8,6 +8,9 @@
 #include "core/run/activity_log.h"
 #include "core/text/strings.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace qf {
@@ -177,10 +180,15 @@ std::string json_escape(std::string_view text)
     return escaped;
 }
 
-std::string completion_request_body(std::string_view prompt)
+std::string completion_request_body(std::string_view prompt, std::string_view model)
 {
-    return std::string("{\"model\":\"") + CompletionModel + "\",\"prompt\":\"" + json_escape(prompt) +
-           "\",\"max_tokens\":1000}";
+    return "{\"model\":\"" + json_escape(model) + "\",\"prompt\":\"" + json_escape(prompt) + "\",\"max_tokens\":1000}";
+}
+
+std::string chat_request_body(std::string_view prompt, std::string_view model)
+{
+    return "{\"model\":\"" + json_escape(model) + "\",\"messages\":[{\"role\":\"user\",\"content\":\"" +
+           json_escape(prompt) + "\"}],\"max_tokens\":1000}";
 }
 
 CompletionCut cut_completion(std::string_view response)
@@ -201,6 +209,45 @@ CompletionCut cut_completion(std::string_view response)
     cut.kind = CompletionCut::Kind::Cut;
     cut.working = cut.after_text.substr(0, index_at);
     return cut;
+}
+
+CompletionCut cut_chat_completion(std::string_view response)
+{
+    CompletionCut cut;
+    const nlohmann::json answer = nlohmann::json::parse(response, nullptr, false);
+    if (answer.is_discarded() || !answer.is_object()) {
+        return cut;
+    }
+    const auto choices = answer.find("choices");
+    if (choices == answer.end() || !choices->is_array() || choices->empty() || !(*choices)[0].is_object()) {
+        return cut;
+    }
+    const auto message = (*choices)[0].find("message");
+    if (message == (*choices)[0].end() || !message->is_object()) {
+        return cut;
+    }
+    const auto content = message->find("content");
+    if (content == message->end() || !content->is_string()) {
+        return cut;
+    }
+    // As the text stands between "text": and "index": in a pretty-printed completion answer.
+    cut.kind = CompletionCut::Kind::Cut;
+    cut.working = " \"" + json_escape(content->get_ref<const std::string&>()) + "\"" + std::string(MemberSeparator);
+    cut.after_text = cut.working;
+    return cut;
+}
+
+std::optional<std::string> answering_model(std::string_view response)
+{
+    const nlohmann::json answer = nlohmann::json::parse(response, nullptr, false);
+    if (answer.is_discarded() || !answer.is_object()) {
+        return std::nullopt;
+    }
+    const auto model = answer.find("model");
+    if (model == answer.end() || !model->is_string()) {
+        return std::nullopt;
+    }
+    return model->get<std::string>();
 }
 
 std::string trim_completion(std::string working, const std::function<void()>& pause)
@@ -236,7 +283,7 @@ bool key_rejected(std::string_view body)
     return contains(body, KeyRejectedText);
 }
 
-ResponseVerdict judge_response(std::string_view body, const JudgingSteps& steps)
+ResponseVerdict judge_response(std::string_view body, const JudgingSteps& steps, ApiEndpoint endpoint)
 {
     using Outcome = ResponseVerdict::Outcome;
     ResponseVerdict verdict;
@@ -250,7 +297,7 @@ ResponseVerdict judge_response(std::string_view body, const JudgingSteps& steps)
         verdict.reply = ChatStop;
         return verdict;
     }
-    verdict.cut = cut_completion(body);
+    verdict.cut = endpoint == ApiEndpoint::ChatCompletions ? cut_chat_completion(body) : cut_completion(body);
     if (steps.kept) {
         steps.kept(verdict.cut);
     }
@@ -286,97 +333,250 @@ void CompletionClient::give_up(const char* first, const char* second)
     throw QuitRequested{};
 }
 
-std::string CompletionClient::ask_chat_api(const std::string& prompt)
+ExtraSettings CompletionClient::settings() const
 {
-    m_form.set_text(controls::PromptPane, prompt);
-    m_form.set_text(controls::ReplyPane, "");
-    m_form.do_events();
+    return m_options.settings ? m_options.settings() : ExtraSettings{};
+}
 
-    // The key is read once: every attempt of a call sends the same request.
-    const std::string key = m_form.text(controls::ApiKey);
+HttpRequest CompletionClient::request_for(const std::string& prompt, const ExtraSettings& chosen,
+                                          const std::string& key) const
+{
+    std::string host = chosen.api_address.empty() ? m_options.api_host : chosen.api_address;
+    while (!host.empty() && host.back() == '/') {
+        host.pop_back();
+    }
+    const bool chat = chosen.api_endpoint == ApiEndpoint::ChatCompletions;
     HttpRequest request;
-    request.url = m_options.api_host + CompletionPath;
+    request.url = host + (chat ? ChatCompletionPath : CompletionPath);
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + key}};
-    request.body = completion_request_body(prompt);
+    request.body = chat ? chat_request_body(prompt, chosen.model()) : completion_request_body(prompt, chosen.model());
     request.connect_timeout = m_options.connect_timeout;
     request.stall_timeout = m_options.stall_timeout;
     request.max_body_bytes = m_options.max_body_bytes;
+    return request;
+}
 
-    std::string response;
-    int empty_responses = 0;
-    int short_texts = 0;
-    int nothing_left = 0;
+std::optional<std::vector<HttpResponse>> CompletionClient::send_waiting_out_busy(std::vector<Call*>& calls,
+                                                                                 bool stop_counts)
+{
+    // One request goes out on its own, as always; several together.
+    auto send = [this](const std::vector<Call*>& sending) {
+        if (sending.size() == 1) {
+            return std::vector<HttpResponse>{m_http.post(sending.front()->request)};
+        }
+        std::vector<HttpRequest> requests;
+        for (const Call* call : sending) {
+            requests.push_back(call->request);
+        }
+        return m_http.post_all(requests);
+    };
+    std::vector<HttpResponse> answers = send(calls);
     for (;;) {
-        m_log.lp1("Sending to CHATGPT API, please wait for response...");
-        const HttpResponse answer = m_http.post(request);
-        // A failed send or read keeps the previous body, which is judged again below.
-        if (answer.received) {
-            response = mask_key(answer.body, key);
+        const std::time_t now = m_options.now ? m_options.now() : std::time(nullptr);
+        // Every busy answer counts a wait of its own request; they are all waited out together, as long as
+        // the longest asks, so that a busy service slows every request down.
+        std::vector<std::size_t> again;
+        std::chrono::seconds longest{0};
+        long status = 0;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            // An exhausted quota comes as a 429 too, but waiting does not bring credit back.
+            if (contains(answers[i].body, QuotaExceededText)) {
+                continue;
+            }
+            if (const auto wait = calls[i]->busy.next_wait(answers[i], now)) {
+                again.push_back(i);
+                if (again.size() == 1 || *wait > longest) {
+                    longest = *wait;
+                    status = answers[i].status;
+                }
+            }
         }
-        if (key_rejected(response)) {
-            m_form.message_box("API is incorrect, please check");
+        if (again.empty()) {
+            return answers;
         }
-        JudgingSteps steps;
-        steps.kept = [&](const CompletionCut& cut) {
-            write_snapshot(m_app_folder / ResponseFile, response);
-            append_line(m_app_folder / AllResponsesFile, response);
-            m_log.lp1("Check response file");
-            m_log.lp1("Response=" + first_characters(response, 100));
-            if (cut.kind != CompletionCut::Kind::NoText) {
-                m_log.lp1("1Cresp=" + cut.after_text);
-            }
-            if (cut.kind == CompletionCut::Kind::Cut) {
-                m_log.lp1("2Cresp=" + cut.working);
-            }
-        };
-        steps.pause = [this] { m_form.delay(10); };
-        const ResponseVerdict verdict = judge_response(response, steps);
-        switch (verdict.outcome) {
-        case ResponseVerdict::Outcome::EmptyResponse:
-            m_form.delay(200);
-            if (++empty_responses > EmptyResponseRetries) {
-                give_up("ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
-                        "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP");
-            }
-            continue;
-        case ResponseVerdict::Outcome::Stop:
-            m_form.message_box("ERROR: ChatGPT says You exceeded your current quota, please check your plan and "
-                               "billing details. Please check you balance.");
-            return ChatStop;
-        case ResponseVerdict::Outcome::Empty:
-            m_log.lp1("Completed");
-            return "";
-        case ResponseVerdict::Outcome::ShortText:
-            if (++short_texts > ShortTextRetries) {
-                give_up("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
-                        "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
-            }
-            continue;
-        case ResponseVerdict::Outcome::NothingLeft:
+        // The service said when to come back: not a failed attempt, only a wait.
+        const auto seconds = static_cast<int>(longest.count());
+        m_log.lp1("The API is busy (" + std::to_string(status) + "), waiting " + std::to_string(seconds) +
+                  " s before sending again..");
+        for (int left = seconds; left > 0; --left) {
+            m_form.set_text(controls::ChatWaitSeconds, std::to_string(left));
             m_form.delay(100);
-            m_log.lp1("Cresp=nothing tt=" + prompt);
-            if (++nothing_left > NothingLeftResends) {
-                give_up("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
-                        "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
+            if (stop_counts && m_form.flags().stop_requested) {
+                m_form.set_text(controls::ChatWaitSeconds, "0");
+                return std::nullopt;
             }
-            continue;
-        case ResponseVerdict::Outcome::Reply:
-            break;
         }
-        m_form.set_text(controls::ReplyPane, verdict.reply);
-        append_line(m_app_folder / RepliesFile, verdict.reply);
-        m_log.lp1("Response received..");
-        m_log.lp1("Completed");
-        return verdict.reply;
+        m_form.set_text(controls::ChatWaitSeconds, "0");
+        std::vector<Call*> resent;
+        for (const std::size_t i : again) {
+            resent.push_back(calls[i]);
+        }
+        const std::vector<HttpResponse> new_answers = send(resent);
+        for (std::size_t k = 0; k < again.size(); ++k) {
+            answers[again[k]] = new_answers[k];
+        }
     }
 }
 
-void test_chat_api(Form& form, CompletionClient& client)
+std::optional<std::string> CompletionClient::take_answer(Call& call, const HttpResponse& answer, bool paced)
+{
+    // A failed send or read keeps the previous body, which is judged again below.
+    if (answer.received) {
+        call.response = mask_key(answer.body, call.key);
+    }
+    const std::string& response = call.response;
+    if (key_rejected(response)) {
+        m_form.message_box("API is incorrect, please check");
+    }
+    JudgingSteps steps;
+    steps.kept = [&](const CompletionCut& cut) {
+        write_snapshot(m_app_folder / ResponseFile, response);
+        append_line(m_app_folder / AllResponsesFile, response);
+        m_log.lp1("Check response file");
+        m_log.lp1("Response=" + first_characters(response, 100));
+        if (cut.kind != CompletionCut::Kind::NoText) {
+            m_log.lp1("1Cresp=" + cut.after_text);
+        }
+        if (cut.kind == CompletionCut::Kind::Cut) {
+            m_log.lp1("2Cresp=" + cut.working);
+        }
+    };
+    // One request at a time keeps its pause at every trimming pass; several at a time only let the window
+    // breathe there, so that the passes of a batch's replies do not add up to more than the batch's wait.
+    if (paced) {
+        steps.pause = [this] { m_form.delay(10); };
+    } else {
+        steps.pause = [this] { m_form.do_events(); };
+    }
+    const ResponseVerdict verdict = judge_response(response, steps, call.endpoint);
+    if (const auto model = answering_model(response)) {
+        m_last_model = *model;
+    }
+    switch (verdict.outcome) {
+    case ResponseVerdict::Outcome::EmptyResponse:
+        m_form.delay(200);
+        if (++call.empty_responses > EmptyResponseRetries) {
+            give_up("ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                    "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP");
+        }
+        return std::nullopt;
+    case ResponseVerdict::Outcome::Stop:
+        m_form.message_box("ERROR: ChatGPT says You exceeded your current quota, please check your plan and "
+                           "billing details. Please check you balance.");
+        return ChatStop;
+    case ResponseVerdict::Outcome::Empty:
+        m_log.lp1("Completed");
+        return "";
+    case ResponseVerdict::Outcome::ShortText:
+        if (++call.short_texts > ShortTextRetries) {
+            give_up("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                    "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
+        }
+        return std::nullopt;
+    case ResponseVerdict::Outcome::NothingLeft:
+        m_form.delay(100);
+        m_log.lp1("Cresp=nothing tt=" + call.prompt);
+        if (++call.nothing_left > NothingLeftResends) {
+            give_up("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                    "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
+        }
+        return std::nullopt;
+    case ResponseVerdict::Outcome::Reply:
+        break;
+    }
+    m_form.set_text(controls::ReplyPane, verdict.reply);
+    append_line(m_app_folder / RepliesFile, verdict.reply);
+    m_log.lp1("Response received..");
+    m_log.lp1("Completed");
+    return verdict.reply;
+}
+
+std::string CompletionClient::ask_chat_api(const std::string& prompt)
+{
+    std::vector<std::string> replies = ask_chat_api_all({prompt});
+    return replies.empty() ? std::string(ChatStop) : std::move(replies.front());
+}
+
+int CompletionClient::requests_at_a_time() const
+{
+    return std::clamp(settings().requests_at_a_time, 1, ExtraSettings::MaxRequestsAtATime);
+}
+
+std::vector<std::string> CompletionClient::ask_chat_api_all(const std::vector<std::string>& prompts)
+{
+    if (prompts.empty()) {
+        return {};
+    }
+    m_form.set_text(controls::PromptPane, prompts.front());
+    m_form.set_text(controls::ReplyPane, "");
+    m_form.do_events();
+
+    // The key and the settings are read once: every attempt of a call sends the same request.
+    const std::string key = m_form.text(controls::ApiKey);
+    const ExtraSettings chosen = settings();
+    // A Stop pressed outside a run stays set until the next run; only one pressed during the call counts.
+    const bool stop_counts = !m_form.flags().stop_requested;
+
+    std::vector<Call> calls(prompts.size());
+    for (std::size_t i = 0; i < prompts.size(); ++i) {
+        calls[i].prompt = prompts[i];
+        calls[i].key = key;
+        calls[i].endpoint = chosen.api_endpoint;
+        calls[i].request = request_for(prompts[i], chosen, key);
+    }
+    std::vector<std::optional<std::string>> replies(prompts.size());
+    // The replies of the calls before the first one without a reply, then the stop signal.
+    auto stopped_at = [&] {
+        std::vector<std::string> given;
+        for (const auto& reply : replies) {
+            if (!reply || *reply == ChatStop) {
+                break;
+            }
+            given.push_back(*reply);
+        }
+        given.emplace_back(ChatStop);
+        return given;
+    };
+    for (;;) {
+        std::vector<Call*> waiting;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (!replies[i]) {
+                waiting.push_back(&calls[i]);
+                m_log.lp1("Sending to CHATGPT API, please wait for response...");
+            }
+        }
+        if (waiting.empty()) {
+            break;
+        }
+        const auto answers = send_waiting_out_busy(waiting, stop_counts);
+        if (!answers) {
+            m_log.lp1("Stop build exited..");
+            return stopped_at();
+        }
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            const auto i = static_cast<std::size_t>(waiting[k] - calls.data());
+            replies[i] = take_answer(*waiting[k], (*answers)[k], calls.size() == 1);
+            if (replies[i] && *replies[i] == ChatStop) {
+                return stopped_at();
+            }
+        }
+    }
+    std::vector<std::string> given;
+    for (auto& reply : replies) {
+        given.push_back(std::move(*reply));
+    }
+    return given;
+}
+
+void test_chat_api(Form& form, CompletionClient& client, ActivityLog* log)
 {
     form.lock_all_buttons();
     form.set_panes_visible(true);
-    if (client.ask_chat_api(TestChatPrompt).empty()) {
+    const std::string reply = client.ask_chat_api(TestChatPrompt);
+    if (reply.empty()) {
         form.message_box("No Response, are you sure you're API key is correct and has a balance??");
+    } else if (log != nullptr && reply != ChatStop && !client.last_answering_model().empty()) {
+        log->lp1("Test Chat API: the model that answered is " + client.last_answering_model());
     }
     form.unlock_all_buttons();
 }

@@ -1,20 +1,28 @@
 #pragma once
 
+#include "core/net/busy_service.h"
+#include "core/ports/http.h"
+#include "core/settings/extra_settings.h"
+
 #include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qf {
 
 class ActivityLog;
 class Form;
-class HttpClient;
 
 // The completion endpoint's path on the API host (the host comes from addresses.txt).
 inline constexpr const char* CompletionPath = "/v1/completions";
+// The chat completions endpoint's path, which OpenAI and compatible services (local ones too) answer.
+inline constexpr const char* ChatCompletionPath = "/v1/chat/completions";
 inline constexpr const char* CompletionModel = "gpt-3.5-turbo-instruct";
 // What the service answers when the key is wrong, and when the account has no credit left.
 inline constexpr const char* KeyRejectedText = "Incorrect API key provided:";
@@ -26,7 +34,9 @@ inline constexpr const char* QuotaExceededText =
 std::string json_escape(std::string_view text);
 
 // The request body: exactly the members model, prompt and max_tokens, in this order, without blanks.
-std::string completion_request_body(std::string_view prompt);
+std::string completion_request_body(std::string_view prompt, std::string_view model = CompletionModel);
+// The chat completions request: model, one user message holding the prompt, and max_tokens 1000.
+std::string chat_request_body(std::string_view prompt, std::string_view model);
 
 // The completion cut out of a response body by its member names, without decoding the JSON.
 struct CompletionCut
@@ -41,6 +51,14 @@ struct CompletionCut
     std::string working;    // what stands between "text": and "index": (Cut only)
 };
 CompletionCut cut_completion(std::string_view response);
+
+// A chat completions answer read as JSON: choices[0].message.content, escaped and framed as a completion
+// text stands in the service's pretty-printed answer, so that the same trimming makes the same reply of
+// it whichever endpoint wrote it. NoText when the body is no JSON or has no such content.
+CompletionCut cut_chat_completion(std::string_view response);
+
+// The "model" member of an answer of either endpoint: the model that wrote it. nullopt without one.
+std::optional<std::string> answering_model(std::string_view response);
 
 // A cut shorter than this is not a completion but a frame around an empty or nearly empty one.
 inline constexpr std::size_t ShortCutLength = 10;
@@ -81,7 +99,8 @@ struct JudgingSteps
 
 // The one decision over a response body, for the client, quillforge-inspect and the tests alike: empty,
 // quota exhausted, no completion text, too short, trimmed to nothing, or the reply.
-ResponseVerdict judge_response(std::string_view body, const JudgingSteps& steps = {});
+ResponseVerdict judge_response(std::string_view body, const JudgingSteps& steps = {},
+                               ApiEndpoint endpoint = ApiEndpoint::Completions);
 
 struct CompletionOptions
 {
@@ -91,6 +110,11 @@ struct CompletionOptions
     // A request that receives no byte for this long counts as a failed send.
     std::chrono::seconds stall_timeout{120};
     std::size_t max_body_bytes = 16u * 1024u * 1024u;
+    // The endpoint kind, model and address chosen in the settings, read at every call; none gives the
+    // defaults (the completion endpoint, its model, api_host).
+    std::function<ExtraSettings()> settings{};
+    // Seconds since 1970 UTC, for a Retry-After given as a date; none reads the system clock.
+    std::function<std::time_t()> now{};
 };
 
 // The back-end on the OpenAI completion API. The API key is the text of Text29 when a call starts; it
@@ -106,7 +130,23 @@ public:
     // when the quota is exhausted. The fourth empty response, or the fourth too-short completion, shows
     // two message boxes and closes the program as Quit does: QuitRequested leaves the call. Shows the
     // prompt in Text27 and the reply in Text26; waits only through the form.
+    //
+    // A busy service (429 or 503) is waited out as it asks (Retry-After, else 2, 4, 8... s, at most
+    // 60 s a wait and 10 waits a request), the seconds shown in the log and in Text50, and then asked
+    // again; these waits are not failed attempts. Stop Build during such a wait ends the call with
+    // "STOP-NOWNOW" after logging "Stop build exited..".
     std::string ask_chat_api(const std::string& prompt);
+
+    // The replies to several prompts, in their order, each call as ask_chat_api makes it but their
+    // requests in flight together (a busy answer holds all of them up). A "STOP-NOWNOW" ends the list,
+    // after the replies of the prompts before the first one left without a reply.
+    std::vector<std::string> ask_chat_api_all(const std::vector<std::string>& prompts);
+
+    // "Requests at a time" of the settings, 1 to 8.
+    int requests_at_a_time() const;
+
+    // The model named by the last answer that carried one ("" before any).
+    const std::string& last_answering_model() const { return m_last_model; }
 
     // Attempts with an empty response, and with a too-short completion, that are sent again; one more
     // closes the program.
@@ -117,17 +157,41 @@ public:
     static constexpr int NothingLeftResends = 10;
 
 private:
+    // One prompt's call: its request and what it has seen so far.
+    struct Call
+    {
+        std::string prompt;
+        std::string key;
+        ApiEndpoint endpoint = ApiEndpoint::Completions;
+        HttpRequest request;
+        std::string response; // the last body that could be read, the key masked
+        int empty_responses = 0;
+        int short_texts = 0;
+        int nothing_left = 0;
+        BusyServiceWaits busy;
+    };
+
     [[noreturn]] void give_up(const char* first, const char* second);
+    ExtraSettings settings() const;
+    HttpRequest request_for(const std::string& prompt, const ExtraSettings& chosen, const std::string& key) const;
+    // Sends the calls' requests, waiting out busy answers; nullopt when Stop Build ended a wait
+    // (`stop_counts` false ignores a Stop left over from before the call).
+    std::optional<std::vector<HttpResponse>> send_waiting_out_busy(std::vector<Call*>& calls, bool stop_counts);
+    // What one answer makes of a call: its reply (a text, "" or "STOP-NOWNOW"), or nullopt to send again.
+    // `paced`: the trimming passes pause 10 ticks each, as for a single request.
+    std::optional<std::string> take_answer(Call& call, const HttpResponse& answer, bool paced);
 
     Form& m_form;
     ActivityLog& m_log;
     HttpClient& m_http;
     std::filesystem::path m_app_folder;
     CompletionOptions m_options;
+    std::string m_last_model;
 };
 
-// Test Chat API (Command12): one call with a fixed prompt, the buttons locked meanwhile, and a box
-// when nothing came back. The panes stay visible with the prompt and the reply.
-void test_chat_api(Form& form, CompletionClient& client);
+// Test Chat API (Command12): one call with a fixed prompt to the chosen endpoint and model, the buttons
+// locked meanwhile, and a box when nothing came back. The panes stay visible with the prompt and the
+// reply. With `log`, a reply is followed by a line naming the model that answered.
+void test_chat_api(Form& form, CompletionClient& client, ActivityLog* log = nullptr);
 
 } // namespace qf

@@ -7,7 +7,9 @@
 #include "core/run/activity_log.h"
 #include "core/text/strings.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace qf {
 
@@ -53,6 +55,9 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
     m_log.lp1("Opening ChatGPT..");
     m_log.progress().texts_started(static_cast<int>(std::size(PagePrompts)) + 3 * ProductSlots);
     const fs::path output_file = page_folder / files::Output;
+    if (const int width = m_chat.requests_at_a_time(); width > 1) {
+        return generate_together(page_folder, subject, width);
+    }
 
     // Sends one prompt and stores its reply; false when the chat gave up, whose reply is not stored.
     auto ask_and_store = [&](const std::string& prompt, const std::string& key) {
@@ -111,6 +116,69 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
             m_form.do_events();
         }
     }
+    return PageTextsOutcome::Complete;
+}
+
+PageTextsOutcome ChatPageTexts::generate_together(const fs::path& page_folder, const std::string& subject, int width)
+{
+    // Every prompt of the page in the order one after another sends them; each reply goes under its key
+    // in that order, so the page's files are those of a page asked one prompt at a time. Stop Build is
+    // looked at after each batch.
+    struct Entry
+    {
+        std::string prompt;
+        std::string key;
+        int product = -1;
+    };
+    std::vector<Entry> entries;
+    for (const auto& prompt : PagePrompts) {
+        entries.push_back({m_form.text(prompt.field) + subject, prompt.key});
+    }
+    for (int i = 0; i < ProductSlots; ++i) {
+        const std::string n = std::to_string(i);
+        const auto details = read_lines(page_folder / files::Details);
+        if (!details) {
+            continue;
+        }
+        const std::string name_key = "patitle" + n + "=";
+        for (const auto& line : *details) {
+            if (contains(line, name_key)) {
+                const std::string product_name = replace_all(replace_all(line, name_key, ""), "-", " ");
+                m_log.lp1("aa=" + product_name);
+                entries.push_back(
+                    {m_form.text(controls::PromptProductSummary) + product_name, "pshortreview" + n + "=", i});
+                entries.push_back(
+                    {m_form.text(controls::PromptProductMake) + product_name, "pshorttitle" + n + "=", i});
+                entries.push_back({m_form.text(controls::PromptBestSummary) + subject, "ponelinebestfor" + n + "=", i});
+            }
+        }
+    }
+
+    const fs::path output_file = page_folder / files::Output;
+    for (std::size_t first = 0; first < entries.size(); first += static_cast<std::size_t>(width)) {
+        const std::size_t end = std::min(entries.size(), first + static_cast<std::size_t>(width));
+        std::vector<std::string> prompts;
+        for (std::size_t k = first; k < end; ++k) {
+            prompts.push_back(entries[k].prompt);
+        }
+        const std::vector<std::string> replies = m_chat.ask_chat_all(prompts, "startchat");
+        for (std::size_t k = 0; k < prompts.size(); ++k) {
+            if (k >= replies.size() || replies[k] == ChatStop) {
+                return PageTextsOutcome::ChatGaveUp;
+            }
+            const Entry& entry = entries[first + k];
+            if (entry.product >= 0) {
+                m_form.set_text(controls::CurrentProduct, std::to_string(entry.product + 1));
+            }
+            append_entry(output_file, entry.key, replies[k]);
+        }
+        // Every reply of a batch was on its way when Stop was pressed: all are kept, and the page ends
+        // after them. After the last batch, as after the last features sentence, the page is finished.
+        if (end < entries.size() && m_form.flags().stop_requested) {
+            return PageTextsOutcome::Stopped;
+        }
+    }
+    m_form.set_text(controls::CurrentProduct, std::to_string(ProductSlots));
     return PageTextsOutcome::Complete;
 }
 

@@ -13,7 +13,9 @@ class Form;
 
 // The chat texts of one page: seven prompts about the subject, then three for each product found in
 // the page's details.txt, each reply appended to the page's a-output.txt under its key as soon as it
-// arrives. The prompts' wordings are the window's fields Text8 to Text17, read when each is sent.
+// arrives. The prompts' wordings are the window's fields Text8 to Text17, read when each is sent. With a
+// chat that takes several requests at a time, the prompts go out that many together and the replies are
+// stored in the same places and order.
 class ChatPageTexts final : public PageTexts
 {
 public:
@@ -25,6 +27,9 @@ public:
     PageTextsOutcome generate_page_texts(const std::filesystem::path& page_folder, const std::string& subject) override;
 
 private:
+    // The same texts, `width` prompts sent at a time.
+    PageTextsOutcome generate_together(const std::filesystem::path& page_folder, const std::string& subject, int width);
+
     Form& m_form;
     ActivityLog& m_log;
     Chat& m_chat;

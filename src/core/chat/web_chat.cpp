@@ -10,6 +10,7 @@
 #include "core/run/session_state.h"
 #include "core/text/strings.h"
 
+#include <iterator>
 #include <system_error>
 
 namespace qf {
@@ -47,28 +48,118 @@ private:
 
 } // namespace
 
-ChatPageMarkers find_chat_markers(std::string_view page)
+WebChatMarkers WebChatMarkers::shipped()
 {
-    ChatPageMarkers markers;
-    for (const char* marker : chat_markers::StartPage) {
-        markers.start_page = markers.start_page || contains(page, marker);
-    }
-    markers.login = contains(page, chat_markers::Login);
-    markers.hourly_limit = contains(page, chat_markers::HourlyLimit);
-    markers.red_error_box = contains(page, chat_markers::RedErrorBox);
+    WebChatMarkers markers;
+    markers.start_page.assign(std::begin(chat_markers::StartPage), std::end(chat_markers::StartPage));
+    markers.login = chat_markers::Login;
+    markers.hourly_limit = chat_markers::HourlyLimit;
+    markers.red_error_box = chat_markers::RedErrorBox;
+    markers.reply_element = {chat_markers::ReplyElement, chat_markers::ReplyElementDark};
+    markers.prompt_box_id = "prompt-textarea";
+    markers.send_script = page_scripts::PressSend;
     return markers;
 }
 
-std::optional<WebReplyCut> cut_web_reply(std::string_view page)
+std::string WebChatMarkers::focus_prompt_box_script() const
 {
-    const std::size_t element = page.find(chat_markers::ReplyElement);
+    return "document.getElementById(" + script_literal(prompt_box_id) + ").focus();";
+}
+
+std::string WebChatMarkers::select_prompt_box_script() const
+{
+    return "document.getElementById(" + script_literal(prompt_box_id) + ").select();";
+}
+
+std::string WebChatMarkers::prompt_script(std::string_view prompt) const
+{
+    return "document.getElementById(" + script_literal(prompt_box_id) + ").value = " + script_literal(prompt) + ";";
+}
+
+WebChatMarkersRead read_web_chat_markers(const std::filesystem::path& file)
+{
+    WebChatMarkersRead read;
+    const std::string name = file.filename().string();
+    auto broken = [&](const std::string& why) {
+        read.markers = WebChatMarkers::shipped();
+        read.problem = name + ": " + why + "; the built-in chat markers are used";
+        return read;
+    };
+    const auto lines = read_lines(file);
+    if (!lines) {
+        return broken("not found");
+    }
+    WebChatMarkers& markers = read.markers;
+    for (const std::string& line : *lines) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            return broken("the line \"" + line + "\" has no =");
+        }
+        const std::string key = line.substr(0, equals);
+        std::string value = line.substr(equals + 1);
+        if (value.empty()) {
+            return broken(key + " has no value");
+        }
+        if (key == "start-page") {
+            markers.start_page.push_back(std::move(value));
+        } else if (key == "reply-element") {
+            markers.reply_element.push_back(std::move(value));
+        } else if (key == "login") {
+            markers.login = std::move(value);
+        } else if (key == "hourly-limit") {
+            markers.hourly_limit = std::move(value);
+        } else if (key == "red-error-box") {
+            markers.red_error_box = std::move(value);
+        } else if (key == "prompt-box-id") {
+            markers.prompt_box_id = std::move(value);
+        } else if (key == "send-script") {
+            markers.send_script = std::move(value);
+        } else {
+            return broken("unknown key " + key);
+        }
+    }
+    if (markers.start_page.empty() || markers.reply_element.empty() || markers.login.empty() ||
+        markers.hourly_limit.empty() || markers.red_error_box.empty() || markers.prompt_box_id.empty() ||
+        markers.send_script.empty()) {
+        return broken("a marker is missing");
+    }
+    return read;
+}
+
+ChatPageMarkers find_chat_markers(std::string_view page, const WebChatMarkers& markers)
+{
+    ChatPageMarkers found;
+    for (const std::string& marker : markers.start_page) {
+        found.start_page = found.start_page || contains(page, marker);
+    }
+    found.login = contains(page, markers.login);
+    found.hourly_limit = contains(page, markers.hourly_limit);
+    found.red_error_box = contains(page, markers.red_error_box);
+    return found;
+}
+
+std::optional<WebReplyCut> cut_web_reply(std::string_view page, const WebChatMarkers& markers)
+{
+    // The first reply element of the page, whichever theme drew it.
+    std::size_t element = std::string_view::npos;
+    std::size_t class_length = 0;
+    for (const std::string& classes : markers.reply_element) {
+        const std::size_t at = page.find(classes);
+        if (at < element) {
+            element = at;
+            class_length = classes.size();
+        }
+    }
     if (element == std::string_view::npos) {
         return std::nullopt;
     }
     // The class list and the five characters after it: the end of the attribute and the opening
     // paragraph tag.
-    constexpr std::size_t Skipped = 62;
-    const std::string_view rest = element + Skipped < page.size() ? page.substr(element + Skipped) : std::string_view();
+    const std::size_t skipped = class_length + 5;
+    const std::string_view rest = element + skipped < page.size() ? page.substr(element + skipped) : std::string_view();
     // A quote among the first nine characters belongs to the reply's first words; the search skips it.
     const std::size_t quote = rest.find('"', 9);
     if (quote == std::string_view::npos) {
@@ -83,6 +174,16 @@ std::optional<WebReplyCut> cut_web_reply(std::string_view page)
 std::string prompt_script(std::string_view prompt)
 {
     return page_scripts::set_prompt_box(script_literal(prompt));
+}
+
+void WebChat::load_markers()
+{
+    WebChatMarkersRead read = read_web_chat_markers(m_session.app_folder / files::WebChatMarkers);
+    if (!read.problem.empty() && read.problem != m_reported_problem) {
+        m_log.lp1(read.problem);
+    }
+    m_reported_problem = read.problem;
+    m_markers = std::move(read.markers);
 }
 
 WebChat::WebChat(Form& form, ActivityLog& log, Browser& browser, SessionState& session, std::string chat_app_address)
@@ -107,7 +208,7 @@ bool WebChat::open_new_chat()
         m_form.delay(100);
         for (int polls = 1;; ++polls) {
             m_log.lp1("Saving chatGPT html file");
-            if (find_chat_markers(read_page()).start_page) {
+            if (find_chat_markers(read_page(), m_markers).start_page) {
                 return true;
             }
             // A large reply page from before means the chat works; its start page may just look different.
@@ -156,6 +257,7 @@ bool WebChat::sit_out_limit(const std::string& tag)
 
 std::string WebChat::ask_chat_web(const std::string& prompt, const std::string& mode)
 {
+    load_markers();
     const bool new_chat = mode == StartChat;
     int no_change = 0;
     for (;;) {
@@ -168,11 +270,11 @@ std::string WebChat::ask_chat_web(const std::string& prompt, const std::string& 
         m_form.delay(100);
         m_browser.focus_browser();
         m_form.delay(1);
-        m_browser.run_script(page_scripts::FocusPromptBox);
+        m_browser.run_script(m_markers.focus_prompt_box_script());
         m_form.delay(1);
-        m_browser.run_script(page_scripts::SelectPromptBox);
+        m_browser.run_script(m_markers.select_prompt_box_script());
         m_form.delay(1);
-        m_browser.run_script(prompt_script(prompt));
+        m_browser.run_script(m_markers.prompt_script(prompt));
         m_form.delay(5);
         m_browser.focus_main_window();
         m_form.delay(1);
@@ -184,12 +286,12 @@ std::string WebChat::ask_chat_web(const std::string& prompt, const std::string& 
         m_log.lp1("Saving html file");
         const std::string before_sending = read_page();
         write_snapshot(m_session.app_folder / BeforeSendingFile, before_sending);
-        if (contains(before_sending, chat_markers::Login)) {
+        if (contains(before_sending, m_markers.login)) {
             m_form.message_box("Are you logged in? Exiting..");
             return ChatStop;
         }
         m_form.delay(50);
-        m_browser.run_script(page_scripts::PressSend);
+        m_browser.run_script(m_markers.send_script);
         m_form.delay(100);
         if (read_page() == before_sending) {
             m_log.lp1("No change on GPTChat click");
@@ -219,15 +321,15 @@ std::string WebChat::ask_chat_web(const std::string& prompt, const std::string& 
         const std::string reply_page = read_page();
         write_snapshot(m_session.app_folder / ReplyPageFile, reply_page);
 
-        if (contains(reply_page, chat_markers::HourlyLimit) && sit_out_limit("11")) {
+        if (contains(reply_page, m_markers.hourly_limit) && sit_out_limit("11")) {
             continue;
         }
-        if (contains(reply_page, chat_markers::RedErrorBox) && sit_out_limit("22")) {
+        if (contains(reply_page, m_markers.red_error_box) && sit_out_limit("22")) {
             continue;
         }
 
         m_session.chat_wait_seconds = 0;
-        const std::optional<WebReplyCut> cut = cut_web_reply(reply_page);
+        const std::optional<WebReplyCut> cut = cut_web_reply(reply_page, m_markers);
         if (!cut) {
             return ChatNoResponse;
         }

@@ -37,6 +37,8 @@ inline constexpr const char* ApiResponsesCount = "chatgpt-api-all-responses-coun
 inline constexpr const char* ApiReplies = "cresp.txt";
 inline constexpr const char* ChatBeforeSending = "before_qq.html";
 inline constexpr const char* ChatReplyPage = "a_qq.html";
+// The web chat application's markers and scripts, shipped beside the program.
+inline constexpr const char* WebChatMarkers = "chat-markers.txt";
 
 // In a page's folder.
 inline constexpr const char* Details = "details.txt";

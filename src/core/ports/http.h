@@ -37,13 +37,27 @@ struct HttpResponse
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// Synchronous HTTP. Blocks the calling thread for at most the time-outs of the request.
+// Synchronous HTTP: a call returns once the exchange is over, after at most the time-outs of the request.
+// An implementation may let the caller's window go on meanwhile (and may then let an exception out of
+// that waiting, which abandons the transfer).
 class HttpClient
 {
 public:
     virtual ~HttpClient() = default;
     virtual HttpResponse get(const HttpRequest& request) = 0;
     virtual HttpResponse post(const HttpRequest& request) = 0;
+
+    // POSTs every request and returns their responses in the same order. This default sends them one
+    // after another; an implementation that can have them in flight together does so.
+    virtual std::vector<HttpResponse> post_all(const std::vector<HttpRequest>& requests)
+    {
+        std::vector<HttpResponse> responses;
+        responses.reserve(requests.size());
+        for (const HttpRequest& request : requests) {
+            responses.push_back(post(request));
+        }
+        return responses;
+    }
 };
 
 } // namespace qf

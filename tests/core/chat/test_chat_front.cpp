@@ -123,6 +123,42 @@ TEST(ChatFront, ApiModeFiltersLogsAndPausesWithThePanesShown)
               std::vector<std::string>{"Certainly! The speaker is loud. In summary, buy it."});
 }
 
+// Several at a time with the API: each prompt logged as ask_chat logs it, the requests out together, each
+// reply filtered and logged in the prompts' order, one pause for the batch. The web chat has one page and
+// takes one prompt at a time whatever the setting.
+TEST(ChatFront, SeveralAtATimeWithTheApiOnePromptAtATimeWithTheWebChat)
+{
+    Front f;
+    ExtraSettings chosen;
+    chosen.requests_at_a_time = 3;
+    CompletionOptions options{"http://127.0.0.1:9"};
+    options.settings = [&chosen] { return chosen; };
+    CompletionClient api{f.form, f.log, f.http, f.app.path(), options};
+    ChatFront front{f.form, f.log, api, f.web, f.app.path()};
+    f.exclude("Sure! \r\n");
+    f.http.handle([](const std::string&, const HttpRequest& request) {
+        const std::string prompt = request.body.substr(request.body.find("prompt") + 9, 5);
+        return HttpResponse{true, 200, Front::completion(R"(\n\nSure! Answer to )" + prompt), {}, {}};
+    });
+
+    EXPECT_EQ(front.requests_at_a_time(), 1) << "the web chat is chosen";
+    f.form.set_checked(controls::ChatGptApi, true);
+    EXPECT_EQ(front.requests_at_a_time(), 3);
+    const long before = f.form.ticks();
+    EXPECT_THAT(front.ask_chat_all({"one 1", "two 2", "tri 3"}, "startchat"),
+                ElementsAre("Answer to one 1", "Answer to two 2", "Answer to tri 3"));
+    EXPECT_EQ(f.http.calls().size(), 3u);
+    EXPECT_EQ(f.form.ticks() - before, 200) << "one pause for the batch, the trimming passes unpaced";
+    const auto messages = f.form.log_messages();
+    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 6),
+              (std::vector<std::string>{"tt: one 1", "aa: startchat", "tt: two 2", "aa: startchat", "tt: tri 3",
+                                        "aa: startchat"}));
+    EXPECT_EQ(std::vector<std::string>(messages.end() - 3, messages.end()),
+              (std::vector<std::string>{"Response: Answer to one 1", "Response: Answer to two 2",
+                                        "Response: Answer to tri 3"}));
+    EXPECT_TRUE(f.form.panes_visible());
+}
+
 TEST(ChatFront, TheExclusionFileIsReadAtEveryCall)
 {
     Front f;

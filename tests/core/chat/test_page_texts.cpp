@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qf {
 namespace {
 
@@ -148,6 +150,76 @@ TEST(PageTexts, EndsAtTheChatsStopSignalAndAtStopBuildCheckpoints)
             c.outcome == PageTextsOutcome::Complete ? 22 : (c.chat_stop ? c.entries + 1 : c.entries);
         EXPECT_EQ(page.chat.prompts.size(), sent) << "no prompt is sent after the end";
     }
+}
+
+// Several prompts at a time store the same entries in the same file as one at a time. The chat's stop
+// signal ends the page where it does one at a time; Stop Build pressed while a batch is out ends the page
+// after that batch's replies, except after the page's last batch.
+TEST(PageTexts, SeveralAtATimeWriteTheFileOneAtATimeWrites)
+{
+    Page serial;
+    serial.write_details(5);
+    ASSERT_EQ(serial.run(), PageTextsOutcome::Complete);
+    const auto whole = read_lines(serial.folder / "a-output.txt").value_or(std::vector<std::string>{});
+    ASSERT_EQ(whole.size(), 44u);
+
+    struct Case
+    {
+        const char* name;
+        int call = 0;
+        bool chat_stop = false;
+    };
+    const Case cases[] = {
+        {"no stop"},
+        {"stop signal at the fourth prompt", 4, true},
+        {"stop signal at the last features sentence", 22, true},
+        {"Stop during the second page prompt", 2, false},
+        {"Stop during the second product's shortened title", 12, false},
+        {"Stop during the last features sentence", 22, false},
+    };
+    for (const auto& c : cases) {
+        for (const int width : {2, 4, 8}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(width) + " at a time");
+            Page page;
+            page.chat.width = width;
+            page.write_details(5);
+            if (c.chat_stop) {
+                page.chat.answers[c.call] = ChatStop;
+            } else if (c.call > 0) {
+                page.chat.on_ask = [&page, &c](int call, const std::string&) {
+                    if (call == c.call) {
+                        page.form.flags().stop_requested = true;
+                    }
+                };
+            }
+            std::size_t entries = 22;
+            PageTextsOutcome outcome = PageTextsOutcome::Complete;
+            if (c.chat_stop) {
+                entries = static_cast<std::size_t>(c.call - 1);
+                outcome = PageTextsOutcome::ChatGaveUp;
+            } else if (c.call > 0) {
+                const auto batch_end = static_cast<std::size_t>((c.call + width - 1) / width * width);
+                entries = std::min<std::size_t>(batch_end, 22);
+                outcome = entries < 22 ? PageTextsOutcome::Stopped : PageTextsOutcome::Complete;
+            }
+            EXPECT_EQ(page.run(), outcome);
+            const auto lines = read_lines(page.folder / "a-output.txt").value_or(std::vector<std::string>{});
+            EXPECT_EQ(lines, std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(2 * entries)));
+            for (std::size_t b = 0; b + 1 < page.chat.batches.size(); ++b) {
+                EXPECT_EQ(page.chat.batches[b], static_cast<std::size_t>(width));
+            }
+        }
+    }
+}
+
+TEST(PageTexts, FiveProductsFourAtATimeGoInSixBatches)
+{
+    Page page;
+    page.chat.width = 4;
+    page.write_details(5);
+    EXPECT_EQ(page.run(), PageTextsOutcome::Complete);
+    EXPECT_THAT(page.chat.batches, ElementsAreArray({4u, 4u, 4u, 4u, 4u, 2u}));
+    EXPECT_THAT(page.keys(), ElementsAreArray(expected_keys(5)));
 }
 
 TEST(PageTexts, StoredRepliesAndPromptsAsTheyStand)

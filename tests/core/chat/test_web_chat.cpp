@@ -338,8 +338,11 @@ TEST(WebChatReplyCut, FromTheFirstParagraphToTheFirstQuoteFromTheTenthCharacter)
          "Aria is the best choice.</p></div><div class="},
         // Tags with quoted attributes inside the reply end it at their first quote.
         {element + "<p>First point.</p><ol start=\"2\"><li>Next</li></ol></div>", "First point.</p><ol start="},
-        // No reply element (a dark page says "dark", not "light").
+        // The reply element of the dark theme says "dark", not "light": it holds the reply all the same.
         {"<div class=\"markdown prose w-full break-words dark:prose-invert dark\"><p>Reply.</p></div><b c=\"x\">",
+         "Reply.</p></div><b c="},
+        // No reply element: the classes without the theme's.
+        {"<div class=\"markdown prose w-full break-words dark:prose-invert\"><p>Reply.</p></div><b c=\"x\">",
          std::nullopt},
         // No quote after the element.
         {element + "<p>Reply without anything after it.</p></div>", std::nullopt},
