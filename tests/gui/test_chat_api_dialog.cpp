@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -57,6 +58,10 @@ TEST(ChatApiDialog, ShowsTheSettingsAndGivesBackTheEditedOnesKeepingTheRest)
     expected.api_address = "http://127.0.0.1:11434";
     expected.requests_at_a_time = 4;
     EXPECT_EQ(dialog.settings(), expected);
+
+    dialog.show();
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
+    ASSERT_TRUE(dialog.grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/chat-api-dialog.png"), "PNG"));
 }
 
 TEST(ChatApiDialog, OkRefusesAnAddressThatIsNotAWebAddress)
