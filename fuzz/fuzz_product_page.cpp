@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> fetched;
     http.handle([&fetched](const std::string&, const qf::HttpRequest& request) {
         fetched.push_back(request.url);
-        return qf::HttpResponse{true, 200, PictureBytes, {}};
+        return qf::HttpResponse{true, 200, PictureBytes, {}, {}};
     });
     qf::PictureDownload pictures(http, ImageHost);
     qf::ActivityLog log(form);
