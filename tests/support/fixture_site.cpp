@@ -53,6 +53,9 @@ std::vector<Product> catalogue(const FixtureSiteOptions& options)
         product.name = kind + "-Model-" + number + "-With-Deep-Bass-And-Long-Battery";
         product.id = "B0FIXTURE" + number;
         product.title = replace_all(kind, "-", " ") + " Model " + number + ", Black";
+        if (options.product_title) {
+            product.title = options.product_title(static_cast<std::size_t>(i), product.title);
+        }
         product.picture = jpeg_picture(static_cast<std::size_t>(i));
         products.push_back(std::move(product));
     }
