@@ -57,6 +57,9 @@ std::vector<Product> catalogue(const FixtureSiteOptions& options)
             product.title = options.product_title(static_cast<std::size_t>(i), product.title);
         }
         product.picture = jpeg_picture(static_cast<std::size_t>(i));
+        if (options.large_pictures) {
+            product.large_picture = jpeg_picture(static_cast<std::size_t>(i + count));
+        }
         products.push_back(std::move(product));
     }
     return products;

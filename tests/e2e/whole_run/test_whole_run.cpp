@@ -11,6 +11,7 @@
 
 #include "support/temp_folder.h"
 
+#include <QAction>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
@@ -496,6 +497,7 @@ TEST(EveryCharacter, AGermanRunKeepsSubjectTitlesAndReplies)
         return prompt.starts_with("write a 4 to 6 word") ? reply : reply + " (" + prompt + ")";
     };
     options.product_title = [&titles](std::size_t index, const std::string&) { return titles[index]; };
+    options.large_pictures = true;
     FixtureSite site(options);
     TempFolder app;
     WholeRun run(site, app.path());
@@ -503,6 +505,13 @@ TEST(EveryCharacter, AGermanRunKeepsSubjectTitlesAndReplies)
     fill_in_settings(run, site, 1, 2);
     run.type(controls::GeneralSubject, subject);
     run.tick(controls::ChatGptApi, true);
+    // Sharp pictures wanted: Settings, Largest pictures.
+    for (QAction* action : run.window().findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Largest pictures")) {
+            action->trigger();
+        }
+    }
+    EXPECT_THAT(lines_of(app / "settings.txt"), Contains("largest-pictures=1"));
     run.press(controls::BuildPages);
 
     const fs::path run_folder = run.newest_run_folder();
@@ -519,6 +528,9 @@ TEST(EveryCharacter, AGermanRunKeepsSubjectTitlesAndReplies)
     EXPECT_THAT(output, Contains("pshorttitle1=" + reply + " (write a shortened title for " +
                                  replace_all(site.products()[1].name, "-", " ") + ")"));
     EXPECT_EQ(lines_of(app / "prefs.txt").at(17), "-" + subject);
+    for (std::size_t n = 0; n < 2; ++n) {
+        EXPECT_EQ(read_file(page / ("image-" + std::to_string(n) + ".jpg")), site.products()[n].large_picture) << n;
+    }
     EXPECT_EQ(site.completion_prompts().at(0), "write a 4 to 6 word variation on best " + subject);
 
     for (const fs::path& file :
