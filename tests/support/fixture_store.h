@@ -19,10 +19,10 @@ public:
     {
         std::string name; // the descriptive path, e.g. "Wireless-Bluetooth-Headphones-Over-Ear-Black"
         std::string id;
-        std::string title;         // the page's title text
-        std::string picture;       // the picture's bytes
-        std::string large_picture; // the large picture's bytes (data-old-hires), when the page offers one
+        std::string title;   // the page's title text
+        std::string picture; // the picture's bytes
         enum class Kind { Normal, NoSiteStripe, NotFound, Excluded } kind = Kind::Normal;
+        std::string large_picture = {}; // the large picture's bytes (data-old-hires), when the page offers one
     };
 
     explicit FixtureStore(std::vector<Product> products) : m_products(std::move(products))

@@ -5,6 +5,7 @@
 #include "core/ports/http.h"
 #include "core/text/markup.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace qf {
@@ -91,8 +92,11 @@ std::optional<std::string> picture_attribute(const MarkupTag& element, std::stri
         return std::nullopt;
     }
     std::string address = value->substr(first, value->find_last_not_of(Space) - first + 1);
-    // A data: address (the page's placeholder until its scripts run) or another server is never taken.
-    if (!on_picture_host(address, hosts)) {
+    // A data: address (the page's placeholder until its scripts run) or another server is never taken, nor
+    // an address with a blank, a control character or a quote inside, which no picture's address holds.
+    const bool odd = std::any_of(address.begin(), address.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == 0x7F; });
+    if (odd || !on_picture_host(address, hosts)) {
         return std::nullopt;
     }
     return address;

@@ -198,8 +198,11 @@ TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::
             cuts.after_words = title;
         }
     }
-    cuts.title = title;
     cuts.logged = title;
+    // A title that the comma cut has left empty (",Brand X: ...") names no product either.
+    if (!without_blanks_around(title).empty()) {
+        cuts.title = title;
+    }
     return cuts;
 }
 

@@ -268,6 +268,8 @@ TEST(CutTitle, TheTitleSteps)
         {"nothing before the colon: the visible title",
          "<title> : Electronics</title><span id=\"productTitle\">Brand X</span>", true, "Brand X", std::nullopt,
          std::nullopt},
+        {"nothing before the first comma", "<title>, Brand X: Electronics</title>", true, std::nullopt, "",
+         std::nullopt},
         {"neither rule names the product", "<title>Amazon | Brand X</title><span id=\"productTitle\"> \n </span>", true,
          std::nullopt, std::nullopt, std::nullopt},
     };
