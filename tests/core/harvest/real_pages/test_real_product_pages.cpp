@@ -52,7 +52,7 @@ const RealPage Pages[] = {
      "Protection】1",
      "https://m.media-amazon.com/images/I/61GKhZvf-mL.__AC_SX300_SY300_QL70_ML2_.jpg",
      "https://m.media-amazon.com/images/I/61GKhZvf-mL._AC_SL1500_.jpg"},
-    // The main picture block's marker is there: the Part's rule gives the same picture as the element.
+    // The main picture block's marker is there: the block's rule gives the same picture as the element.
     {"B-amazon-ae-dp-wmf-strainer-signed-out-2025.html", "WMF Gourmet Strainer 8 cm", "WMF Gourmet Strainer 8 cm",
      "https://m.media-amazon.com/images/I/61Ha6XrYtxL.__AC_SX300_SY300_QL70_ML2_.jpg",
      "https://m.media-amazon.com/images/I/61Ha6XrYtxL._AC_SL1500_.jpg"},
