@@ -102,28 +102,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    // Accepted: patitle, an optional pdtitle, palinky; each value on one line.
+    // Accepted: patitle, pdtitle, palinky; each value on one line. A page that names no product is rejected.
     const auto lines = qf::read_lines(details);
     require(lines.has_value(), "an accepted link writes details.txt");
     const std::string n = std::to_string(slot);
-    require(lines->size() == 2 || lines->size() == 3, "an accepted slot writes two or three lines");
+    require(lines->size() == 3, "an accepted slot writes three lines");
     require(lines->front() == "patitle" + n + "=" + PathName, "the path name line comes first");
     require(lines->back() == "palinky" + n + "=" + expected_link, "the short link line comes last");
     require(!has_line_break(expected_link), "the short link is one line");
     require(expected_link.find('<') == std::string::npos, "the short link stops before the next tag");
-    if (lines->size() == 3) {
+    {
         const std::string& line = (*lines)[1];
         const std::string key = "pdtitle" + n + "=";
         require(line.rfind(key, 0) == 0, "the middle line is the title");
         const std::string title = line.substr(key.size());
-        require(title.find(':') == std::string::npos, "the title is cut before its first colon");
-        require(title.find('<') == std::string::npos, "the title ends before the next tag");
-        require(!has_line_break(title), "the title is one line");
+        const bool visible_title =
+            qf::contains(markup, "id=\"productTitle\"") || qf::contains(markup, "id=\"ebooksProductTitle\"");
+        require(qf::contains(markup, "<title>") || visible_title,
+                "a title comes from the page's title element or its visible title");
+        require(title.find_first_not_of(' ') != std::string::npos, "the title is not empty");
+        require(std::none_of(title.begin(), title.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < ' ' || c == 0x7F; }),
+                "the title is text: one line, no control character");
+        require(title.find("  ") == std::string::npos, "blanks are collapsed");
+        if (!visible_title) {
+            require(title.find(':') == std::string::npos, "the title element's title is cut before its first colon");
+        }
+        if (!qf::contains(markup, "&")) {
+            require(title.find('<') == std::string::npos, "the title ends before the next tag");
+        }
         if (limit_first_comma) {
             require(title.find(',') == std::string::npos, "a limited title is cut before its first comma");
             require(std::count(title.begin(), title.end(), ' ') <= 11, "a limited title has at most eleven words");
         }
-        require(qf::contains(markup, "<title>"), "a title comes from the page's title element");
     }
     const auto content = qf::read_file(details);
     require(content && content->size() >= 2 && content->substr(content->size() - 2) == "\r\n",
@@ -131,12 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(std::count(content->begin(), content->end(), '\n') == static_cast<long>(lines->size()),
             "every value of details.txt stands on its own line");
 
-    if (!qf::contains(markup, "aui-da-main-image-click")) {
-        require(fetched.empty() && !fs::exists(picture, ec), "a page without the main picture block has no picture");
+    if (!qf::contains(markup, "aui-da-main-image-click") && !qf::contains(markup, "id=\"landingImage\"") &&
+        !qf::contains(markup, "id=\"imgBlkFront\"") && !qf::contains(markup, "id=\"ebooksImgBlkFront\"")) {
+        require(fetched.empty() && !fs::exists(picture, ec),
+                "a page without the main picture block or a picture element has no picture");
     }
+    require(fetched.size() <= 1, "one picture at most");
     for (const auto& url : fetched) {
-        require(url.rfind(std::string(ImageHost) + "/images", 0) == 0, "a picture comes from the image server");
+        const auto hosts = qf::store_picture_hosts(ImageHost);
+        require(std::any_of(hosts.begin(), hosts.end(),
+                            [&url](const std::string& host) { return url.rfind(host + "/images", 0) == 0; }),
+                "a picture comes from one of the store's picture servers");
         require(url.find('"') == std::string::npos, "a picture address ends before its closing quote");
+        require(url.rfind("data:", 0) != 0, "a data: address is never fetched");
     }
     if (!fetched.empty()) {
         require(qf::read_file(picture) == std::string(PictureBytes), "the picture is stored byte for byte");

@@ -43,8 +43,10 @@
 #include "gui/qt_startup_window.h"
 #include "gui/wordpress_dialog.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QFile>
+#include <QMenu>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -92,6 +94,7 @@ struct Program::Parts
     {
         wire_buttons();
         wire_publishing();
+        wire_pictures();
         // Every log line also goes to disk: quillforge.log, or the run's run-log.txt while a run goes.
         record.start_program();
         log.set_record(&record);
@@ -207,6 +210,33 @@ struct Program::Parts
                 form.message_box("Published " + std::to_string(outcome.published) + " of " +
                                  std::to_string(outcome.pending) + " pending pages.");
             });
+        });
+    }
+
+    // "Largest pictures": read at every download, and a check mark in the Settings menu that keeps it in
+    // settings.txt.
+    void wire_pictures()
+    {
+        pictures.set_largest_pictures([this] { return preferences.extra_settings().largest_pictures; });
+        QAction* largest =
+            window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Largest pictures"), [] {});
+        largest->setCheckable(true);
+        largest->setToolTip(QStringLiteral("Take each product's largest picture instead of the one its page shows"));
+        // Start-up reads settings.txt after the window is made: the mark follows the setting when the menu opens.
+        if (auto* menu = qobject_cast<QMenu*>(largest->parent())) {
+            QObject::connect(menu, &QMenu::aboutToShow, largest,
+                             [this, largest] { largest->setChecked(preferences.extra_settings().largest_pictures); });
+        }
+        QObject::connect(largest, &QAction::toggled, &window, [this](bool on) {
+            ExtraSettings settings = preferences.extra_settings();
+            if (settings.largest_pictures == on) {
+                return;
+            }
+            settings.largest_pictures = on;
+            preferences.set_extra_settings(settings);
+            if (!preferences.save_extra_settings()) {
+                log.lp1("The picture setting could not be saved to settings.txt");
+            }
         });
     }
 

@@ -1,15 +1,19 @@
 // Publishing against a real WordPress (Debian's), started by the test program itself.
 #include "adapters/curl/curl_http.h"
+#include "core/assembly/import_files.h"
 #include "core/publish/page_publisher.h"
 #include "support/built_page.h"
 #include "support/loopback_server.h"
 #include "support/run_inspect.h"
 #include "support/wordpress_site.h"
 
+#include <QXmlStreamReader>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace qf {
@@ -47,6 +51,86 @@ public:
 private:
     CurlHttp m_http;
 };
+
+// An item of an import file as a strict XML reader gives it back.
+struct ImportItem
+{
+    std::string title;
+    std::string content;
+    std::string post_name;
+    std::string status;
+    std::string type;
+};
+
+std::vector<ImportItem> import_items(const std::string& file)
+{
+    std::vector<ImportItem> items;
+    QXmlStreamReader xml(QByteArray::fromStdString(file));
+    QStringList path;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            path.append(xml.qualifiedName().toString());
+            if (path.join('/') == QStringLiteral("rss/channel/item")) {
+                items.emplace_back();
+            }
+        } else if (xml.isEndElement()) {
+            path.removeLast();
+        } else if (xml.isCharacters() && !items.empty() && path.size() == 4) {
+            const QString& element = path.back();
+            const std::string text = xml.text().toString().toStdString();
+            ImportItem& item = items.back();
+            if (element == QStringLiteral("title")) {
+                item.title += text;
+            } else if (element == QStringLiteral("content:encoded")) {
+                item.content += text;
+            } else if (element == QStringLiteral("wp:post_name")) {
+                item.post_name += text;
+            } else if (element == QStringLiteral("wp:status")) {
+                item.status += text;
+            } else if (element == QStringLiteral("wp:post_type")) {
+                item.type += text;
+            }
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return items;
+}
+
+// The items imported into the test's site as its importer imports them (tests/support/wordpress_import.php):
+// the new posts' ids, in order.
+std::vector<long> import_into_site(const std::vector<ImportItem>& items, const std::filesystem::path& folder)
+{
+    json list = json::array();
+    for (const ImportItem& item : items) {
+        list.push_back({{"title", item.title},
+                        {"content", item.content},
+                        {"post_name", item.post_name},
+                        {"status", item.status},
+                        {"type", item.type}});
+    }
+    const auto file = folder / "items.json";
+    EXPECT_TRUE(write_file_atomic(file, list.dump()));
+    const std::string command = "WP_ROOT='" + wordpress_site().root + "' php '" + QUILLFORGE_TESTS_SOURCE +
+                                "/support/wordpress_import.php' '" + file.string() + "' 2>&1";
+    std::vector<long> ids;
+    std::string said;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "php did not start";
+        return ids;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        said += line;
+        const long id = std::strtol(line, nullptr, 10);
+        if (id > 0) {
+            ids.push_back(id);
+        }
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << said;
+    return ids;
+}
 
 class RealWordPress : public testing::Test
 {
@@ -248,6 +332,73 @@ TEST_F(RealWordPress, InspectPublishPublishesOnePageAndUpdatesItTheSecondTime)
     EXPECT_EQ(again.out, first.out);
     EXPECT_EQ(total("/wp/v2/posts"), posts);
     ::unsetenv("QUILLFORGE_WP_PASSWORD");
+}
+
+// A German and a Japanese page, imported from the run's master file and published over the REST API: each
+// post reads back its exact title and text, and its address (the slug WordPress makes from the page's
+// post name, letters kept) finds it.
+TEST_F(RealWordPress, GermanAndJapanesePagesKeepEveryCharacterImportedAndPublished)
+{
+    struct Page
+    {
+        std::string title;
+        std::string opening;
+        std::string product;
+    };
+    const Page pages[] = {
+        {"Die 5 besten Kopfh\xC3\xB6rer \xE2\x80\x93 Gr\xC3\xB6\xC3\x9F"
+         "en, Preise und \xE2\x80\x9EKlang\xE2\x80\x9C im "
+         "Test \xF0\x9F\x8E\xA7",
+         "Wir haben 40 Modelle getestet \xE2\x80\x94 von 30 \xE2\x82\xAC bis 400 \xE2\x82\xAC \xE2\x80\x94 damit Sie "
+         "es "
+         "nicht m\xC3\xBCssen\xE2\x80\xA6 Pa\xC5\x9F"
+         "abah\xC3\xA7"
+         "e, \xC5\x9E"
+         "arap.",
+         "Kopfh\xC3\xB6rer Gr\xC3\xB6\xC3\x9F"
+         "e "},
+        {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\x9F\xE3\x83\xB3\xE3\x82\xB0\xE3\x83\x98\xE3\x83\x83\xE3\x83\x89\xE3"
+         "\x82\xBB\xE3\x83\x83\xE3\x83\x88 \xE3\x81\x8A\xE3\x81\x99\xE3\x81\x99\xE3\x82\x81 5\xE9\x81\xB8",
+         "\xE3\x80\x8C\xE9\x9F\xB3\xE8\xB3\xAA\xE3\x80\x8D\xE3\x81\xA8\xE3\x80\x8E\xE8\xA3\x85\xE7\x9D\x80"
+         "\xE6\x84\x9F\xE3\x80\x8F\xE3\x81\xA7\xE9\x81\xB8\xE3\x81\xB3\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F"
+         "\xE2\x80\xA6",
+         "\xE3\x83\x98\xE3\x83\x83\xE3\x83\x89\xE3\x83\x9B\xE3\x83\xB3 "},
+    };
+    AssemblyPage built[2];
+    for (int p = 0; p < 2; ++p) {
+        test::build_page(built[p], pages[p].title, pages[p].opening, pages[p].product);
+    }
+    // The master file of a run of the two pages: the first page's, with the second page's item added.
+    const auto master = built[0].final_folder / "amasterwebpage_to_load.xml";
+    ASSERT_TRUE(add_to_master_file(master, read_file(built[1].page_folder / "awebpage_to_load.xml").value_or("")));
+    const std::vector<ImportItem> items = import_items(read_file(master).value_or(""));
+    ASSERT_EQ(items.size(), 2u);
+    const std::vector<long> imported = import_into_site(items, built[0].app.path());
+    ASSERT_EQ(imported.size(), 2u);
+
+    WordPressClient client(http, account(), {});
+    PagePublisher publisher(client, PostStatus::Publish, [this](const std::string& line) { log.push_back(line); });
+    for (int p = 0; p < 2; ++p) {
+        const PublishResult published = publisher.publish(built[p].page_folder);
+        ASSERT_TRUE(published.published) << published.failure;
+        for (const long long id : {static_cast<long long>(imported[static_cast<std::size_t>(p)]), published.post_id}) {
+            SCOPED_TRACE("page " + std::to_string(p + 1) + ", post " + std::to_string(id));
+            const json post = read("/wp/v2/posts/" + std::to_string(id));
+            EXPECT_EQ(post["title"]["raw"], pages[p].title);
+            const std::string content = post["content"]["raw"];
+            EXPECT_THAT(content, testing::HasSubstr(pages[p].opening));
+            EXPECT_THAT(content, testing::HasSubstr(pages[p].product + "4 title"));
+            if (id == imported[static_cast<std::size_t>(p)]) {
+                EXPECT_EQ(content, items[static_cast<std::size_t>(p)].content) << "the imported text, whole";
+            }
+            // The address: WordPress's slug of the page's post name, letters kept, finds the post.
+            const std::string slug = post["slug"];
+            EXPECT_NE(slug.find("%"), std::string::npos) << slug;
+            const json found = read("/wp/v2/posts", "slug=" + slug + "&status=any&context=edit");
+            ASSERT_EQ(found.size(), 1u) << slug;
+            EXPECT_EQ(found[0]["id"], id);
+        }
+    }
 }
 
 } // namespace

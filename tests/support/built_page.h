@@ -11,10 +11,12 @@
 
 namespace qf::test {
 
-inline void build_page(AssemblyPage& page, const std::string& title)
+// `opening`: the page's opening paragraph; `product_title`: the start of each product's title.
+inline void build_page(AssemblyPage& page, const std::string& title, const std::string& opening = "Why these five.",
+                       const std::string& product_title = "Product ")
 {
     page.write_template(read_file(std::filesystem::path(QUILLFORGE_DATA) / "template-1.xml").value_or(""));
-    std::vector<std::string> output = {"H1-title=" + title,           "H1-paragraph=Why these five.",
+    std::vector<std::string> output = {"H1-title=" + title,           "H1-paragraph=" + opening,
                                        "H-2-title.=What to look for", "paragraph-1=Size and weight.",
                                        "H-3-title.=How we test",      "paragraph-2=By hand."};
     std::vector<std::string> details;
@@ -23,7 +25,7 @@ inline void build_page(AssemblyPage& page, const std::string& title)
         output.push_back("pshorttitle" + n + "=Make " + n);
         output.push_back("ponelinebestfor" + n + "=Best for " + n);
         output.push_back("pshortreview" + n + "=Review of product " + n);
-        details.push_back("pdtitle" + n + "=Product " + n + " title");
+        details.push_back("pdtitle" + n + "=" + product_title + n + " title");
         details.push_back("palinky" + n + "=https://amzn.to/" + n);
         write_jpeg(page.page_folder / ("image-" + n + ".jpg"), 320 + 40 * i, 240);
     }

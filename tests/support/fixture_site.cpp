@@ -53,7 +53,13 @@ std::vector<Product> catalogue(const FixtureSiteOptions& options)
         product.name = kind + "-Model-" + number + "-With-Deep-Bass-And-Long-Battery";
         product.id = "B0FIXTURE" + number;
         product.title = replace_all(kind, "-", " ") + " Model " + number + ", Black";
+        if (options.product_title) {
+            product.title = options.product_title(static_cast<std::size_t>(i), product.title);
+        }
         product.picture = jpeg_picture(static_cast<std::size_t>(i));
+        if (options.large_pictures) {
+            product.large_picture = jpeg_picture(static_cast<std::size_t>(i + count));
+        }
         products.push_back(std::move(product));
     }
     return products;

@@ -25,6 +25,11 @@ struct FixtureSiteOptions
     int products_per_page = 3;
     // False: the store's pages greet a signed-out visitor, and a run ends at its login check.
     bool store_signed_in = true;
+    // The title of the product at an index of the list as its pages write it (markup: entities stand as
+    // written), given the catalogue's own title. Unset: the catalogue's.
+    std::function<std::string(std::size_t index, const std::string& title)> product_title;
+    // True: every product page offers a large picture too (data-old-hires), another real JPEG.
+    bool large_pictures = false;
 
     // The completion API's answer to one prompt (called on the server's thread). Unset: "Answer to: "
     // followed by the prompt, so that a filled token names the prompt it came from.

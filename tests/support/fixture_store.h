@@ -22,6 +22,7 @@ public:
         std::string title;   // the page's title text
         std::string picture; // the picture's bytes
         enum class Kind { Normal, NoSiteStripe, NotFound, Excluded } kind = Kind::Normal;
+        std::string large_picture = {}; // the large picture's bytes (data-old-hires), when the page offers one
     };
 
     explicit FixtureStore(std::vector<Product> products) : m_products(std::move(products))
@@ -83,7 +84,11 @@ public:
                url("/images/G/logo.png") +
                "\"><div id=\"imgTagWrapperId\" class=\"imgTagWrapper "
                "aui-da-main-image-click\"><img id=\"landingImage\" src=\"" +
-               url("/images/I/" + std::to_string(index) + ".jpg") + "\"></div>";
+               url("/images/I/" + std::to_string(index) + ".jpg") + "\"" +
+               (product.large_picture.empty()
+                    ? std::string()
+                    : " data-old-hires=\"" + url("/images/I/" + std::to_string(index) + "-large.jpg") + "\"") +
+               "></div>";
     }
 
 private:
@@ -110,6 +115,11 @@ private:
         m_server.server().Get("/images/I/" + std::to_string(index) + ".jpg",
                               [picture](const httplib::Request&, httplib::Response& response) {
                                   response.set_content(picture, "image/jpeg");
+                              });
+        const std::string large = product.large_picture;
+        m_server.server().Get("/images/I/" + std::to_string(index) + "-large.jpg",
+                              [large](const httplib::Request&, httplib::Response& response) {
+                                  response.set_content(large, "image/jpeg");
                               });
     }
 

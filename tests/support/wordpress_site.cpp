@@ -73,6 +73,7 @@ public:
         }
         const int status = ::pclose(pipe);
         site.started = status == 0 && !site.address.empty() && !site.password.empty();
+        site.root = (m_folder / "root").string();
         if (!site.started) {
             site.failure = "the site did not start: " + output;
         }

@@ -17,6 +17,7 @@ struct WordPressSite
     std::string address; // http://127.0.0.1:PORT
     std::string user;
     std::string password; // the application password, held in memory only
+    std::string root;     // the site's document root, for PHP run on the site itself
     double start_seconds = 0;
 };
 

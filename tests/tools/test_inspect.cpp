@@ -56,12 +56,37 @@ TEST(InspectProduct, VerdictDetailsAndPicture)
         {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-excluded.html", 3, "rejected: excluded\n"},
         {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-no-sitestripe.html", 3,
          "rejected: no short link\n"},
+        // A store whose titles hold no ":": the visible title, in UTF-8; the picture shown, or the largest.
+        {"--link https://www.amazon.co.jp/Nintendo-Switch-Lite/dp/B07XV8VSZT", "product-japanese.html", 0,
+         "accepted\npatitle0=Nintendo-Switch-Lite\npdtitle0=Nintendo Switch Lite \xE3\x82\xBF\xE3\x83\xBC\xE3\x82"
+         "\xB3\xE3\x82\xA4\xE3\x82\xBA\npalinky0=https://amzn.to/3jPnSw1\n"
+         "picture=https://m.media-amazon.com/images/I/51aPnVqWSaL._AC_SX569_.jpg\n"},
+        {"--largest-pictures --link https://www.amazon.co.jp/Nintendo-Switch-Lite/dp/B07XV8VSZT",
+         "product-japanese.html", 0,
+         "accepted\npatitle0=Nintendo-Switch-Lite\npdtitle0=Nintendo Switch Lite \xE3\x82\xBF\xE3\x83\xBC\xE3\x82"
+         "\xB3\xE3\x82\xA4\xE3\x82\xBA\npalinky0=https://amzn.to/3jPnSw1\n"
+         "picture=https://m.media-amazon.com/images/I/51aPnVqWSaL._AC_SL1000_.jpg\n"},
+        {"--link https://www.amazon.co.jp/Nintendo-Switch-Lite/dp/B07XV8VSZT", "product-no-title.html", 3,
+         "rejected: no title\n"},
     };
     for (const auto& c : cases) {
         const auto outcome = inspect(std::string("product ") + c.arguments + " " + store(c.page));
         EXPECT_EQ(outcome.code, c.code) << c.page;
         EXPECT_EQ(outcome.out, c.out) << c.page;
     }
+}
+
+// The picture setting saved in settings.txt counts as in a run; an option on the command line wins.
+TEST(InspectProduct, PictureSettingFromTheSavedSettings)
+{
+    const std::string page =
+        " --link https://www.amazon.co.jp/Nintendo-Switch-Lite/dp/B07XV8VSZT " + store("product-japanese.html");
+    const std::string saved = " --settings " + store("settings-largest-pictures.txt");
+    const auto picture = [](const std::string& out) { return out.substr(out.find("picture=")); };
+    EXPECT_EQ(picture(inspect("product" + saved + page).out),
+              "picture=https://m.media-amazon.com/images/I/51aPnVqWSaL._AC_SL1000_.jpg\n");
+    EXPECT_EQ(picture(inspect("product --shown-pictures" + saved + page).out),
+              "picture=https://m.media-amazon.com/images/I/51aPnVqWSaL._AC_SX569_.jpg\n");
 }
 
 TEST(Inspect, BadArgumentsAndUnreadableFiles)

@@ -9,11 +9,32 @@
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_reader.h"
 #include "core/harvest/store_harvest.h"
+#include "core/ports/secret_protection.h"
 #include "core/settings/addresses.h"
+#include "core/settings/extra_settings.h"
 
 #include <iostream>
+#include <optional>
 
 namespace qf::inspect {
+
+namespace {
+
+// Reading settings.txt for the picture setting alone: its secrets are not opened.
+class SecretsLeftClosed final : public qf::SecretProtection
+{
+public:
+    std::string protect(std::string_view) override { return {}; }
+    Revealed reveal(std::string_view) override { return {}; }
+};
+
+bool largest_pictures_saved(const std::filesystem::path& settings_file)
+{
+    SecretsLeftClosed closed;
+    return qf::read_extra_settings(settings_file, closed).settings.largest_pictures;
+}
+
+} // namespace
 
 int inspect_links(const std::vector<std::string_view>& args)
 {
@@ -51,11 +72,19 @@ int inspect_product(const std::vector<std::string_view>& args)
     std::string link;
     std::string file;
     bool comma_limit = true;
+    std::optional<bool> largest_pictures;
+    std::filesystem::path settings_file = program_folder() / qf::files::ExtraSettings;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--link" && i + 1 < args.size()) {
             link = args[++i];
         } else if (args[i] == "--no-comma-limit") {
             comma_limit = false;
+        } else if (args[i] == "--largest-pictures") {
+            largest_pictures = true;
+        } else if (args[i] == "--shown-pictures") {
+            largest_pictures = false;
+        } else if (args[i] == "--settings" && i + 1 < args.size()) {
+            settings_file = args[++i];
         } else if (args[i].rfind("--", 0) == 0 || !file.empty()) {
             return usage_error();
         } else {
@@ -85,16 +114,22 @@ int inspect_product(const std::vector<std::string_view>& args)
         std::cout << "rejected: no short link\n";
         return Rejected;
     }
+    // The same steps as a run's, in its order: a page that names no product is rejected before any line.
+    const auto title = qf::cut_title(*markup, comma_limit).title;
+    if (!title) {
+        std::cout << "rejected: no title\n";
+        return Rejected;
+    }
     std::cout << "accepted\n";
     if (const auto name = qf::path_name(link)) {
         std::cout << "patitle0=" << *name << "\n";
     }
-    if (const auto title = qf::cut_title(*markup, comma_limit).title) {
-        std::cout << "pdtitle0=" << *title << "\n";
-    }
+    std::cout << "pdtitle0=" << *title << "\n";
     std::cout << "palinky0=" << short_link << "\n";
     const auto addresses = qf::Addresses::load(program_folder() / qf::files::Addresses);
-    std::cout << "picture=" << qf::main_picture_address(*markup, addresses.product_image_host()).value_or("") << "\n";
+    const bool largest = largest_pictures.value_or(largest_pictures_saved(settings_file));
+    std::cout << "picture=" << qf::main_picture_address(*markup, addresses.product_image_host(), largest).value_or("")
+              << "\n";
     return Ok;
 }
 

@@ -27,10 +27,13 @@ constexpr SubCommand SubCommands[] = {
      "prints the links a harvest of these best-seller pages would accept, in order",
      "  --store-host HOST     the store's host name, as in \"Amazon Country\" (www.amazon.com)\n"
      "  FILE...               saved best-seller pages (amazon.html), read in order\n"},
-    {"product", inspect_product, "product --link URL [--no-comma-limit] FILE",
+    {"product", inspect_product, "product --link URL [--no-comma-limit] [--largest-pictures] FILE",
      "prints whether a product page would be accepted, its details lines and its picture",
      "  --link URL            the product link the page was opened from\n"
      "  --no-comma-limit      keep the title whole, as with the window's option\n"
+     "  --largest-pictures    the product's largest picture, as with Settings > Largest pictures\n"
+     "  --shown-pictures      the picture the page shows, whatever the saved settings say\n"
+     "  --settings FILE       the saved settings whose picture setting counts (settings.txt beside the program)\n"
      "  FILE                  a saved product page (amazon-a.html)\n"},
     {"api-reply", inspect_api_reply, "api-reply FILE",
      "prints the reply the completion API client would take from a response body",

@@ -46,17 +46,6 @@ std::string value_of(const std::string& line, const std::string& key)
     return replace_all(line, key, "");
 }
 
-// Whether no byte of the text has the high bit set: a template and its values are nearly always plain
-// ASCII, and then the clean-up need not copy the whole page.
-bool all_ascii(std::string_view text)
-{
-    unsigned char seen = 0;
-    for (const char c : text) {
-        seen |= static_cast<unsigned char>(c);
-    }
-    return seen < 128;
-}
-
 } // namespace
 
 PageAssembler::PageAssembler(PageAssemblyParts parts)
@@ -88,7 +77,15 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
     // Every page starts from a fresh copy of the template; an unreadable template gives an empty page
     // rather than the previous page's text under a new post id.
     if (auto loaded = read_file(m_template_file)) {
-        m_page.assign(settle_product_blocks(std::move(*loaded), products_on_page(details_lines)));
+        std::string declared;
+        std::string text = template_in_utf8(std::move(*loaded), &declared);
+        if (!declared.empty() && !m_told_encoding) {
+            // Said once: every page of every run is written the same way.
+            m.log.lp1(m_template_file.filename().string() + " declares the encoding " + declared +
+                      "; the pages are written in UTF-8 and say so");
+            m_told_encoding = true;
+        }
+        m_page.assign(settle_product_blocks(std::move(text), products_on_page(details_lines)));
     } else {
         m_page.assign({});
         m.log.lp1("Page template not readable: " + m_template_file.string());
@@ -279,9 +276,7 @@ FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_fo
     replace_token("**POSTDATE**", dates.post_date);
     replace_token("**POSTDATEGMT**", dates.post_date_gmt);
     replace_token("**PUBDATE**", dates.pub_date);
-    if (!all_ascii(m_page.text())) {
-        m_page.assign(strip_non_ascii(m_page.text()));
-    }
+    // Every character stays: the import files are UTF-8, which the importer and the REST API read whole.
     show_page_text();
 
     // Each file is written whole under a temporary name and renamed into place: a crash or a full

@@ -49,11 +49,11 @@ public:
     void place_pictures_with_stamp(const std::filesystem::path& page_folder,
                                    const std::filesystem::path& final_output_folder, const std::string& stamp);
     // Advances the post id past the ids of used-post-ids.txt, fills the post id, address and date tokens
-    // (the dates of the moment now, one second past the previous page's at least), removes every non-ASCII
-    // byte and writes awebpage_to_load.xml, awebpage_to_load-{n}.xml and the master file with this page
-    // added (master_with_page), each whole under a temporary name and renamed into place. A page or master
-    // that is not well-formed XML gets one log line naming the file, line and column, is written all the
-    // same, and is named in the result.
+    // (the dates of the moment now, one second past the previous page's at least) and writes, in UTF-8
+    // with every character of the page, awebpage_to_load.xml, awebpage_to_load-{n}.xml and the master file with this
+    // page added (master_with_page), each whole under a temporary name and renamed into place. A page or master that is
+    // not well-formed XML gets one log line naming the file, line and column, is written all the same, and is named in
+    // the result.
     FinishedPage finish_page(int page_number, const std::filesystem::path& page_folder,
                              const std::filesystem::path& final_output_folder) override;
 
@@ -81,6 +81,8 @@ private:
     std::filesystem::path m_used_post_ids_file;
     // When the previous page was finished, in seconds since 1970 (UTC).
     std::optional<long long> m_last_finished_at;
+    // Whether the log has said that the template declares another encoding than UTF-8.
+    bool m_told_encoding = false;
 };
 
 } // namespace qf

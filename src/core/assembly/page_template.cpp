@@ -5,6 +5,7 @@
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
+#include "core/text/encoding.h"
 #include "core/text/strings.h"
 
 #include <algorithm>
@@ -219,6 +220,46 @@ std::pair<std::size_t, std::size_t> mark_span(std::string_view text, std::size_t
 }
 
 } // namespace
+
+std::string template_in_utf8(std::string text, std::string* declared)
+{
+    if (!is_utf8(text)) {
+        text = windows_1252_to_utf8(text);
+    }
+    // The declaration stands first, after a byte order mark at most: <?xml version="1.0" encoding="..."?>
+    const std::size_t from = text.starts_with(Utf8Bom) ? Utf8Bom.size() : 0;
+    if (text.compare(from, 5, "<?xml") != 0) {
+        return text;
+    }
+    const auto close = text.find("?>", from);
+    if (close == std::string::npos) {
+        return text;
+    }
+    const auto name = text.find("encoding", from);
+    if (name == std::string::npos || name > close) {
+        return text;
+    }
+    const auto quote = text.find_first_of("\"'", name);
+    if (quote == std::string::npos || quote > close) {
+        return text;
+    }
+    const auto end = text.find(text[quote], quote + 1);
+    if (end == std::string::npos || end > close) {
+        return text;
+    }
+    std::string encoding = text.substr(quote + 1, end - quote - 1);
+    std::string lower = encoding;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    if (lower == "utf-8" || lower == "utf8") {
+        return text;
+    }
+    text.replace(quote + 1, end - quote - 1, "UTF-8");
+    if (declared != nullptr) {
+        *declared = std::move(encoding);
+    }
+    return text;
+}
 
 std::string settle_product_blocks(std::string text, const std::array<bool, 5>& on_page)
 {

@@ -46,6 +46,12 @@ std::string replace_all_xml(std::string text, std::string_view token, std::strin
 // `on_page[k - 1]` says whether product k is on the page.
 std::string settle_product_blocks(std::string text, const std::array<bool, 5>& on_page);
 
+// The template as UTF-8, the encoding of every import file, so that every character of the template and
+// of the values put in it reaches the page: bytes that are not UTF-8 (a template saved in an 8-bit code
+// page) are read as Windows-1252, and an XML declaration that names another encoding is made to name
+// UTF-8. `declared` receives the encoding the declaration named when it was changed.
+std::string template_in_utf8(std::string text, std::string* declared = nullptr);
+
 // The page text while its tokens are filled. replace_token replaces every occurrence of a token, left to
 // right, as replace_all on the whole text would, and a value is seen by the tokens filled after it. A
 // template may be megabytes long (a site's older pages kept in it) while its tokens stand together in a

@@ -1,6 +1,7 @@
 #include "core/files/line_file.h"
 
 #include "core/files/open_file.h"
+#include "core/text/encoding.h"
 
 #include <atomic>
 #include <chrono>
@@ -71,7 +72,7 @@ std::optional<std::vector<std::string>> read_lines(const fs::path& file)
         return std::nullopt;
     }
     std::vector<std::string> lines;
-    std::size_t start = 0;
+    std::size_t start = content->starts_with(Utf8Bom) ? Utf8Bom.size() : 0;
     while (start < content->size()) {
         std::size_t end = content->find('\n', start);
         const bool last = end == std::string::npos;
@@ -82,7 +83,7 @@ std::optional<std::vector<std::string>> read_lines(const fs::path& file)
         if (stop > start && (*content)[stop - 1] == '\r') {
             --stop;
         }
-        lines.emplace_back(*content, start, stop - start);
+        lines.push_back(utf8_text(std::string_view(*content).substr(start, stop - start)));
         start = last ? end : end + 1;
     }
     return lines;

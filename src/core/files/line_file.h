@@ -11,8 +11,10 @@ namespace qf {
 // Working files are text written line by line, each line ended by CR LF; readers accept CR LF or
 // LF (a user may have edited the file). None of these throws: failures come back as results.
 
-// The lines of a file without their line ends; nullopt when the file cannot be opened. A last line
-// without a line end counts; a file ending in a line end has no empty line after it.
+// The lines of a file without their line ends, as UTF-8; nullopt when the file cannot be opened. A last
+// line without a line end counts; a file ending in a line end has no empty line after it. Files are
+// written in UTF-8; a line that is not (a file saved in an 8-bit code page) is read as Windows-1252, and
+// a byte order mark at the start is dropped.
 std::optional<std::vector<std::string>> read_lines(const std::filesystem::path& file);
 
 // The whole file as bytes; nullopt when it cannot be opened.

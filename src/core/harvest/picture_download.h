@@ -2,17 +2,32 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qf {
 
 class HttpClient;
 
-// The address of a product's main picture in its page's markup: the first picture on the store's
-// image server after the start of the main picture block; nullopt when there is none.
-std::optional<std::string> main_picture_address(std::string_view markup, std::string_view image_host);
+// The store's picture servers, scheme and host: `image_host` (the setting) and the servers the store's
+// pages of every country name their pictures on. A picture is taken only from one of them.
+std::vector<std::string> store_picture_hosts(std::string_view image_host);
+
+// The address of a product's main picture in its page's markup, nullopt when there is none.
+//
+// The first picture on `image_host` after the start of the main picture block ("aui-da-main-image-click")
+// is taken when the page has one. Otherwise the product's own picture element is read: #landingImage, else
+// a book's cover #imgBlkFront, else an e-book's #ebooksImgBlkFront; of it, the picture it shows (src) on
+// one of the store's picture servers, never a data: address, else its large picture (data-old-hires), else
+// the largest of the sizes it lists (data-a-dynamic-image).
+//
+// `largest`: the largest picture of the element instead (data-old-hires, else the largest listed size),
+// whichever way the element was found; the picture shown when it offers no other.
+std::optional<std::string> main_picture_address(std::string_view markup, std::string_view image_host,
+                                                bool largest = false);
 
 // Fetches a product's main picture into image-N.jpg of the page folder.
 class PictureDownload
@@ -30,6 +45,9 @@ public:
     {
     }
 
+    // Where the "Largest pictures" setting is read, at every download; without it the picture shown is taken.
+    void set_largest_pictures(std::function<bool()> largest) { m_largest = std::move(largest); }
+
     // Stores the response body byte for byte, whatever its status, unless image-N.jpg exists
     // already. Every failure leaves the slot without a picture, silently, and never a partial file.
     void download_picture(std::string_view markup, int slot, const std::filesystem::path& page_folder);
@@ -39,6 +57,7 @@ private:
     std::string m_image_host;
     std::chrono::seconds m_stall_timeout;
     std::chrono::seconds m_connect_timeout;
+    std::function<bool()> m_largest;
 };
 
 } // namespace qf

@@ -7,6 +7,7 @@
 #include "core/ports/form.h"
 #include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
+#include "core/text/markup.h"
 #include "core/text/strings.h"
 
 #include <algorithm>
@@ -93,29 +94,86 @@ std::string short_link(std::string_view markup)
     return link;
 }
 
-TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::function<void()>& each_word)
+namespace {
+
+std::string_view without_blanks_around(std::string_view text)
 {
-    TitleCuts cuts;
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The title element's rule: its text up to the first "<", decoded, then cut before its first ":" (after
+// the store's own name, when the title starts with it). `seen` gets what was made of it when it yields
+// no title.
+std::optional<std::string> title_element_title(std::string_view markup, std::string& seen)
+{
     const auto start = markup.find("<title>");
     if (start == std::string_view::npos) {
-        return cuts;
+        return std::nullopt;
     }
-    std::string title(markup.substr(start + 7));
-    const auto end = title.find('<');
-    if (end == std::string::npos) {
-        return cuts;
+    const std::string_view rest = markup.substr(start + 7);
+    const auto end = rest.find('<');
+    if (end == std::string_view::npos) {
+        return std::nullopt;
     }
-    title.erase(end);
-    // Line breaks in the title's markup are white space, as the page shows them.
-    std::replace_if(title.begin(), title.end(), is_line_break, ' ');
+    // Text, not markup: "St&uuml;ck" is "Stück" and "M&amp;M's" is "M&M's", and line breaks and runs of
+    // blanks are one blank, as the page shows them. A blank before the ":" stays, as the rule has it.
+    std::string title = collapse_blanks(decode_html_entities(rest.substr(0, end)));
+    if (title.starts_with(' ')) {
+        title.erase(0, 1);
+    }
     const bool had_store_name = drop_store_name(title);
     const auto colon = title.find(':');
     if (colon != std::string::npos) {
         title.erase(colon);
     } else if (!had_store_name) {
-        cuts.logged = title;
+        seen = title;
+        return std::nullopt;
+    }
+    if (without_blanks_around(title).empty()) {
+        seen = title;
+        return std::nullopt;
+    }
+    return title;
+}
+
+} // namespace
+
+std::optional<std::string> visible_title(std::string_view markup)
+{
+    for (const std::string_view id : {"productTitle", "ebooksProductTitle"}) {
+        if (const auto tag = element_with_id(markup, id)) {
+            const std::string text = collapse_blanks(decode_html_entities(text_after(markup, *tag)));
+            const std::string_view title = without_blanks_around(text);
+            if (!title.empty()) {
+                return std::string(title);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::function<void()>& each_word)
+{
+    TitleCuts cuts;
+    std::string seen;
+    // Stores whose page titles hold no ":" (amazon.co.jp: "Amazon | Name | Category"), and the page as the
+    // browser holds it, whose title element is not in the body, still name the product: the one the page
+    // shows above its price.
+    std::optional<std::string> found = title_element_title(markup, seen);
+    if (!found) {
+        found = visible_title(markup);
+    }
+    if (!found) {
+        cuts.logged = seen;
         return cuts;
     }
+    std::string title = std::move(*found);
 
     if (limit_first_comma) {
         const auto comma = title.find(',');
@@ -140,8 +198,11 @@ TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::
             cuts.after_words = title;
         }
     }
-    cuts.title = title;
     cuts.logged = title;
+    // A title that the comma cut has left empty (",Brand X: ...") names no product either.
+    if (!without_blanks_around(title).empty()) {
+        cuts.title = title;
+    }
     return cuts;
 }
 
@@ -222,6 +283,16 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         return false;
     }
 
+    // The title is made before anything of the slot is written: a page that names no product is
+    // rejected, as a page without a short link is, and leaves no line behind.
+    const TitleCuts cuts =
+        cut_title(markup, m_form.checked(controls::LimitTitleFirstComma), [this] { m_form.do_events(); });
+    if (!cuts.title) {
+        m_log.lp1("dtitle=" + cuts.logged);
+        m_log.lp1("No product title on the page, link passed over");
+        return false;
+    }
+
     if (const auto name = path_name(link)) {
         m_log.lp1("atitle=" + *name);
         append_line(details, key("patitle", slot) + *name);
@@ -230,18 +301,14 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         }
     }
 
-    const TitleCuts cuts =
-        cut_title(markup, m_form.checked(controls::LimitTitleFirstComma), [this] { m_form.do_events(); });
     if (cuts.after_comma) {
         append_line(details_temp, key("1-pdtitle", slot) + *cuts.after_comma);
     }
     if (cuts.after_words) {
         append_line(details_temp, key("2-pdtitle", slot) + *cuts.after_words);
     }
-    if (cuts.title) {
-        append_line(details, key("pdtitle", slot) + *cuts.title);
-        append_line(details_temp, key("3-pdtitle", slot) + *cuts.title);
-    }
+    append_line(details, key("pdtitle", slot) + *cuts.title);
+    append_line(details_temp, key("3-pdtitle", slot) + *cuts.title);
     m_log.lp1("dtitle=" + cuts.logged);
 
     m_pictures.download_picture(markup, slot, page_folder);

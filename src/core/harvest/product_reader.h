@@ -21,8 +21,15 @@ std::optional<std::string> path_name(std::string_view link);
 // up to the next "<", without line breaks; "" when the marker is missing or the area is empty.
 std::string short_link(std::string_view markup);
 
-// The title steps on the page markup; line breaks in the title count as blanks, so that every value
-// stays one line of the details file. `title` is nullopt when the page has no usable title.
+// The product's visible title, the one the page shows above its price (#productTitle, or
+// #ebooksProductTitle on an e-book's page), as text: entities decoded, blanks collapsed; nullopt when the
+// page has neither or it is empty.
+std::optional<std::string> visible_title(std::string_view markup);
+
+// The title steps on the page markup. The title element's text (up to its first "<", cut before its
+// first ":") is taken, or else the visible title; either is text, not markup: entities and character
+// references decoded, white space collapsed to single blanks (so every value stays one line of the
+// details file), before the comma and word limits apply. `title` is nullopt when the page names no product.
 struct TitleCuts
 {
     std::optional<std::string> title;       // the final title (the pdtitle line)

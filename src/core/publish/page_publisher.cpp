@@ -3,6 +3,7 @@
 #include "core/assembly/pictures.h"
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
+#include "core/text/encoding.h"
 #include "core/text/strings.h"
 
 #include <nlohmann/json.hpp>
@@ -55,8 +56,9 @@ std::string decode_entities(std::string_view text)
             } catch (...) {
                 code = 0;
             }
-            if (code > 0 && code < 128) {
-                value = std::string(1, static_cast<char>(code));
+            // Any character, as UTF-8: a template may write "&#8212;" for a dash.
+            if (code > 0 && code <= 0x10FFFF) {
+                append_utf8(value, static_cast<char32_t>(code));
             }
         }
         if (value.empty()) {

@@ -22,6 +22,7 @@ constexpr const char* WordPressUser = "wordpress-user";
 constexpr const char* WordPressPassword = "wordpress-application-password";
 constexpr const char* PublishAfterEachPage = "publish-after-each-page";
 constexpr const char* PostStatus = "post-status";
+constexpr const char* LargestPictures = "largest-pictures";
 } // namespace keys
 
 bool parse_whole_int(std::string_view text, int& value)
@@ -140,6 +141,13 @@ ExtraSettingsRead read_extra_settings(const std::filesystem::path& file, SecretP
                 read.problems.push_back(unreadable(key, value));
             }
         }
+        if (key == keys::LargestPictures) {
+            if (value == "1" || value == "0") {
+                s.largest_pictures = value == "1";
+            } else {
+                read.problems.push_back(unreadable(key, value));
+            }
+        }
         // Unknown keys are left alone: a newer version's settings.
     }
     return read;
@@ -167,6 +175,7 @@ ExtraSettingsWrite write_extra_settings(const std::filesystem::path& file, const
         record(keys::WordPressPassword, sealed_password),
         record(keys::PublishAfterEachPage, s.publish_after_each_page ? "1" : "0"),
         record(keys::PostStatus, status_name(s.post_status)),
+        record(keys::LargestPictures, s.largest_pictures ? "1" : "0"),
     };
     result.written = write_lines(file, lines);
     return result;

@@ -34,6 +34,10 @@ struct ExtraSettings
     bool publish_after_each_page = false;
     PostStatus post_status = PostStatus::Draft;
 
+    // Product pictures: the largest picture a product page offers (about 1500 pixels) instead of the one
+    // it shows, for sites that want sharp pictures.
+    bool largest_pictures = false;
+
     static constexpr int MaxRequestsAtATime = 8;
 
     // The model requests name: api_model, or the endpoint's default.

@@ -2,6 +2,7 @@
 
 #include "support/assembly_page.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -205,7 +206,7 @@ TEST(FinishPage, PagesOfOneTitleGetDatesOfTheirOwnSecond)
                                    "<p>Sat, 14 Dec 2024 08:47:14 +0000</p></item>\r\n"));
 }
 
-TEST(FinishPage, AddressTokensAndOnlyAsciiInTheFiles)
+TEST(FinishPage, AddressTokensAndEveryCharacterInTheFiles)
 {
     test::AssemblyPage page;
     page.write_template("**CHANGEPOSTID**|**LINKTITLE**|**DOMAINONLY**|**LINK-TITLE-ONLY**|H1-paragraph\n");
@@ -217,12 +218,57 @@ TEST(FinishPage, AddressTokensAndOnlyAsciiInTheFiles)
     page.assembler.finish_page(1, page.page_folder, page.final_folder);
 
     const std::string expected = "42|https://www.example.com/Best-Wireless-Earbuds,-Tested!|https://www.example.com|"
-                                 "Best-Wireless-Earbuds,-Tested!|Caf quiet buds  nave &amp; fine\r\n";
+                                 "Best-Wireless-Earbuds,-Tested!|Caf\xC3\xA9 \xE2\x80\x9Cquiet\xE2\x80\x9D buds "
+                                 "\xE2\x80\x94 na\xC3\xAFve &amp; fine\r\n";
     EXPECT_EQ(read_file(page.page_folder / "awebpage_to_load.xml"), expected);
     EXPECT_EQ(read_file(page.final_folder / "awebpage_to_load-1.xml"), expected);
     EXPECT_EQ(page.form.text(controls::PageText), page.assembler.page_text());
     EXPECT_EQ(page.assembler.page_text(), expected.substr(0, expected.size() - 2) + "\n")
         << "the page keeps its own line ends";
+}
+
+// A template saved by an older editor in the 8-bit code page, declaring it: the pages come out in UTF-8,
+// saying so, with the template's own letters and the values' kept; the log says it once for the session.
+TEST(FinishPage, TemplateOfAnotherEncodingIsWrittenAsUtf8)
+{
+    struct Case
+    {
+        const char* what;
+        std::string declaration;
+        std::string written;
+        bool told;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1, double quotes", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", true},
+        {"windows-1252, single quotes", "<?xml version='1.0' encoding='windows-1252'?>",
+         "<?xml version='1.0' encoding='UTF-8'?>", true},
+        {"UTF-8 in lower case stays", "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>", false},
+        {"no declaration", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::AssemblyPage page;
+        page.write_template(c.declaration + "\n<item><title>H1-title.</title><p>Gr\xF6\xDF"
+                                            "e \x96 H1-paragraph</p></item>\n");
+        page.write_output({"H1-title=Kopfh\xC3\xB6rer \xE6\x97\xA5\xE6\x9C\xAC", "H1-paragraph=\xE2\x80\x9C"
+                                                                                 "Da\xC5\x9F\xE2\x80\x9D"});
+        for (int p = 1; p <= 2; ++p) {
+            page.assembler.fill_page_template(page.page_folder);
+            page.assembler.finish_page(p, page.page_folder, page.final_folder);
+        }
+        EXPECT_EQ(read_file(page.page_folder / "awebpage_to_load.xml"),
+                  c.written + "\r\n<item><title>Kopfh\xC3\xB6rer \xE6\x97\xA5\xE6\x9C\xAC</title><p>Gr\xC3\xB6\xC3\x9F"
+                              "e "
+                              "\xE2\x80\x93 \xE2\x80\x9C"
+                              "Da\xC5\x9F\xE2\x80\x9D</p></item>\r\n");
+        const auto messages = page.form.log_messages();
+        const auto told = std::count_if(messages.begin(), messages.end(), [](const std::string& line) {
+            return line.find("declares the encoding") != std::string::npos;
+        });
+        EXPECT_EQ(told, c.told ? 1 : 0);
+    }
 }
 
 TEST(FinishPage, NotWellFormedPageIsLoggedNamedAndStillWritten)

@@ -237,11 +237,41 @@ TEST(CutTitle, TheTitleSteps)
         {"store-like word with a blank is a title", "<title>Amazon Basics Cable: Electronics</title>", true,
          "Amazon Basics Cable", std::nullopt, std::nullopt},
         {"store name only", "<title>Amazon.com</title>", true, std::nullopt, std::nullopt, std::nullopt},
-        {"line breaks are blanks", "<title>Brand X\r\nHeadphones\nBlack: E</title>", false, "Brand X  Headphones Black",
-         std::nullopt, std::nullopt},
+        {"line breaks and runs of blanks are one blank", "<title>Brand X\r\nHeadphones\n  Black: E</title>", false,
+         "Brand X Headphones Black", std::nullopt, std::nullopt},
         {"line breaks count as words",
          "<title>One\nTwo Three Four Five Six Seven Eight Nine Ten Eleven Twelve: C</title>", true, eleven,
          std::nullopt, eleven},
+        {"text, not markup, before the limits",
+         "<title>Amazon.de: 15 St&uuml;ck gro&szlig;e Schalen, L : K&uuml;che &amp; Haushalt</title>", true,
+         "15 St\xC3\xBC"
+         "ck gro\xC3\x9F"
+         "e Schalen",
+         "15 St\xC3\xBC"
+         "ck gro\xC3\x9F"
+         "e Schalen",
+         std::nullopt},
+        {"the browser's own escapes", "<title>M&amp;M&#39;s Bucket 6.9&#x27;&#x27;: Grocery &amp; Food</title>", false,
+         "M&M's Bucket 6.9''", std::nullopt, std::nullopt},
+        {"no colon: the visible title",
+         "<title>Amazon | Nintendo Switch Lite \xE3\x82\xBF | \xE3\x82\xB2</title><div><span id=\"productTitle\" "
+         "class=\"a-size-large\">\n   Nintendo Switch Lite \xE3\x82\xBF\n  </span></div>",
+         true, "Nintendo Switch Lite \xE3\x82\xBF", std::nullopt, std::nullopt},
+        {"no title element: the visible title, with the limits",
+         "<span id=\"productTitle\">  Brand X Headphones, Black &amp; Red  </span>", true, "Brand X Headphones",
+         "Brand X Headphones", std::nullopt},
+        {"the visible title, limit off", "<span id=\"productTitle\">  Brand X Headphones, Black &amp; Red  </span>",
+         false, "Brand X Headphones, Black & Red", std::nullopt, std::nullopt},
+        {"an e-book's visible title keeps its colon",
+         "<span id=\"ebooksProductTitle\" class=\"a-size-extra-large\">The 80/20 Principle: The Secret</span>", true,
+         "The 80/20 Principle: The Secret", std::nullopt, std::nullopt},
+        {"nothing before the colon: the visible title",
+         "<title> : Electronics</title><span id=\"productTitle\">Brand X</span>", true, "Brand X", std::nullopt,
+         std::nullopt},
+        {"nothing before the first comma", "<title>, Brand X: Electronics</title>", true, std::nullopt, "",
+         std::nullopt},
+        {"neither rule names the product", "<title>Amazon | Brand X</title><span id=\"productTitle\"> \n </span>", true,
+         std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         const TitleCuts cuts = cut_title(c.markup, c.limit);
@@ -281,8 +311,35 @@ TEST(ReadProduct, ValuesWithLineBreaksStayOneLineEach)
     f.browser.serve(Link, page);
     EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
     EXPECT_EQ(read_file(f.page / "details.txt"),
-              "patitle0=Wireless-Bluetooth-Headphones\r\npdtitle0=Brand X palinky1=evil.example/x  Headphones"
+              "patitle0=Wireless-Bluetooth-Headphones\r\npdtitle0=Brand X palinky1=evil.example/x Headphones"
               "\r\npalinky0=https://amzn.to/3xYz\r\n");
+}
+
+// A page that names no product is passed over like a page without a short link, rather than giving a page
+// a product without a name and a prompt about nothing.
+TEST(ReadProduct, PageWithoutAnyTitleIsRejectedWithItsOwnLine)
+{
+    ReaderFixture f;
+    const std::string page = "<title>Amazon | Brand X | Electronics</title>" + StripeArea +
+                             "https://amzn.to/3xYz</textarea><div class=\"aui-da-main-image-click\"><img src=\"" +
+                             Picture + "\"></div>";
+    f.browser.serve(Link, page);
+    EXPECT_FALSE(f.reader.read_product(0, Link, f.page));
+    EXPECT_FALSE(fs::exists(f.page / "details.txt"));
+    EXPECT_FALSE(fs::exists(f.page / "details-temp.txt"));
+    EXPECT_FALSE(fs::exists(f.page / "image-0.jpg"));
+    EXPECT_TRUE(f.http.calls().empty());
+    const auto messages = f.form.log_messages();
+    EXPECT_THAT(messages, Contains("No product title on the page, link passed over"));
+    EXPECT_THAT(messages, Not(Contains("atitle=Wireless-Bluetooth-Headphones")));
+
+    // The same page with the title the store shows above the price is taken, decoded.
+    ReaderFixture g;
+    g.browser.serve(Link, page + "<span id=\"productTitle\">Brand X K&ouml;pfe</span>");
+    EXPECT_TRUE(g.reader.read_product(0, Link, g.page));
+    EXPECT_EQ(g.details(),
+              (std::vector<std::string>{"patitle0=Wireless-Bluetooth-Headphones", "pdtitle0=Brand X K\xC3\xB6pfe",
+                                        "palinky0=https://amzn.to/3xYz"}));
 }
 
 TEST(CutTitle, LimitOffWritesOnlyTheFinalTrace)
@@ -295,30 +352,75 @@ TEST(CutTitle, LimitOffWritesOnlyTheFinalTrace)
                                     "3-pdtitle0=Brand X, Black, One Two Three Four Five Six Seven Eight Nine Ten "}));
 }
 
-TEST(PictureAddress, FirstPictureOnTheImageServerAfterTheMainBlock)
+TEST(PictureAddress, FirstPictureOnTheImageServerAfterTheMainBlockElseThePictureElement)
 {
     struct Case
     {
         const char* what;
-        const char* markup;
+        std::string markup;
         std::optional<std::string> address;
+        std::optional<std::string> largest; // with "Largest pictures" on
     };
+    const std::string media = "https://m.media-amazon.com/images/I/";
+    const std::string sizes = "data-a-dynamic-image=\"{&quot;" + media + "a.jpg&quot;:[300,200],&quot;" + media +
+                              "b.jpg&quot;:[679,453],&quot;" + media + "c.jpg&quot;:[500,500]}\"";
     const Case cases[] = {
         {"main picture", "<div class=\"aui-da-main-image-click\"><img src=\"https://images.example/images/I/a.jpg\">",
-         "https://images.example/images/I/a.jpg"},
+         "https://images.example/images/I/a.jpg", "https://images.example/images/I/a.jpg"},
         {"other server passed over",
          "<div class=\"aui-da-main-image-click\"><img src=\"https://cdn.other/images/x.jpg\"><img "
          "src=\"https://images.example/images/I/b.jpg\">",
-         "https://images.example/images/I/b.jpg"},
+         "https://images.example/images/I/b.jpg", "https://images.example/images/I/b.jpg"},
         {"marker only before the block",
          "<img src=\"https://images.example/images/I/a.jpg\"><div "
          "class=\"aui-da-main-image-click\">",
+         std::nullopt, std::nullopt},
+        {"no block, no picture element", "<img src=\"https://images.example/images/I/a.jpg\">", std::nullopt,
          std::nullopt},
-        {"no block", "<img src=\"https://images.example/images/I/a.jpg\">", std::nullopt},
-        {"no closing quote", "aui-da-main-image-click src=\"https://images.example/images/I/a.jpg", std::nullopt},
+        {"no closing quote", "aui-da-main-image-click src=\"https://images.example/images/I/a.jpg", std::nullopt,
+         std::nullopt},
+        {"the block's element offers a larger one",
+         "<div class=\"aui-da-main-image-click\"><img id=\"landingImage\" "
+         "src=\"https://images.example/images/I/s.jpg\" "
+         "data-old-hires=\"https://images.example/images/I/L.jpg\">",
+         "https://images.example/images/I/s.jpg", "https://images.example/images/I/L.jpg"},
+        {"no block: the landing image as shown",
+         "<img alt=\"x\" src=\"" + media + "s.jpg\" data-old-hires=\"" + media + "L.jpg\" id=\"landingImage\" " +
+             sizes + ">",
+         media + "s.jpg", media + "L.jpg"},
+        {"a data: address is never taken: the large one",
+         "<img src=\"\ndata:image/jpeg;base64,/9j/4AAQ\" data-old-hires=\"" + media + "L.jpg\" id=\"landingImage\">",
+         media + "L.jpg", media + "L.jpg"},
+        {"no large one: the largest listed",
+         "<img src=\"data:image/gif;base64,R0lG\" data-old-hires=\"\" id=\"landingImage\" " + sizes + ">",
+         media + "b.jpg", media + "b.jpg"},
+        {"largest listed, the shown one smaller",
+         "<img src=\"" + media + "a.jpg\" data-old-hires=\"\" id=\"landingImage\" " + sizes + ">", media + "a.jpg",
+         media + "b.jpg"},
+        {"a book's cover",
+         "<img id=\"imgBlkFront\" src=\"https://images-na.ssl-images-amazon.com/images/I/cover.jpg\">",
+         "https://images-na.ssl-images-amazon.com/images/I/cover.jpg",
+         "https://images-na.ssl-images-amazon.com/images/I/cover.jpg"},
+        {"an e-book's cover",
+         "<img class=\"frontImage\" id=\"ebooksImgBlkFront\" src=\"https://images-eu.ssl-images-amazon.com/images/I/"
+         "e.jpg\">",
+         "https://images-eu.ssl-images-amazon.com/images/I/e.jpg",
+         "https://images-eu.ssl-images-amazon.com/images/I/e.jpg"},
+        {"the landing image offers nothing: the cover",
+         "<img id=\"landingImage\" src=\"data:image/gif;base64,R0lG\"><img id=\"imgBlkFront\" src=\"" + media +
+             "cover.jpg\">",
+         media + "cover.jpg", media + "cover.jpg"},
+        {"the configured server counts too",
+         "<img id=\"landingImage\" src=\"https://images.example/images/I/own.jpg\">",
+         "https://images.example/images/I/own.jpg", "https://images.example/images/I/own.jpg"},
+        {"another server is never taken",
+         "<img id=\"landingImage\" src=\"https://evil.example/images/I/x.jpg\" data-old-hires=\"https://m.media-amazon"
+         ".com.evil.example/images/I/y.jpg\">",
+         std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(main_picture_address(c.markup, ImageHost), c.address) << c.what;
+        EXPECT_EQ(main_picture_address(c.markup, ImageHost, true), c.largest) << c.what << ", largest";
     }
 }
 
@@ -346,6 +448,25 @@ TEST(DownloadPicture, StoresAnyBodyKeepsAnExistingFileAndLeavesNothingOnFailure)
     ASSERT_EQ(refusing.calls().size(), 1u);
     EXPECT_TRUE(refusing.calls()[0].request.headers.empty()) << "a plain GET";
     EXPECT_EQ(refusing.calls()[0].request.max_body_bytes, 32u * 1024u * 1024u);
+}
+
+// "Largest pictures" is read at every download: a change in the settings counts from the next product.
+TEST(DownloadPicture, LargestPicturesSettingReadAtEachDownload)
+{
+    test::TempFolder page;
+    test::FakeHttp http;
+    PictureDownload download(http, ImageHost);
+    bool largest = false;
+    download.set_largest_pictures([&largest] { return largest; });
+    const std::string markup = "<img id=\"landingImage\" src=\"https://m.media-amazon.com/images/I/s.jpg\" "
+                               "data-old-hires=\"https://m.media-amazon.com/images/I/L.jpg\">";
+    http.respond("https://m.media-amazon.com/images/I/s.jpg", 200, "shown");
+    http.respond("https://m.media-amazon.com/images/I/L.jpg", 200, "large");
+    download.download_picture(markup, 0, page.path());
+    largest = true;
+    download.download_picture(markup, 1, page.path());
+    EXPECT_EQ(read_file(page / "image-0.jpg"), "shown");
+    EXPECT_EQ(read_file(page / "image-1.jpg"), "large");
 }
 
 } // namespace

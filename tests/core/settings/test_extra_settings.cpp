@@ -101,6 +101,10 @@ TEST(ExtraSettings, HandWrittenAndDamagedValues)
          [](const ExtraSettings& s) { EXPECT_EQ(s.wordpress_password, ""); }},
         {"empty value is the default", "api-model=", false,
          [](const ExtraSettings& s) { EXPECT_EQ(s.model(), "gpt-3.5-turbo-instruct"); }},
+        {"largest pictures on", "largest-pictures=1", false,
+         [](const ExtraSettings& s) { EXPECT_TRUE(s.largest_pictures); }},
+        {"largest pictures yes", "largest-pictures=yes", true,
+         [](const ExtraSettings& s) { EXPECT_FALSE(s.largest_pictures); }},
         {"a newer version's key", "colour=blue", false, [](const ExtraSettings& s) { EXPECT_EQ(s, ExtraSettings{}); }},
     };
     for (const auto& c : cases) {

@@ -71,6 +71,10 @@ TEST(SettingsSave, WritesEveryFieldAndTheLoadBringsThemBack)
     saved.form.set_checked(controls::ChatGptApi, true);
     saved.form.set_checked(controls::ContinueBuild, true);
     saved.form.set_text(controls::PostIdStart, "250abc");
+    // Letters beyond ASCII are kept, in UTF-8.
+    saved.form.set_text(controls::GeneralSubject, "Kopfh\xC3\xB6rer");
+    saved.form.set_text(controls::PromptH1Title, "\xC3\xA9"
+                                                 "cris un titre sur ");
     saved.prefs.save_settings();
 
     const auto lines = saved.file_lines();
@@ -82,6 +86,9 @@ TEST(SettingsSave, WritesEveryFieldAndTheLoadBringsThemBack)
     EXPECT_EQ(lines[20], "-SEALED:me: hsad- dna = htiw 02 eulav"); // the key, never in the clear
     EXPECT_EQ(lines[23], "-1");
     EXPECT_EQ(lines[24], "-1");
+    EXPECT_EQ(lines[17], "-Kopfh\xC3\xB6rer");
+    EXPECT_EQ(lines[7], "-\xC3\xA9"
+                        "cris un titre sur ");
     // CR LF on every line, nothing else.
     EXPECT_EQ(read_file(saved.app / "prefs.txt")->find("\n-value 1"),
               read_file(saved.app / "prefs.txt")->find("\r\n") + 1);
@@ -190,9 +197,19 @@ TEST(LoadAtStartup, ReadsWhatAShortOrOddFileHolds)
         {"overlong line",
          "-" + long_value + "\r\n-1\r\n",
          {{controls::PriceLinkText, long_value}, {controls::SmallImageHeight, "1"}}},
-        {"binary",
+        {"binary: bytes that are not UTF-8 read as Windows-1252",
          std::string("-\x01\xff\x00z\r\n-5\r\n", 9),
-         {{controls::PriceLinkText, std::string("\x01\xff\x00z", 4)}, {controls::SmallImageHeight, "5"}}},
+         {{controls::PriceLinkText, std::string("\x01\xc3\xbf\x00z", 5)}, {controls::SmallImageHeight, "5"}}},
+        {"UTF-8 text kept, an 8-bit line read as Windows-1252",
+         "-Pr\xC3\xBC"
+         "fen\r\n-7\r\n-8\r\n-1\r\n-0\r\n-250\r\n-www.amazon.de\r\n-\xC3\xA9"
+         "cris un titre "
+         "sur \xE2\x80\x9C\r\n-Kopfh\xF6rer \x96 kabellos\r\n",
+         {{controls::PriceLinkText, "Pr\xC3\xBC"
+                                    "fen"},
+          {controls::PromptH1Title, "\xC3\xA9"
+                                    "cris un titre sur \xE2\x80\x9C"},
+          {controls::PromptH1Paragraph, "Kopfh\xC3\xB6rer \xE2\x80\x93 kabellos"}}},
         {"lines 4 and 5 skipped",
          "-a\r\n-b\r\n-c\r\n-99\r\n-98\r\n-77\r\n",
          {{controls::PagesToBuild, "1"}, {controls::CurrentPage, "0"}, {controls::PostIdStart, "77"}}},
@@ -320,6 +337,8 @@ TEST(ExtraSettingsFile, UntouchedSettingsMakeNoFileAndChangedOnesRoundTrip)
     ExtraSettings changed;
     changed.api_endpoint = ApiEndpoint::ChatCompletions;
     changed.wordpress_password = "app pass word";
+    changed.wordpress_user = "J\xC3\xBCrgen";
+    changed.largest_pictures = true;
     f.prefs.set_extra_settings(changed);
     f.prefs.save_settings();
     ASSERT_TRUE(fs::exists(f.app / "settings.txt"));

@@ -179,9 +179,6 @@ TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
     for (const auto& token : all_tokens()) {
         EXPECT_THAT(*written, Not(HasSubstr(token))) << "every token of five products is filled";
     }
-    for (const unsigned char c : *written) {
-        ASSERT_LT(c, 128u);
-    }
     int items = 0;
     EXPECT_EQ(xpath_text(*written, "/rss/channel/item[wp:post_id='251']/title", &items),
               "Best Bluetooth Headphones for Every Budget");
@@ -191,8 +188,9 @@ TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
               "https://www.example.com/Best-Bluetooth-Headphones-for-Every-Budget/");
     const auto content = xpath_text(*written, "//item/content:encoded");
     ASSERT_TRUE(content);
-    EXPECT_THAT(*content, HasSubstr("isnt easy: battery life, comfort & sound all matter.<br><br>We tested dozens of "
-                                    "noise-cancelling models"));
+    // The replies' typographic apostrophes, quotes and dashes are kept.
+    EXPECT_THAT(*content, HasSubstr("isn\xE2\x80\x99t easy: battery life, comfort & sound all matter.<br><br>We tested "
+                                    "dozens of \xE2\x80\x9Cnoise-cancelling\xE2\x80\x9D models"));
     EXPECT_THAT(*content, HasSubstr("<strong>Quiet & Clear ANC Earbuds</strong>"));
     EXPECT_THAT(*content, HasSubstr("<h3>3. RunFit Sport \"Pro\" Neckband</h3>"));
     EXPECT_THAT(*content, HasSubstr("src=\"https://www.example.com/wp-content/uploads/2024/04/14122024094712-0.jpg\" "
@@ -230,9 +228,21 @@ TEST(ShippedTemplate, PagesOfFewerProductsHoldNoToken)
     }
 }
 
-// Whatever a reply or a product title holds, the import file reads back exactly that text (less its
-// non-ASCII characters), from the shipped template whose texts stand in CDATA sections and from a template
-// that writes its content as escaped text.
+// Today's chat replies and the stores of other countries: dashes, typographic quotes and apostrophes, an
+// ellipsis, umlauts, Japanese, Turkish and an emoji outside the basic plane.
+const std::string EveryScript = "We tried 40 models \xE2\x80\x94 from $30 to $400 \xE2\x80\x94 so you don\xE2\x80\x99t "
+                                "have to: \xE2\x80\x9C"
+                                "Kopfh\xC3\xB6rer\xE2\x80\x9D, Gr\xC3\xB6\xC3\x9F"
+                                "en, "
+                                "5\xE2\x80\x93"
+                                "10 hours\xE2\x80\xA6 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
+                                "Pa\xC5\x9F"
+                                "abah\xC3\xA7"
+                                "e \xF0\x9F\x8E\xA7";
+
+// Whatever a reply or a product title holds, the import file reads back exactly that text, every character
+// of it, from the shipped template whose texts stand in CDATA sections and from a template that writes its
+// content as escaped text.
 TEST(ShippedTemplate, TextsReadBackExactlyFromTheImportFile)
 {
     const std::string escaped_template =
@@ -253,7 +263,8 @@ TEST(ShippedTemplate, TextsReadBackExactlyFromTheImportFile)
          "Its app shows \"]]>\" when an update fails, & that's rare."},
         {"an ampersand", "Salt & Pepper &amp; more", "Salt & Pepper &amp; more"},
         {"angle brackets", "a < b > c <!-- x --> <![CDATA[", "a < b > c <!-- x --> <![CDATA["},
-        {"non-ASCII", "Caf\xC3\xA9 \xE2\x80\x9Cquiet\xE2\x80\x9D]]>", "Caf quiet]]>"},
+        {"non-ASCII", "Caf\xC3\xA9 \xE2\x80\x9Cquiet\xE2\x80\x9D]]>", "Caf\xC3\xA9 \xE2\x80\x9Cquiet\xE2\x80\x9D]]>"},
+        {"every script", EveryScript, EveryScript},
         {"empty", "", ""},
     };
     for (const bool shipped : {true, false}) {
@@ -458,6 +469,49 @@ TEST(BuildPagesRun, MasterFileOfThreePagesIsOneDocumentWithThreeItems)
     EXPECT_EQ(xpath_text(*master, "/rss/channel/wp:wxr_version"), "1.2") << "the first page's head";
     EXPECT_THAT(well_formedness_lines(r.form.log_messages()), ::testing::IsEmpty());
     EXPECT_EQ(r.form.dialogs().back().text.find("Not well-formed"), std::string::npos);
+}
+
+// A run of two pages whose replies and product titles hold every kind of character: both pages and the
+// master file, read by a strict XML reader, give back each of them exactly.
+TEST(BuildPagesRun, EveryCharacterOfRepliesAndTitlesReachesThePagesAndTheMaster)
+{
+    PagesRun r;
+    r.form.set_text(controls::GeneralSubject, "Kopfh\xC3\xB6rer");
+    r.harvest.links.clear();
+    for (int i = 0; i < 10; ++i) {
+        r.harvest.links.push_back("https://www.amazon.de/Kopfh\xC3\xB6rer-" + std::to_string(i) +
+                                  "-Gr\xC3\xB6\xC3\x9F"
+                                  "e-\xE6\x97\xA5\xE6\x9C\xAC");
+    }
+    r.chat.on_ask = [&r](int call, const std::string&) { r.chat.answers[call] = EveryScript; };
+    ASSERT_EQ(r.run(), RunEnd::AllPagesBuilt);
+
+    const fs::path subject_folder = r.run_folder / "Kopfh\xC3\xB6rer";
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const fs::path folder = subject_folder / ("page-" + std::to_string(page));
+        EXPECT_THAT(read_file(folder / "a-output.txt").value_or(""), HasSubstr("H1-title=" + EveryScript));
+        const auto written = read_file(folder / "awebpage_to_load.xml");
+        ASSERT_TRUE(written);
+        EXPECT_EQ(xpath_text(*written, "//item/title"), EveryScript);
+        const auto content = xpath_text(*written, "//item/content:encoded");
+        ASSERT_TRUE(content);
+        EXPECT_THAT(*content, HasSubstr("<h2>" + EveryScript + "</h2>"));
+        EXPECT_THAT(*content, HasSubstr("Kopfh\xC3\xB6rer " + std::to_string(5 * page - 5) +
+                                        " Gr\xC3\xB6\xC3\x9F"
+                                        "e \xE6\x97\xA5\xE6\x9C\xAC & Co"));
+        EXPECT_EQ(xpath_text(*written, "//item/wp:post_name"), replace_all(EveryScript, " ", "-"));
+    }
+    const auto master = read_file(r.final_folder() / "amasterwebpage_to_load.xml");
+    ASSERT_TRUE(master);
+    int items = 0;
+    EXPECT_EQ(xpath_text(*master, "/rss/channel/item/title", &items), EveryScript);
+    EXPECT_EQ(items, 2);
+    EXPECT_EQ(xpath_text(*master, "/rss/channel/item[2]/title"), EveryScript);
+    EXPECT_THAT(xpath_text(*master, "/rss/channel/item[2]/content:encoded").value_or(""),
+                HasSubstr("Kopfh\xC3\xB6rer 9 Gr\xC3\xB6\xC3\x9F"
+                          "e \xE6\x97\xA5\xE6\x9C\xAC & Co"));
+    EXPECT_THAT(well_formedness_lines(r.form.log_messages()), ::testing::IsEmpty());
 }
 
 TEST(BuildPagesRun, EndsWithoutAPageAtStopBuildOrTheChatsStopSignal)

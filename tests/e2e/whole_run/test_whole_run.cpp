@@ -6,10 +6,12 @@
 #include "e2e/whole_run/whole_run.h"
 
 #include "core/files/line_file.h"
+#include "core/text/encoding.h"
 #include "core/text/strings.h"
 
 #include "support/temp_folder.h"
 
+#include <QAction>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
@@ -187,9 +189,8 @@ void expect_finished_page(const FixtureSite& site, const fs::path& page_folder, 
     }
     EXPECT_THAT(page.text, Not(HasSubstr("<!--product-")));
     EXPECT_THAT(page.text, Not(HasSubstr("<!--/product-")));
-    // Only ASCII reaches the files.
-    EXPECT_TRUE(
-        std::all_of(page.text.begin(), page.text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
+    // The files are UTF-8 throughout.
+    EXPECT_TRUE(is_utf8(page.text));
 
     // The stamp is the date and time in the user's formats less their separators and AM/PM: digits only,
     // also where the short date format spells the month.
@@ -470,6 +471,81 @@ INSTANTIATE_TEST_SUITE_P(Backends, NormalRun,
                          [](const ::testing::TestParamInfo<Backend>& param_info) {
                              return std::string(param_info.param.name);
                          });
+
+// A German user's run: the subject "Kopfhörer", product titles with umlauts (one written with entities, as
+// the store's pages write them), Japanese and Turkish letters, and replies with today's dashes, quotes and an
+// emoji. The working files of the page folder and the import files keep every character.
+TEST(EveryCharacter, AGermanRunKeepsSubjectTitlesAndReplies)
+{
+    const std::string subject = "Kopfh\xC3\xB6rer";
+    const std::string reply = "Wir haben 40 Modelle getestet \xE2\x80\x94 von 30 \xE2\x82\xAC bis 400 \xE2\x82\xAC "
+                              "\xE2\x80\x94 \xE2\x80\x9EGr\xC3\xB6\xC3\x9F"
+                              "en\xE2\x80\x9C, 5\xE2\x80\x93"
+                              "10 "
+                              "Stunden\xE2\x80\xA6 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xC5\x9E \xF0\x9F\x8E\xA7";
+    const std::string titles[] = {"Kopfh&ouml;rer Gr&ouml;&szlig;e M &amp; M", "Pa\xC5\x9F"
+                                                                               "abah\xC3\xA7"
+                                                                               "e "
+                                                                               "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"};
+    const std::string read_titles[] = {"Kopfh\xC3\xB6rer Gr\xC3\xB6\xC3\x9F"
+                                       "e M & M",
+                                       "Pa\xC5\x9F"
+                                       "abah\xC3\xA7"
+                                       "e \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"};
+    FixtureSiteOptions options = store_of(1, 2);
+    options.completion_answer = [&reply](const std::string& prompt) {
+        return prompt.starts_with("write a 4 to 6 word") ? reply : reply + " (" + prompt + ")";
+    };
+    options.product_title = [&titles](std::size_t index, const std::string&) { return titles[index]; };
+    options.large_pictures = true;
+    FixtureSite site(options);
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site, 1, 2);
+    run.type(controls::GeneralSubject, subject);
+    run.tick(controls::ChatGptApi, true);
+    // Sharp pictures wanted: Settings, Largest pictures.
+    for (QAction* action : run.window().findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Largest pictures")) {
+            action->trigger();
+        }
+    }
+    EXPECT_THAT(lines_of(app / "settings.txt"), Contains("largest-pictures=1"));
+    run.press(controls::BuildPages);
+
+    const fs::path run_folder = run.newest_run_folder();
+    ASSERT_FALSE(run_folder.empty());
+    const fs::path page = run_folder / subject / "page-1";
+    // The title element's text up to its ":", blank included, as the title rule has it; decoded.
+    EXPECT_EQ(lines_of(page / "details.txt"),
+              (std::vector<std::string>{"patitle0=" + site.products()[0].name, "pdtitle0=" + read_titles[0] + " ",
+                                        "palinky0=" + site.short_link(0), "patitle1=" + site.products()[1].name,
+                                        "pdtitle1=" + read_titles[1] + " ", "palinky1=" + site.short_link(1)}));
+    const auto output = lines_of(page / "a-output.txt");
+    EXPECT_THAT(output, Contains("H1-title=" + reply));
+    EXPECT_THAT(output, Contains("H1-paragraph=" + reply + " (write 2 paragraphs about " + subject + ")"));
+    EXPECT_THAT(output, Contains("pshorttitle1=" + reply + " (write a shortened title for " +
+                                 replace_all(site.products()[1].name, "-", " ") + ")"));
+    EXPECT_EQ(lines_of(app / "prefs.txt").at(17), "-" + subject);
+    for (std::size_t n = 0; n < 2; ++n) {
+        EXPECT_EQ(read_file(page / ("image-" + std::to_string(n) + ".jpg")), site.products()[n].large_picture) << n;
+    }
+    EXPECT_EQ(site.completion_prompts().at(0), "write a 4 to 6 word variation on best " + subject);
+
+    for (const fs::path& file :
+         {page / "awebpage_to_load.xml", run_folder / "final-output-folder" / "awebpage_to_load-1.xml",
+          run_folder / "final-output-folder" / "amasterwebpage_to_load.xml"}) {
+        SCOPED_TRACE(file.string());
+        const ImportFile written = read_import_file(file);
+        ASSERT_TRUE(written.well_formed) << written.error;
+        EXPECT_EQ(written.title, reply);
+        EXPECT_EQ(written.post_name, replace_all(reply, " ", "-"));
+        EXPECT_THAT(written.content, HasSubstr(reply + " (write 2 paragraphs about " + subject + ")"));
+        EXPECT_THAT(written.content, HasSubstr(read_titles[0]));
+        EXPECT_THAT(written.content, HasSubstr(read_titles[1]));
+    }
+}
 
 std::string field(WholeRun& run, controls::TextBox box)
 {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qf {
+
+// Small readers of the markup that the browser hands over: enough to take one element's attributes or
+// text, without building the document.
+
+// `text` with its character references (&#246; &#x15F;) and named entities (&ouml; &amp; &ndash; ...,
+// the set of HTML 4 and &apos;) decoded to UTF-8; an entity it does not know stays as it is.
+std::string decode_html_entities(std::string_view text);
+
+// Blanks as a reader sees them: every run of white space (line breaks, tabs, no-break spaces included)
+// becomes one blank, and control characters are dropped.
+std::string collapse_blanks(std::string_view text);
+
+// A start tag: its element name, its attributes in order with their values decoded, and where it ends.
+struct MarkupTag
+{
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::size_t start = 0; // the "<"
+    std::size_t end = 0;   // just behind the ">"
+
+    // The value of the first attribute of that name (case as written); nullopt when it has none.
+    std::optional<std::string> attribute(std::string_view attribute_name) const;
+};
+
+// The start tag that `position` stands in, read whole even when an attribute value before `position`
+// holds "<" or ">"; nullopt when `position` is not inside a start tag.
+std::optional<MarkupTag> tag_around(std::string_view markup, std::size_t position);
+
+// The first start tag whose id attribute is `id` (written id="..."); nullopt when there is none.
+std::optional<MarkupTag> element_with_id(std::string_view markup, std::string_view id);
+
+// The text of an element up to the first tag inside it, as written (entities not decoded).
+std::string_view text_after(std::string_view markup, const MarkupTag& tag);
+
+} // namespace qf
