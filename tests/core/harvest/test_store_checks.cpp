@@ -40,6 +40,8 @@ struct WaitFixture
     ActivityLog log{form};
     RunControls controls{form, log};
     StoreCheckWait wait{form, log};
+
+    WaitFixture() { log.progress().attach(form, clock); }
 };
 
 TEST(StoreCheckWait, WaitsWithoutLimitUntilContinueOrStop)

@@ -133,7 +133,8 @@ TEST(StorePage, RecognisesByTheMarksNotByTheWording)
 TEST(StorePage, SignedOutOnlyWithoutTheBarAndWithTheSignInGreeting)
 {
     const std::string signed_out = "<a href=\"/ap/signin?openid.return_to=x\" data-nav-ref=\"nav_ya_signin\" "
-                                   "id=\"nav-link-accountList\"><span class=\"nav-line-1\">Hola, identif\xC3\xADcate"
+                                   "id=\"nav-link-accountList\"><span class=\"nav-line-1\">Hola, identif\xC3\xAD"
+                                   "cate"
                                    "</span></a>";
     const std::string signed_in = "<a href=\"/gp/css/homepage.html?ref=nav_youraccount_btn\" "
                                   "data-nav-ref=\"nav_ya_signin\" id=\"nav-link-yourAccount\">Hallo, Max</a>";
