@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -251,8 +252,14 @@ int main(int argc, char** argv)
         if (!check_shown && next->isEnabled() && run.form().command_depth() > 0 &&
             log_has_start(run, "The store asks for a robot check")) {
             view->setZoomFactor(1.0); // as the user reads the check to answer it
+            run.window().showMaximized();
+            run.wait(300);
+            if (auto* log = run.window().findChild<QListWidget*>(qf::object_name(qf::controls::ActivityLog))) {
+                log->scrollToBottom();
+            }
             run.wait(600);
             shots.take(run.window(), "11-robot-check.png");
+            run.window().showNormal();
             check_shown = true;
             run.press(qf::controls::StopBuild);
         }
