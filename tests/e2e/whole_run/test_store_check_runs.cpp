@@ -246,6 +246,36 @@ TEST(StoreAsksOnAProduct, StopDuringTheWaitKeepsTheLinkFirstAndAContinueRunBuild
     EXPECT_EQ(again.dialogs().back(), "Completed Built 1 Pages in " + next.filename().string());
 }
 
+TEST(StoreAsksOnAProduct, QuitDuringTheWaitClosesAtOnceWithTheLinkFirst)
+{
+    FixtureSite site(store_of(1, 4));
+    const StoreInterruption interruption(site, product_path(site, 1), SignInPage, 1);
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site, 1, 3);
+    bool quit_done = false;
+    run.form().set_quit_action([&] { quit_done = true; });
+    run.auto_continue(false);
+    run.on_look([&] {
+        auto* next = run.window().findChild<QPushButton*>(object_name(controls::Continue));
+        if (!next->isEnabled() || !run.form().command_depth() || run.form().quit_requested()) {
+            return;
+        }
+        const auto log = run.log_messages();
+        if (std::find(log.begin(), log.end(), AskSignIn) == log.end()) {
+            next->click();
+        } else {
+            run.press(controls::Quit);
+        }
+    });
+    run.press(controls::BuildPages);
+
+    EXPECT_TRUE(quit_done);
+    EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>{site.link(1), site.link(2), site.link(3)}));
+    EXPECT_EQ(run.dialogs().size(), 1u) << "no report: the program ends";
+}
+
 TEST(StoreAsksOnABestSellerPage, LinksOnlyWaitsOnPageTwoAndCollectsEveryLink)
 {
     FixtureSite site(store_of(3, 3));
