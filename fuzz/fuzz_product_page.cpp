@@ -6,6 +6,7 @@
 #include "core/files/line_file.h"
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_reader.h"
+#include "core/harvest/store_page.h"
 #include "core/run/activity_log.h"
 #include "core/text/strings.h"
 #include "fakes/fake_browser.h"
@@ -94,6 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::erase_if(expected_link, [](char c) { return c == '\r' || c == '\n'; });
     if (expected_link.empty()) {
         require(!accepted, "a page without a short link is rejected");
+    }
+    // The store's robot check or sign-in page is never taken for a product, nor dropped as a bad one: the run
+    // learns that the store asks the user to act.
+    const qf::StorePage seen = qf::recognise_store_page(markup);
+    if (seen == qf::StorePage::RobotCheck || seen == qf::StorePage::SignInPage) {
+        require(!accepted, "a robot check or sign-in page is not accepted");
+        require(reader.store_asks().has_value() || (loading_rounds > 0 && marked_bad),
+                "a robot check or sign-in page is reported as the store's question");
+    }
+    if (reader.store_asks()) {
+        require(!accepted, "a page on which the store asks the user to act is not accepted");
     }
     if (!accepted) {
         require(!fs::exists(details, ec) && !fs::exists(page_folder / "details-temp.txt", ec),

@@ -95,6 +95,7 @@ struct Program::Parts
         wire_buttons();
         wire_publishing();
         wire_pictures();
+        products.set_product_page_wait([this] { return preferences.extra_settings().product_page_wait_seconds; });
         // Every log line also goes to disk: quillforge.log, or the run's run-log.txt while a run goes.
         record.start_program();
         log.set_record(&record);

@@ -174,6 +174,15 @@ void QtForm::set_continue_highlight(bool green)
     }
 }
 
+void QtForm::bring_to_front()
+{
+    if (m_window.isMinimized()) {
+        m_window.showNormal();
+    }
+    m_window.raise();
+    m_window.activateWindow();
+}
+
 void QtForm::set_panes_visible(bool visible)
 {
     for (const controls::TextBox box : {controls::ReplyPane, controls::PromptPane}) {

@@ -52,6 +52,7 @@ public:
     void lock_all_buttons() override { set_all_buttons_enabled(false); }
     void unlock_all_buttons() override { set_all_buttons_enabled(true); }
     void set_continue_highlight(bool green) override;
+    void bring_to_front() override;
     void set_panes_visible(bool visible) override;
 
     void log_append(const std::string& item) override;

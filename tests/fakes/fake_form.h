@@ -34,6 +34,7 @@ public:
     void lock_all_buttons() override { set_all_buttons_enabled(false); }
     void unlock_all_buttons() override { set_all_buttons_enabled(true); }
     void set_continue_highlight(bool green) override { m_continue_green = green; }
+    void bring_to_front() override { ++m_brought_to_front; }
     void set_panes_visible(bool visible) override { m_panes_visible = visible; }
     void log_append(const std::string& item) override { m_log.push_back(item); }
     void log_clear() override { m_log.clear(); }
@@ -83,6 +84,7 @@ public:
     const std::vector<ProgressShown>& progress_shown() const { return m_progress; }
     const std::vector<Dialog>& dialogs() const { return m_dialogs; }
     bool continue_green() const { return m_continue_green; }
+    int brought_to_front() const { return m_brought_to_front; }
     bool panes_visible() const { return m_panes_visible; }
     bool timer1_enabled() const { return m_timer1_enabled; }
     // True when every command button is enabled.
@@ -104,6 +106,7 @@ private:
     FormFlags m_flags;
     bool m_quit = false;
     bool m_continue_green = false;
+    int m_brought_to_front = 0;
     bool m_panes_visible = false;
     bool m_timer1_enabled = false;
     std::function<void()> m_timer1;

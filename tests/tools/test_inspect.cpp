@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -52,8 +53,10 @@ TEST(InspectProduct, VerdictDetailsAndPicture)
          "accepted\npatitle0=dp\npdtitle0=Brand X Wireless Headphones, Over Ear, Black \n"
          "palinky0=https://amzn.to/3qF0xYz\npicture=https://m.media-amazon.com/images/I/"
          "71mainPicture._AC_SX679_.jpg\n"},
-        {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-not-found.html", 3, "rejected: not found\n"},
-        {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-excluded.html", 3, "rejected: excluded\n"},
+        {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-not-found.html", 3,
+         "rejected: page not found\n"},
+        {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-excluded.html", 3,
+         "rejected: excluded product\n"},
         {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", "product-no-sitestripe.html", 3,
          "rejected: no short link\n"},
         // A store whose titles hold no ":": the visible title, in UTF-8; the picture shown, or the largest.
@@ -71,6 +74,42 @@ TEST(InspectProduct, VerdictDetailsAndPicture)
     };
     for (const auto& c : cases) {
         const auto outcome = inspect(std::string("product ") + c.arguments + " " + store(c.page));
+        EXPECT_EQ(outcome.code, c.code) << c.page;
+        EXPECT_EQ(outcome.out, c.out) << c.page;
+    }
+}
+
+// What the real store answered instead of a product, from its saved pages: named, with its own exit code.
+TEST(InspectProduct, NamesWhatTheRealStoreShowsInstead)
+{
+    const std::filesystem::path real_pages = QUILLFORGE_REAL_FIXTURES;
+    if (!std::filesystem::is_directory(real_pages)) {
+        GTEST_SKIP() << "the store's saved pages are not at " << real_pages;
+    }
+    const auto real = [&](const char* name) { return (real_pages / name).string(); };
+    struct Case
+    {
+        const char* arguments;
+        std::string page;
+        int code;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"--link https://www.amazon.com/Brand-X/dp/1838554599", real("B-amazon-com-robot-check-captcha-2024.html"), 4,
+         "robot check\n"},
+        {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", real("B-amazon-com-continue-shopping-check-2025.html"),
+         4, "robot check\n"},
+        {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", real("B-amazon-com-sign-in-2024.html"), 4,
+         "signed out\n"},
+        {"--link https://www.amazon.ae/WMF-Strainer/dp/B00008XVAE",
+         real("B-amazon-ae-dp-wmf-strainer-signed-out-2025.html"), 4, "signed out\n"},
+        {"--link https://www.amazon.es/Producto/dp/B0HC1CYC2P", real("B-amazon-es-404-not-found.html"), 3,
+         "rejected: page not found\n"},
+        {"--link https://www.amazon.com/Brand-X/dp/B0EXAMPLE1", real("B-amazon-404-dogs-2022.html"), 3,
+         "rejected: page not found\n"},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = inspect(std::string("product ") + c.arguments + " " + c.page);
         EXPECT_EQ(outcome.code, c.code) << c.page;
         EXPECT_EQ(outcome.out, c.out) << c.page;
     }

@@ -12,6 +12,8 @@ using Arguments = std::vector<std::string_view>;
 constexpr int Ok = 0;
 constexpr int BadArguments = 2;
 constexpr int Rejected = 3;
+// product: the store asks the user to act instead of showing the product (a robot check, signed out).
+constexpr int StoreAsks = 4;
 
 // Prints the usage to standard error and answers BadArguments.
 int usage_error();

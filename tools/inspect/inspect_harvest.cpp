@@ -10,6 +10,7 @@
 #include "core/harvest/product_reader.h"
 #include "core/harvest/store_harvest.h"
 #include "core/ports/secret_protection.h"
+#include "core/harvest/store_page.h"
 #include "core/settings/addresses.h"
 #include "core/settings/extra_settings.h"
 
@@ -99,12 +100,27 @@ int inspect_product(const std::vector<std::string_view>& args)
         std::cerr << "quillforge-inspect: cannot read " << file << "\n";
         return BadArguments;
     }
+    // What the store shows instead of a product, as a run recognises it.
+    switch (qf::recognise_product_page(*markup)) {
+    case qf::StorePage::RobotCheck:
+        std::cout << "robot check\n";
+        return StoreAsks;
+    case qf::StorePage::SignInPage:
+    case qf::StorePage::SignedOut:
+        std::cout << "signed out\n";
+        return StoreAsks;
+    case qf::StorePage::NotFound:
+        std::cout << "rejected: page not found\n";
+        return Rejected;
+    case qf::StorePage::Ordinary:
+        break;
+    }
     switch (qf::judge_loading_page(*markup)) {
     case qf::PageVerdict::NotFound:
-        std::cout << "rejected: not found\n";
+        std::cout << "rejected: page not found\n";
         return Rejected;
     case qf::PageVerdict::Excluded:
-        std::cout << "rejected: excluded\n";
+        std::cout << "rejected: excluded product\n";
         return Rejected;
     case qf::PageVerdict::Fine:
         break;

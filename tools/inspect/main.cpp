@@ -28,7 +28,9 @@ constexpr SubCommand SubCommands[] = {
      "  --store-host HOST     the store's host name, as in \"Amazon Country\" (www.amazon.com)\n"
      "  FILE...               saved best-seller pages (amazon.html), read in order\n"},
     {"product", inspect_product, "product --link URL [--no-comma-limit] [--largest-pictures] FILE",
-     "prints whether a product page would be accepted, its details lines and its picture",
+     "prints whether a product page would be accepted, its details lines and its picture; or what the store\n"
+     "      shows instead: robot check, signed out (its sign-in page, or a page of an ended session), or the\n"
+     "      rejection: page not found, excluded product, no short link, no title",
      "  --link URL            the product link the page was opened from\n"
      "  --no-comma-limit      keep the title whole, as with the window's option\n"
      "  --largest-pictures    the product's largest picture, as with Settings > Largest pictures\n"
@@ -74,7 +76,7 @@ void print_usage(std::ostream& out)
     }
     out << "  quillforge-inspect SUB-COMMAND --help\n      lists the sub-command's own options\n"
            "exit codes: 0 done, 2 bad arguments or unreadable files, 3 rejected (product; publish: the site refused\n"
-           "or could not be reached)\n";
+           "or could not be reached), 4 the store asks the user to act (product: robot check, signed out)\n";
 }
 
 bool asks_for_help(const Arguments& args)

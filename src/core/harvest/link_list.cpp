@@ -88,4 +88,11 @@ std::optional<std::string> LinkFiles::take_next_link() const
     return lines->front();
 }
 
+bool LinkFiles::put_back(const std::string& link) const
+{
+    std::vector<std::string> lines = read_lines(list()).value_or(std::vector<std::string>{});
+    lines.insert(lines.begin(), link);
+    return write_lines(list(), lines);
+}
+
 } // namespace qf

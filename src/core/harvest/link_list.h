@@ -50,6 +50,9 @@ struct LinkFiles
     // Takes the first line off the list: nullopt when the list is missing, unreadable or of length
     // 0; otherwise the first line (possibly empty), the rest kept in the list and in the temp file.
     std::optional<std::string> take_next_link() const;
+    // Puts `link` back as the first line of the list (made when missing), the list replaced as a whole.
+    // False when it could not be written.
+    bool put_back(const std::string& link) const;
 };
 
 } // namespace qf

@@ -3,6 +3,7 @@
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
 #include "core/harvest/picture_download.h"
+#include "core/harvest/store_page.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/page_scripts.h"
@@ -55,6 +56,22 @@ bool drop_store_name(std::string& title)
     }
     title.erase(0, rest);
     return true;
+}
+
+// What the store asks of the user when it shows `page` instead of a product.
+std::optional<StoreAsk> asked_by(StorePage page)
+{
+    switch (page) {
+    case StorePage::RobotCheck:
+        return StoreAsk::RobotCheck;
+    case StorePage::SignInPage:
+    case StorePage::SignedOut:
+        return StoreAsk::SignIn;
+    case StorePage::NotFound:
+    case StorePage::Ordinary:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -228,6 +245,13 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     const auto details = page_folder / files::Details;
     const auto details_temp = page_folder / files::DetailsTemp;
 
+    m_store_asks.reset();
+    if (m_product_page_wait) {
+        // The user's longer wait between product pages, for a store that asks for robot checks.
+        if (const int seconds = m_product_page_wait(); seconds > 0) {
+            m_form.delay(seconds * 100);
+        }
+    }
     m_form.set_panes_visible(false);
     m_log.lp1("Link Navigating Amazon Webbrowser...");
     m_form.flags().page_loaded = false;
@@ -253,11 +277,18 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         case PageVerdict::Fine:
             break;
         }
+        if ((m_store_asks = asked_by(recognise_store_page(loading)))) {
+            return false;
+        }
         ++rounds;
     }
     m_form.delay(200);
     m_log.lp1("Saving html file");
-    write_snapshot(m_app_folder / files::ProductSnapshot, m_browser.eval_script(page_scripts::BodyMarkup));
+    const std::string loaded = m_browser.eval_script(page_scripts::BodyMarkup);
+    write_snapshot(m_app_folder / files::ProductSnapshot, loaded);
+    if ((m_store_asks = asked_by(recognise_store_page(loaded)))) {
+        return false;
+    }
 
     m_log.lp1("Click the link..");
     m_form.delay(200);
@@ -278,6 +309,13 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         }
     }
     if (link_text.empty()) {
+        const StorePage page = recognise_product_page(markup);
+        if ((m_store_asks = asked_by(page))) {
+            return false;
+        }
+        if (page == StorePage::NotFound) {
+            m_log.lp1("The store has no page at this link (page not found): " + link);
+        }
         m_log.lp1("No link received, Click, try again..");
         m_form.delay(500);
         return false;

@@ -56,6 +56,10 @@ public:
                        std::filesystem::path app_folder);
 
     bool read_product(int slot, const std::string& link, const std::filesystem::path& page_folder) override;
+    std::optional<StoreAsk> store_asks() const override { return m_store_asks; }
+
+    // Seconds to wait before each product page, beyond the fixed waits (0: none); read at every product.
+    void set_product_page_wait(std::function<int()> seconds) { m_product_page_wait = std::move(seconds); }
 
     static constexpr int MaxLoadingRounds = 500;
 
@@ -65,6 +69,8 @@ private:
     Browser& m_browser;
     PictureDownload& m_pictures;
     std::filesystem::path m_app_folder;
+    std::optional<StoreAsk> m_store_asks;
+    std::function<int()> m_product_page_wait;
 };
 
 } // namespace qf

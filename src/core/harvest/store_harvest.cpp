@@ -2,11 +2,13 @@
 
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
+#include "core/harvest/store_page.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/html_links.h"
 #include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
+#include "core/run/build_run.h"
 #include "core/text/number.h"
 #include "core/text/strings.h"
 
@@ -18,7 +20,8 @@ constexpr const char* SignedOutMarker = "nav-progressive-content\">Hello, sign i
 
 StoreHarvest::StoreHarvest(Form& form, ActivityLog& log, Browser& browser, const HtmlLinks& parser,
                            std::filesystem::path app_folder)
-    : m_form(form), m_log(log), m_browser(browser), m_parser(parser), m_files{std::move(app_folder)}
+    : m_form(form), m_log(log), m_browser(browser), m_parser(parser), m_files{std::move(app_folder)},
+      m_store_wait(form, log)
 {
 }
 
@@ -27,6 +30,7 @@ void StoreHarvest::begin_run()
     m_table.clear();
     m_link_page = 0;
     m_list_cleared = false;
+    m_store_wait.begin_run();
 }
 
 bool StoreHarvest::check_store_login()
@@ -70,7 +74,7 @@ void StoreHarvest::wait_for_continue()
     m_form.set_continue_highlight(false);
 }
 
-void StoreHarvest::harvest_links(bool links_only)
+std::string StoreHarvest::open_best_seller_page(bool links_only)
 {
     m_log.lp1("Navigating Amazon Webbrowser...");
     m_browser.set_zoom(0.5);
@@ -83,8 +87,26 @@ void StoreHarvest::harvest_links(bool links_only)
     }
 
     m_log.lp1("Saving html file");
-    const std::string markup = m_browser.eval_script(page_scripts::BodyMarkup);
+    std::string markup = m_browser.eval_script(page_scripts::BodyMarkup);
     write_snapshot(m_files.app_folder / files::BestSellerSnapshot, markup);
+    return markup;
+}
+
+void StoreHarvest::harvest_links(bool links_only)
+{
+    std::string markup = open_best_seller_page(links_only);
+    // A robot check or the sign-in page instead of the best-seller page: the user answers it in the browser
+    // pane and the same page is opened again; its links are never lost for want of the page.
+    for (StorePage page = recognise_store_page(markup); page == StorePage::RobotCheck || page == StorePage::SignInPage;
+         page = recognise_store_page(markup)) {
+        if (!m_store_wait.wait_for_user(page == StorePage::RobotCheck ? StoreAsk::RobotCheck : StoreAsk::SignIn)) {
+            return; // Stop Build: the run ends after this page, as it does after any harvested page
+        }
+        if (links_only) {
+            m_form.delay(500); // the wait between best-seller pages
+        }
+        markup = open_best_seller_page(links_only);
+    }
 
     if (!m_list_cleared) {
         remove_file(m_files.list());
@@ -133,7 +155,7 @@ void StoreHarvest::save_link_table()
     remove_file(m_files.list());
     if (write_lines(m_files.list(), m_table.links())) {
         m_log.lp1("Links saved, links Completed..");
-        m_form.message_box("Links saved, links Completed..");
+        m_form.message_box("Links saved, links Completed.." + robot_checks_line(robot_checks()));
     } else {
         // The links are gone with the run when they cannot be kept: say so instead of reporting them saved.
         const std::string failure = "Could not save " + m_files.list().string();
@@ -145,7 +167,20 @@ void StoreHarvest::save_link_table()
 
 std::optional<std::string> StoreHarvest::take_next_link()
 {
-    return m_files.take_next_link();
+    auto link = m_files.take_next_link();
+    if (link && !link->empty()) {
+        m_store_wait.product_opened();
+    }
+    return link;
+}
+
+bool StoreHarvest::hold_link_for_user(StoreAsk ask, const std::string& link)
+{
+    // Back first in the list before the wait, so that Quit meanwhile leaves it there too.
+    if (!m_files.put_back(link)) {
+        m_log.lp1("Could not save " + m_files.list().string());
+    }
+    return m_store_wait.wait_for_user(ask);
 }
 
 } // namespace qf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/harvest/link_list.h"
+#include "core/harvest/store_check_wait.h"
 #include "core/run/run_steps.h"
 
 namespace qf {
@@ -25,6 +26,8 @@ public:
     bool advance_link_page() override;
     void save_link_table() override;
     std::optional<std::string> take_next_link() override;
+    bool hold_link_for_user(StoreAsk ask, const std::string& link) override;
+    int robot_checks() const override { return m_store_wait.robot_checks(); }
 
     int link_page() const { return m_link_page; }
     const LinkTable& table() const { return m_table; }
@@ -36,6 +39,7 @@ public:
 
 private:
     void wait_for_continue();
+    std::string open_best_seller_page(bool links_only);
     void ensure_page_parameter();
 
     Form& m_form;
@@ -44,6 +48,7 @@ private:
     const HtmlLinks& m_parser;
     LinkFiles m_files;
     LinkTable m_table;
+    StoreCheckWait m_store_wait;
     int m_link_page = 0;
     bool m_list_cleared = false;
 };

@@ -47,6 +47,9 @@ public:
     virtual void unlock_all_buttons() = 0;
     // Continue (Command9) shown green while a step waits for it; false gives back the system colour.
     virtual void set_continue_highlight(bool green) = 0;
+    // Brings the main window to the front (restored when minimised), so that a user working elsewhere
+    // sees that the run waits for them. A form without a window ignores it.
+    virtual void bring_to_front() {}
     // The prompt and reply panes (Text27, Text26) over the browser.
     virtual void set_panes_visible(bool visible) = 0;
 

@@ -56,6 +56,14 @@ std::string make_run_name(const Clock& clock, const LocalDateTime& when)
     return safe_name_part(name);
 }
 
+std::string robot_checks_line(int checks)
+{
+    if (checks <= 0) {
+        return {};
+    }
+    return "\n\nThe store asked for " + std::to_string(checks) + (checks == 1 ? " robot check" : " robot checks");
+}
+
 RunEnd BuildRun::run()
 {
     Form& form = m.form;
@@ -208,6 +216,14 @@ RunEnd BuildRun::page_loop()
                 if (m.products.read_product(slot, *link, page_folder)) {
                     break;
                 }
+                // The store asked the user to act instead of showing the product: the link waits first in the
+                // list and is opened again once the user has answered, or stays there on Stop Build.
+                if (const auto ask = m.products.store_asks()) {
+                    if (!m.harvest.hold_link_for_user(*ask, *link)) {
+                        return stop_exit();
+                    }
+                    form.delay(50);
+                }
             }
             form.delay(50);
             if (form.flags().stop_requested) {
@@ -262,6 +278,7 @@ RunEnd BuildRun::report(RunEnd end)
     m.log.lp1("Started: " + m.clock.time_text(m_start_time) + "  Finished: " + m.clock.time_text(m.clock.now()));
     m.log.lp1("Completed");
     std::string message = "Completed Built " + form.text(controls::CurrentPage) + " Pages in " + m_run_name;
+    message += robot_checks_line(m.harvest.robot_checks());
     if (!m_not_well_formed.empty()) {
         // The user must know before importing that the importer would drop these files.
         message += "\n\nNot well-formed XML, the importer would drop these files:";

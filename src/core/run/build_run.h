@@ -32,6 +32,10 @@ enum class RunEnd {
 // as a file name.
 std::string make_run_name(const Clock& clock, const LocalDateTime& when);
 
+// What a run's closing message box adds when the store asked for robot checks during the run: a blank line
+// and "The store asked for N robot checks"; "" for none.
+std::string robot_checks_line(int checks);
+
 struct BuildRunParts
 {
     Form& form;

@@ -137,6 +137,10 @@ std::string RunProgress::wait_text() const
         return "Waiting for Continue";
     case RunWait::ChatLimit:
         return "Waiting for the chat limit";
+    case RunWait::RobotCheck:
+        return "Waiting for the robot check to be answered";
+    case RunWait::SignIn:
+        return "Waiting for sign-in to the store";
     case RunWait::None:
         break;
     }
@@ -150,6 +154,12 @@ std::string RunProgress::short_text() const
     }
     if (m_wait == RunWait::ChatLimit) {
         return "Chat limit wait";
+    }
+    if (m_wait == RunWait::RobotCheck) {
+        return "Robot check";
+    }
+    if (m_wait == RunWait::SignIn) {
+        return "Sign in";
     }
     if (m_mode == Mode::Idle || m_page <= 0) {
         return {};

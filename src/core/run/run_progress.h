@@ -17,6 +17,8 @@ enum class RunWait {
     None,
     Continue,
     ChatLimit,
+    RobotCheck, // the store's robot check, to be answered in the browser pane
+    SignIn,     // the store signed the user out
 };
 
 // A page the run has built: its number, post id and import file, and whether that file is well-formed.

@@ -10,6 +10,13 @@ namespace qf {
 // The steps a build run calls, each owned by its own part of the system. The run drives them in
 // a fixed order; each reads the window's fields itself at the moment it needs them.
 
+// What the store asks of the user instead of showing the page the run opened: to answer its robot check, or
+// to sign in again (its sign-in page, or a product page of a session that has ended).
+enum class StoreAsk {
+    RobotCheck,
+    SignIn,
+};
+
 // The best-seller page and the link list.
 class LinkHarvest
 {
@@ -30,6 +37,12 @@ public:
     // Takes the first line off the link list; nullopt when the list is missing, unreadable or
     // empty. The line may be empty.
     virtual std::optional<std::string> take_next_link() = 0;
+    // The store answered `link` with what `ask` says: the link goes back first in the link list, and the
+    // user is asked to answer the store in the browser pane and press Continue. True once Continue is
+    // pressed (the run opens the link again), false on Stop Build (the link stays first in the list).
+    virtual bool hold_link_for_user(StoreAsk ask, const std::string& link) = 0;
+    // The robot checks the store asked for during this run, best-seller pages included.
+    virtual int robot_checks() const = 0;
 };
 
 // The product page reader, with the picture download.
@@ -40,6 +53,9 @@ public:
     // Reads the product behind `link` into slot `slot` of the page's details file and downloads its
     // picture. False when the product is rejected; the run then takes the next link.
     virtual bool read_product(int slot, const std::string& link, const std::filesystem::path& page_folder) = 0;
+    // After read_product answered false: what the store asked of the user instead of showing the product,
+    // when it did; nullopt when the product itself was rejected.
+    virtual std::optional<StoreAsk> store_asks() const { return std::nullopt; }
 };
 
 enum class PageTextsOutcome {

@@ -23,6 +23,7 @@ constexpr const char* WordPressPassword = "wordpress-application-password";
 constexpr const char* PublishAfterEachPage = "publish-after-each-page";
 constexpr const char* PostStatus = "post-status";
 constexpr const char* LargestPictures = "largest-pictures";
+constexpr const char* ProductPageWait = "product-page-wait-seconds";
 } // namespace keys
 
 bool parse_whole_int(std::string_view text, int& value)
@@ -148,6 +149,15 @@ ExtraSettingsRead read_extra_settings(const std::filesystem::path& file, SecretP
                 read.problems.push_back(unreadable(key, value));
             }
         }
+        if (key == keys::ProductPageWait) {
+            // Only ever longer than the fixed waits; a longer wait than the most is the most.
+            int seconds = 0;
+            if (parse_whole_int(value, seconds) && seconds >= 0) {
+                s.product_page_wait_seconds = std::min(seconds, ExtraSettings::MaxProductPageWait);
+            } else {
+                read.problems.push_back(unreadable(key, value));
+            }
+        }
         // Unknown keys are left alone: a newer version's settings.
     }
     return read;
@@ -165,7 +175,7 @@ ExtraSettingsWrite write_extra_settings(const std::filesystem::path& file, const
             result.problems.push_back("The WordPress application password could not be protected and was not saved");
         }
     }
-    const std::vector<std::string> lines{
+    std::vector<std::string> lines{
         record(keys::ApiEndpoint, endpoint_name(s.api_endpoint)),
         record(keys::ApiModel, s.api_model),
         record(keys::ApiAddress, s.api_address),
@@ -177,6 +187,7 @@ ExtraSettingsWrite write_extra_settings(const std::filesystem::path& file, const
         record(keys::PostStatus, status_name(s.post_status)),
         record(keys::LargestPictures, s.largest_pictures ? "1" : "0"),
     };
+    lines.push_back(record(keys::ProductPageWait, std::to_string(s.product_page_wait_seconds)));
     result.written = write_lines(file, lines);
     return result;
 }

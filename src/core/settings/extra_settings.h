@@ -40,6 +40,11 @@ struct ExtraSettings
 
     static constexpr int MaxRequestsAtATime = 8;
 
+    // Seconds waited before each product page on top of the run's fixed waits, for a store that asks for
+    // robot checks when pages come quickly: 0 (the fixed waits alone) up to MaxProductPageWait.
+    int product_page_wait_seconds = 0;
+    static constexpr int MaxProductPageWait = 600;
+
     // The model requests name: api_model, or the endpoint's default.
     std::string model() const;
     static std::string default_model(ApiEndpoint endpoint);

@@ -131,6 +131,24 @@ TEST(TakeNextLink, OneLineThenUsedUp)
     EXPECT_EQ(files.take_next_link(), std::nullopt);
 }
 
+// A link taken and put back leaves the list as it was, whether it held more links, none, or was gone.
+TEST(TakeNextLink, PutBackMakesItFirstAgain)
+{
+    test::TempFolder app;
+    LinkFiles files{app.path()};
+    ASSERT_TRUE(write_file_atomic(files.list(), "a\r\nb\r\n"));
+    ASSERT_EQ(files.take_next_link(), "a");
+    ASSERT_TRUE(files.put_back("a"));
+    EXPECT_EQ(read_file(files.list()), "a\r\nb\r\n");
+    ASSERT_EQ(files.take_next_link(), "a");
+    ASSERT_EQ(files.take_next_link(), "b");
+    ASSERT_TRUE(files.put_back("b"));
+    EXPECT_EQ(read_file(files.list()), "b\r\n");
+    fs::remove(files.list());
+    ASSERT_TRUE(files.put_back("c"));
+    EXPECT_EQ(files.take_next_link(), "c");
+}
+
 TEST(LinkFiles, ArchiveNameIsSafe)
 {
     LinkFiles files{"/app"};

@@ -47,6 +47,10 @@ public:
     bool signed_in = true;
     std::deque<std::optional<std::string>> links;
     std::set<std::string> rejected;
+    // Links the store answers with a robot check or its sign-in (once each), and the user's answer to each
+    // wait: true Continue, false Stop Build (Continue when none is left).
+    std::map<std::string, StoreAsk> asks;
+    std::deque<bool> user_continues;
     std::map<int, PageTextsOutcome> outcomes; // by page number, Complete when absent
     std::function<void()> on_harvest;
     std::function<void(int slot, const std::string& link)> on_read;
@@ -99,11 +103,30 @@ public:
         links.pop_front();
         return link;
     }
+    bool hold_link_for_user(StoreAsk ask, const std::string& link) override
+    {
+        calls.push_back(std::string(ask == StoreAsk::RobotCheck ? "robot check " : "sign in ") + link);
+        links.push_front(link);
+        robot_check_count += ask == StoreAsk::RobotCheck ? 1 : 0;
+        const bool go_on = user_continues.empty() || user_continues.front();
+        if (!user_continues.empty()) {
+            user_continues.pop_front();
+        }
+        return go_on;
+    }
+    int robot_checks() const override { return robot_check_count; }
+    std::optional<StoreAsk> store_asks() const override { return m_asked; }
     bool read_product(int slot, const std::string& link, const fs::path& page_folder) override
     {
         calls.push_back("read_product " + std::to_string(slot) + " " + link);
         if (on_read) {
             on_read(slot, link);
+        }
+        m_asked.reset();
+        if (const auto ask = asks.find(link); ask != asks.end()) {
+            m_asked = ask->second;
+            asks.erase(ask);
+            return false;
         }
         if (rejected.count(link) != 0) {
             return false;
@@ -166,6 +189,8 @@ private:
     Form& m_form;
     ActivityLog& m_log;
     SessionState& m_session;
+    std::optional<StoreAsk> m_asked;
+    int robot_check_count = 0;
 };
 
 // One window, one app folder and the scripted steps, ready to run.
@@ -505,6 +530,73 @@ TEST(BuildRun, RejectedLinkIsReplacedByTheNextForTheSameSlot)
                                          "read_product 1 https://www.amazon.com/Product-1/dp/B0EXAMPLE",
                                          "read_product 1 https://www.amazon.com/Product-2/dp/B0EXAMPLE"}));
     EXPECT_EQ(f.steps.links.size(), 1u) << "a rejected link is used up all the same";
+}
+
+// The store asks the user to act instead of showing a product: the same link goes back first in the list and
+// is read again once the user has answered; Stop Build meanwhile ends the run with the link kept.
+TEST(BuildRun, StoreAskingTheUserKeepsTheLinkAndReadsItAgain)
+{
+    const std::string second = "https://www.amazon.com/Product-1/dp/B0EXAMPLE";
+    const std::string third = "https://www.amazon.com/Product-2/dp/B0EXAMPLE";
+    const struct
+    {
+        const char* what;
+        std::map<std::string, StoreAsk> asks;
+        std::deque<bool> continues;
+        RunEnd end;
+        std::vector<std::string> calls; // from the second product on
+        std::vector<std::string> links_left;
+        std::string report;
+    } cases[] = {
+        {"robot check, then Continue",
+         {{second, StoreAsk::RobotCheck}},
+         {true},
+         RunEnd::AllPagesBuilt,
+         {"read_product 1 " + second, "robot check " + second, "read_product 1 " + second, "read_product 2 " + third},
+         {"https://www.amazon.com/Product-3/dp/B0EXAMPLE"},
+         "Completed Built 1 Pages in 10351214122023\n\nThe store asked for 1 robot check"},
+        {"signed out, then Continue",
+         {{second, StoreAsk::SignIn}},
+         {true},
+         RunEnd::AllPagesBuilt,
+         {"read_product 1 " + second, "sign in " + second, "read_product 1 " + second, "read_product 2 " + third},
+         {"https://www.amazon.com/Product-3/dp/B0EXAMPLE"},
+         "Completed Built 1 Pages in 10351214122023"},
+        {"robot check, then Stop Build",
+         {{second, StoreAsk::RobotCheck}},
+         {false},
+         RunEnd::Stopped,
+         {"read_product 1 " + second, "robot check " + second},
+         {second, third, "https://www.amazon.com/Product-3/dp/B0EXAMPLE"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        f.form.set_text(qf::controls::ProductCount, "3");
+        f.add_links(4);
+        f.steps.asks = c.asks;
+        f.steps.user_continues = c.continues;
+        EXPECT_EQ(f.run(), c.end);
+        const auto from = std::find(f.steps.calls.begin(), f.steps.calls.end(), "read_product 1 " + second);
+        ASSERT_NE(from, f.steps.calls.end());
+        std::vector<std::string> calls;
+        for (auto call = from; call != f.steps.calls.end() && calls.size() < c.calls.size(); ++call) {
+            calls.push_back(*call);
+        }
+        EXPECT_EQ(calls, c.calls);
+        std::vector<std::string> left;
+        for (const auto& link : f.steps.links) {
+            left.push_back(link.value_or("(end)"));
+        }
+        EXPECT_EQ(left, c.links_left);
+        if (c.report.empty()) {
+            EXPECT_EQ(f.form.log_messages().back(), "Stop build exited..");
+            EXPECT_EQ(f.steps.count("finish_page"), 0);
+        } else {
+            EXPECT_EQ(f.dialog_texts().back(), c.report);
+        }
+    }
 }
 
 TEST(BuildRun, NoMoreLinksReportNamesThePageInProgress)

@@ -119,5 +119,38 @@ TEST(ExtraSettings, HandWrittenAndDamagedValues)
     }
 }
 
+// The wait before each product page only ever adds to the fixed waits.
+TEST(ExtraSettings, ProductPageWaitIsOnlyEverLonger)
+{
+    const struct
+    {
+        const char* line;
+        int seconds;
+        bool problem;
+    } cases[] = {
+        {"product-page-wait-seconds=20", 20, false},
+        {"product-page-wait-seconds=0", 0, false},
+        {"product-page-wait-seconds=-5", 0, true},
+        {"product-page-wait-seconds=ten", 0, true},
+        {"product-page-wait-seconds=99999", ExtraSettings::MaxProductPageWait, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        test::TempFolder folder;
+        test::FakeProtection protection;
+        const auto file = folder / "settings.txt";
+        ASSERT_TRUE(write_lines(file, {c.line}));
+        const ExtraSettingsRead read = read_extra_settings(file, protection);
+        EXPECT_EQ(read.settings.product_page_wait_seconds, c.seconds);
+        EXPECT_EQ(!read.problems.empty(), c.problem);
+    }
+    test::TempFolder folder;
+    test::FakeProtection protection;
+    ExtraSettings s;
+    s.product_page_wait_seconds = 45;
+    ASSERT_TRUE(write_extra_settings(folder / "settings.txt", s, protection).written);
+    EXPECT_EQ(read_extra_settings(folder / "settings.txt", protection).settings.product_page_wait_seconds, 45);
+}
+
 } // namespace
 } // namespace qf

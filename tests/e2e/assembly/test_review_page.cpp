@@ -312,6 +312,8 @@ public:
         links.pop_front();
         return link;
     }
+    bool hold_link_for_user(StoreAsk, const std::string&) override { return false; }
+    int robot_checks() const override { return 0; }
     bool read_product(int slot, const std::string& link, const fs::path& page_folder) override
     {
         const std::string n = std::to_string(slot);

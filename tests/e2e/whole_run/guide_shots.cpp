@@ -1,12 +1,13 @@
 // quillforge-guide-shots OUTPUT_FOLDER: runs the real program against the fixture site on loopback, as the
 // guide's reader would use it, and saves screenshots of the window at the moments the guide shows:
-// 01-start.png ... 10-pages-built.png.
+// 01-start.png ... 11-robot-check.png.
 
 #include "e2e/whole_run/whole_run.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -16,6 +17,7 @@
 #include <QTreeWidget>
 #include <QWebEngineView>
 
+#include <atomic>
 #include <cstdio>
 #include <set>
 
@@ -59,6 +61,22 @@ private:
     std::set<std::string> m_taken;
     bool m_failed = false;
 };
+
+// The store's robot check as it looks, its picture of characters drawn in the page (no outside address).
+const std::string RobotCheckPage =
+    "<!doctype html><html><head><title>Amazon.com</title><style>body{font-family:Arial,sans-serif;margin:0}"
+    ".top{background:#232f3e;color:#fff;padding:10px 18px;font-size:22px;font-weight:bold}"
+    ".box{max-width:400px;margin:24px auto;border:1px solid #ddd;border-radius:8px;padding:20px}"
+    "h4{font-size:17px;margin:0 0 8px}p{font-size:13px;color:#333}"
+    ".pic{font:italic bold 34px Georgia,serif;letter-spacing:9px;background:#eee;padding:12px;text-align:center;"
+    "transform:skewX(-12deg);color:#555}input{width:100%;padding:7px;margin:10px 0;box-sizing:border-box}"
+    "button{width:100%;padding:8px;background:#f0c14b;border:1px solid #a88734;border-radius:3px}</style></head>"
+    "<body><div class=\"top\">amazon</div><div class=\"box\"><h4>Enter the characters you see below</h4>"
+    "<p>Sorry, we just need to make sure you're not a robot. For best results, please make sure your browser is "
+    "accepting cookies.</p><form method=\"get\" action=\"/errors/validateCaptcha\" name=\"\">"
+    "<div class=\"pic\">KXRTMA</div><p>Type the characters you see in this image:</p>"
+    "<input id=\"captchacharacters\" name=\"field-keywords\" type=\"text\"><button type=\"submit\">Continue "
+    "shopping</button></form></div></body></html>";
 
 bool log_has_start(WholeRun& run, const std::string& start)
 {
@@ -216,9 +234,42 @@ int main(int argc, char** argv)
     });
     run.press(qf::controls::BuildPages);
 
+    // The store answers a product with its robot check: the run waits for the user, Continue green.
+    run.tick(qf::controls::ChatGptApi, true);
+    run.tick(qf::controls::ContinueBuild, true);
+    const std::string checked = "/" + site.products()[4].name + "/dp/" + site.products()[4].id;
+    std::atomic<bool> check_shown = false;
+    site.store().server().server().set_pre_routing_handler(
+        [&checked, &check_shown](const httplib::Request& request, httplib::Response& response) {
+            if (request.path != checked || check_shown) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            response.set_content(RobotCheckPage, "text/html; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    run.on_look([&] {
+        auto* next = run.window().findChild<QAbstractButton*>(qf::object_name(qf::controls::Continue));
+        if (!check_shown && next->isEnabled() && run.form().command_depth() > 0 &&
+            log_has_start(run, "The store asks for a robot check")) {
+            view->setZoomFactor(1.0); // as the user reads the check to answer it
+            run.window().showMaximized();
+            run.wait(300);
+            if (auto* log = run.window().findChild<QListWidget*>(qf::object_name(qf::controls::ActivityLog))) {
+                log->scrollToBottom();
+            }
+            run.wait(600);
+            shots.take(run.window(), "11-robot-check.png");
+            run.window().showNormal();
+            check_shown = true;
+            run.press(qf::controls::StopBuild);
+        }
+    });
+    run.press(qf::controls::BuildPages);
+    run.tick(qf::controls::ContinueBuild, false);
+
     for (const char* name :
          {"01-start.png", "02-sign-in.png", "03-settings.png", "04-continue.png", "05-running.png", "06-finished.png",
-          "07-links-only.png", "08-chat-web.png", "09-preview.png", "10-pages-built.png"}) {
+          "07-links-only.png", "08-chat-web.png", "09-preview.png", "10-pages-built.png", "11-robot-check.png"}) {
         if (!shots.taken(name)) {
             std::fprintf(stderr, "no moment for %s\n", name);
             return 1;

@@ -1,0 +1,159 @@
+#include "core/harvest/store_page.h"
+
+#include "core/text/strings.h"
+
+#include <optional>
+
+namespace qf {
+
+namespace {
+
+constexpr std::string_view RobotCheckPath = "/errors/validateCaptcha";
+constexpr std::string_view SignInPath = "/ap/signin";
+// The marker the store login check of a run looks for; kept as a second sign for pages without an account link.
+constexpr std::string_view SignedOutGreeting = "nav-progressive-content\">Hello, sign in";
+constexpr std::string_view NotFoundText =
+    "We\xE2\x80\x99re sorry. The Web address you entered is not a functioning page on our site.";
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+// The value of attribute `name` in one start tag (from "<" to ">"), quoted either way or bare; nullopt
+// when the tag has no such attribute. "data-action" is not "action".
+std::optional<std::string_view> attribute(std::string_view tag, std::string_view name)
+{
+    for (auto at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+        const auto after = at + name.size();
+        if (at == 0 || !is_blank(tag[at - 1]) || after >= tag.size() || tag[after] != '=') {
+            continue;
+        }
+        auto value = tag.substr(after + 1);
+        if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
+            const auto end = value.find(value.front(), 1);
+            return value.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+        }
+        std::size_t end = 0;
+        while (end < value.size() && !is_blank(value[end]) && value[end] != '>') {
+            ++end;
+        }
+        return value.substr(0, end);
+    }
+    return std::nullopt;
+}
+
+// Every start tag of element `element` ("form", "a") in the markup, in order, until `visit` answers true.
+template <typename Visit> bool any_tag(std::string_view markup, std::string_view element, Visit visit)
+{
+    const std::string open = "<" + std::string(element);
+    for (auto at = markup.find(open); at != std::string_view::npos; at = markup.find(open, at + 1)) {
+        const auto after = at + open.size();
+        if (after >= markup.size() || !is_blank(markup[after])) {
+            continue; // "<abbr", "<formset"
+        }
+        const auto end = markup.find('>', after);
+        if (visit(markup.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The path of an address: without scheme and host, query and fragment.
+std::string_view address_path(std::string_view address)
+{
+    if (const auto scheme = address.find("://"); scheme != std::string_view::npos) {
+        const auto path = address.find('/', scheme + 3);
+        address = path == std::string_view::npos ? std::string_view() : address.substr(path);
+    }
+    return address.substr(0, address.find_first_of("?#"));
+}
+
+bool has_form_to(std::string_view markup, std::string_view path)
+{
+    return any_tag(markup, "form", [path](std::string_view tag) {
+        const auto action = attribute(tag, "action");
+        return action && address_path(*action) == path;
+    });
+}
+
+// The store's error pages link their logo and home links with "/ref=cs_404_..." (the kitty page) or show the
+// dogs with a plain "/dogsofamazon" link; the dogs of a "something went wrong" page carry "cs_503" instead.
+bool is_not_found_page(std::string_view markup)
+{
+    if (contains(markup, "\"/ref=cs_404_") || contains(markup, "'/ref=cs_404_") || contains(markup, NotFoundText)) {
+        return true;
+    }
+    return any_tag(markup, "a", [](std::string_view tag) {
+        const auto href = attribute(tag, "href");
+        return href && href->starts_with("/dogsofamazon") && !contains(*href, "503");
+    });
+}
+
+} // namespace
+
+bool greets_signed_out_visitor(std::string_view markup)
+{
+    std::optional<bool> signed_out;
+    any_tag(markup, "a", [&signed_out](std::string_view tag) {
+        const auto id = attribute(tag, "id");
+        if (!id || (*id != "nav-link-accountList" && *id != "nav-link-yourAccount")) {
+            return false;
+        }
+        // Signed in, the link opens the account ("/gp/css/homepage.html"); signed out, it opens the sign-in
+        // page, directly or through the store's redirector with "nav_ya_signin" in the address it returns to.
+        const std::string_view href = attribute(tag, "href").value_or("");
+        signed_out =
+            address_path(href) == SignInPath || contains(href, "nav_ya_signin") || contains(href, "sign-in-redirect");
+        return true;
+    });
+    return signed_out.value_or(contains(markup, SignedOutGreeting));
+}
+
+bool has_site_stripe(std::string_view markup)
+{
+    return contains(markup, "amzn-ss-wrap") || contains(markup, "amzn-ss-text-shortlink-textarea");
+}
+
+StorePage recognise_store_page(std::string_view markup)
+{
+    if (has_form_to(markup, RobotCheckPath)) {
+        return StorePage::RobotCheck;
+    }
+    if (has_form_to(markup, SignInPath)) {
+        return StorePage::SignInPage;
+    }
+    if (is_not_found_page(markup)) {
+        return StorePage::NotFound;
+    }
+    return StorePage::Ordinary;
+}
+
+StorePage recognise_product_page(std::string_view markup)
+{
+    const StorePage page = recognise_store_page(markup);
+    if (page == StorePage::Ordinary && !has_site_stripe(markup) && greets_signed_out_visitor(markup)) {
+        return StorePage::SignedOut;
+    }
+    return page;
+}
+
+const char* store_page_name(StorePage page)
+{
+    switch (page) {
+    case StorePage::RobotCheck:
+        return "robot check";
+    case StorePage::SignInPage:
+        return "sign-in page";
+    case StorePage::SignedOut:
+        return "signed out";
+    case StorePage::NotFound:
+        return "page not found";
+    case StorePage::Ordinary:
+        break;
+    }
+    return "ordinary page";
+}
+
+} // namespace qf
