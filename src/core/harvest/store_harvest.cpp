@@ -26,6 +26,7 @@ void StoreHarvest::begin_run()
 {
     m_table.clear();
     m_link_page = 0;
+    m_pages_read = 0;
     m_list_cleared = false;
 }
 
@@ -55,6 +56,7 @@ void StoreHarvest::ensure_page_parameter()
     }
 }
 
+// Ends at Continue, or at Stop Build: the run then ends without reading the page.
 void StoreHarvest::wait_for_continue()
 {
     m_form.delay(50);
@@ -63,7 +65,7 @@ void StoreHarvest::wait_for_continue()
     const RunProgress::Waiting waiting(m_log.progress(), RunWait::Continue);
     m_log.lp1("Scroll the browser screen to load more items...");
     m_log.lp1("Then press Continue");
-    while (!m_form.flags().continue_pressed) {
+    while (!m_form.flags().continue_pressed && !m_form.flags().stop_requested) {
         m_form.delay(10);
     }
     m_form.set_enabled(controls::Continue, false);
@@ -80,17 +82,23 @@ void StoreHarvest::harvest_links(bool links_only)
     } else {
         m_browser.navigate(m_form.text(controls::AmazonStartUrl));
         wait_for_continue();
+        if (m_form.flags().stop_requested) {
+            return;
+        }
     }
 
     m_log.lp1("Saving html file");
     const std::string markup = m_browser.eval_script(page_scripts::BodyMarkup);
     write_snapshot(m_files.app_folder / files::BestSellerSnapshot, markup);
+    ++m_pages_read;
 
-    if (!m_list_cleared) {
+    const auto accepted = accept_links(m_parser, markup, m_form.text(controls::AmazonCountry), m_table);
+    // The list of an earlier run goes only once this run has links to put in its place: a page that did
+    // not load or listed no product leaves it as it was.
+    if (!m_list_cleared && !accepted.empty()) {
         remove_file(m_files.list());
         m_list_cleared = true;
     }
-    const auto accepted = accept_links(m_parser, markup, m_form.text(controls::AmazonCountry), m_table);
     bool list_saved = true;
     bool archive_saved = true;
     const auto archive = m_files.archive(m_form.text(controls::GeneralSubject));
@@ -130,8 +138,18 @@ bool StoreHarvest::advance_link_page()
 
 void StoreHarvest::save_link_table()
 {
+    if (m_table.links().empty()) {
+        // Nothing to put in place of the saved links: they stay for the next run.
+        const std::string nothing = "No product links found on the " + std::to_string(m_pages_read) +
+                                    " best-seller pages; amlinks.txt is unchanged";
+        m_log.lp1(nothing);
+        m_form.message_box(nothing);
+        m_form.unlock_all_buttons();
+        return;
+    }
     remove_file(m_files.list());
     if (write_lines(m_files.list(), m_table.links())) {
+        m_log.lp1(std::to_string(m_table.links().size()) + " links saved to amlinks.txt");
         m_log.lp1("Links saved, links Completed..");
         m_form.message_box("Links saved, links Completed..");
     } else {

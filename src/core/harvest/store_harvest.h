@@ -27,6 +27,7 @@ public:
     std::optional<std::string> take_next_link() override;
 
     int link_page() const { return m_link_page; }
+    std::size_t links_harvested() const override { return m_table.links().size(); }
     const LinkTable& table() const { return m_table; }
 
     // The links of one best-seller page's markup as the harvest accepts them, in order, the table
@@ -45,6 +46,8 @@ private:
     LinkFiles m_files;
     LinkTable m_table;
     int m_link_page = 0;
+    // Best-seller pages whose markup this run has read.
+    int m_pages_read = 0;
     bool m_list_cleared = false;
 };
 
