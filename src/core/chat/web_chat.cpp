@@ -286,8 +286,9 @@ void end_line(std::string& text)
     }
 }
 
-// The text a reader sees of a piece of markup (the page's buttons and icons left out): tags gone, references decoded, blanks run together as the
-// page shows them except inside <pre>, one line per paragraph, list item, heading or line break.
+// The text a reader sees of a piece of markup (the page's buttons and icons left out): tags gone, references decoded,
+// blanks run together as the page shows them except inside <pre>, one line per paragraph, list item, heading or line
+// break.
 std::string markup_text(std::string_view markup)
 {
     std::string text;
