@@ -301,8 +301,9 @@ std::string markup_text(std::string_view markup)
             // Scripts, styles, icons and the page's own buttons ("Copy code") are no part of the reply.
             if (!tag.closing && !tag.self_closing &&
                 (tag.name == "script" || tag.name == "style" || tag.name == "button" || tag.name == "svg")) {
-                const std::size_t close = lower_name(markup.substr(tag.end)).find("</" + tag.name);
-                i = close == std::string::npos ? markup.size() : read_tag(markup, tag.end + close).end;
+                // The browser writes tag names in lower case.
+                const std::size_t close = markup.find("</" + tag.name, tag.end);
+                i = close == std::string_view::npos ? markup.size() : read_tag(markup, close).end;
                 continue;
             }
             if (tag.end == i + 1 && tag.name.empty() && !tag.closing) {

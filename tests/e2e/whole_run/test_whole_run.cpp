@@ -796,5 +796,65 @@ TEST(RunFields, TypedAsMeantOrNamedBeforeTheRunStarts)
     }
 }
 
+TEST(SecondCopy, RaisesTheRunningWindowAndWritesNothingToItsFiles)
+{
+    FixtureSite site;
+    TempFolder app;
+    WholeRun first(site, app.path());
+    ASSERT_TRUE(first.start());
+    first.window().showMinimized();
+    first.wait(100);
+    const std::string log_before = read_file(app / "quillforge.log").value_or("");
+    ASSERT_THAT(log_before, HasSubstr("==== Quillforge started "));
+
+    Program second(whole_run_options(app.path(), 1));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.start());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Quillforge is already running in " + app.path().string() +
+                        "; its window has been brought to the front.\n");
+    first.wait(300);
+
+    EXPECT_FALSE(second.window().isVisible());
+    EXPECT_FALSE(first.window().isMinimized());
+    EXPECT_TRUE(first.window().isVisible());
+    EXPECT_EQ(first.log_messages().back(),
+              "Quillforge was started again in this folder: this window was brought to the front");
+    // The first copy's own line is all that came: no second start heading in its log.
+    const std::string log_after = read_file(app / "quillforge.log").value_or("");
+    EXPECT_THAT(log_after, StartsWith(log_before));
+    EXPECT_EQ(log_after.find("==== Quillforge started ", log_before.size()), std::string::npos);
+}
+
+TEST(Help, OfflineTheGuideBesideTheProgramIsShownInThePane)
+{
+    FixtureSite site;
+    const GoneStore gone = gone_store();
+    TempFolder app;
+    ASSERT_TRUE(site.lay_out_app_folder(app.path()));
+    // The maker's help page cannot be reached; the guide lies beside the program as installed.
+    std::string lines;
+    for (const auto& line : lines_of(app / "addresses.txt")) {
+        lines += (line.starts_with("help-page=") ? "help-page=http://" + gone.host + "/help" : line) + "\r\n";
+    }
+    ASSERT_TRUE(write_file_atomic(app / "addresses.txt", lines));
+    ASSERT_TRUE(write_file_atomic(app / "guide.html", "<html><head><title>Quillforge guide</title></head><body>"
+                                                      "<h1>Quillforge</h1><img src=\"docs/images/01-start.png\">"
+                                                      "</body></html>"));
+    WholeRun run(site, app.path(), 1, false);
+    ASSERT_TRUE(run.start());
+    run.press(controls::HelpHowTo);
+    run.wait(200);
+
+    const auto log = run.log_messages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.starts_with("The help page http://" + gone.host + "/help cannot be reached (") &&
+               line.ends_with("): the installed guide is shown instead");
+    }));
+    auto* view = run.window().findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->title().toStdString(), "Quillforge guide");
+}
+
 } // namespace
 } // namespace qf::test
