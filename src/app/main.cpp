@@ -18,6 +18,8 @@ int main(int argc, char* argv[])
     options.version_text = QUILLFORGE_VERSION;
     options.program_name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
     qf::Program program(std::move(options));
-    program.start();
+    if (!program.start()) {
+        return 1; // another copy runs in this folder and has been brought to the front
+    }
     return QApplication::exec();
 }

@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "app/running_copy.h"
 
 #include "adapters/curl/curl_http.h"
 #include "adapters/gumbo/gumbo_links.h"
@@ -51,14 +52,21 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <cstdio>
+
 namespace qf {
 
 namespace {
 
-void open_in_users_browser(Form& form, const std::string& address)
+// Hands `address` to the desktop's browser; false, and the log says so, when the desktop cannot open it.
+bool open_in_users_browser(Form& form, ActivityLog& log, const std::string& address)
 {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    const bool opened = QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    if (!opened) {
+        log.lp1("The desktop could not open " + address);
+    }
     form.delay(500);
+    return opened;
 }
 
 // A keyring that is never there: the per-user key goes to the key file.
@@ -96,18 +104,62 @@ struct Program::Parts
         wire_publishing();
         wire_pictures();
         products.set_product_page_wait([this] { return preferences.extra_settings().product_page_wait_seconds; });
-        // Every log line also goes to disk: quillforge.log, or the run's run-log.txt while a run goes.
-        record.start_program();
-        log.set_record(&record);
         log.progress().attach(form, clock);
         log.progress().set_page_built_handler([this](const BuiltPage& page) { preview_page(page); });
     }
 
-    // The window's own views, in the menu after the others.
+    // The window's own views, in the menu after the others, and Help last.
     void add_view_menu()
     {
         window.add_menu_command(QStringLiteral("View"), QStringLiteral("Welcome page"), [this] { show_welcome(); });
         window.add_menu_command(QStringLiteral("View"), QStringLiteral("Pages built"), [this] { show_built_pages(); });
+        window.add_menu_command(QStringLiteral("Help"), QStringLiteral("Guide"), [this] { show_guide(); });
+        window.add_menu_command(QStringLiteral("Help"), QStringLiteral("Welcome page"), [this] { show_welcome(); });
+        window.add_menu_command(QStringLiteral("Help"), QStringLiteral("About Quillforge"), [this] { show_about(); });
+    }
+
+    // The guide installed beside the program, in the pane: it needs no network.
+    void show_guide()
+    {
+        const std::filesystem::path guide = options.app_folder / files::Guide;
+        QWebEngineView* view = pane();
+        QFile file(QString::fromStdString(guide.string()));
+        if (view == nullptr || !file.open(QIODevice::ReadOnly)) {
+            log.lp1("The guide is not installed: " + guide.string());
+            return;
+        }
+        show_local_page(*view, QString::fromUtf8(file.readAll()), options.app_folder);
+    }
+
+    void show_about()
+    {
+        form.message_box("Quillforge " + options.version_text +
+                         "\n\nBuilds review pages from a store's best-seller list, has ChatGPT write their texts "
+                         "and writes WordPress import files.\n\nProgram folder: " +
+                         options.app_folder.string() + "\nGuide: " + (options.app_folder / files::Guide).string() +
+                         "\nHelp on the web: " + addresses.help_page());
+    }
+
+    // Help / HowTo: the maker's help page in the desktop's browser when it answers; otherwise (offline, or no
+    // desktop browser) the installed guide in the pane.
+    void help_howto()
+    {
+        const std::string address = addresses.help_page();
+        HttpRequest request;
+        request.url = address;
+        request.connect_timeout = std::chrono::seconds(5);
+        request.stall_timeout = std::chrono::seconds(5);
+        request.max_body_bytes = 4u * 1024u * 1024u;
+        const HttpResponse answer = http.get(request);
+        if (answer.received && answer.status < 400 && open_in_users_browser(form, log, address)) {
+            return;
+        }
+        if (!answer.received || answer.status >= 400) {
+            log.lp1("The help page " + address + " cannot be reached (" +
+                    (answer.received ? "status " + std::to_string(answer.status) : answer.error) +
+                    "): the installed guide is shown instead");
+        }
+        show_guide();
     }
 
     QWebEngineView* pane() const { return web_browser ? web_browser->view() : nullptr; }
@@ -124,7 +176,9 @@ struct Program::Parts
         welcome_addresses.store =
             QStringLiteral("https://") + QString::fromStdString(form.text(controls::AmazonCountry));
         welcome_addresses.chat = QString::fromStdString(addresses.chat_app_address());
-        welcome_addresses.guide = QString::fromStdString(addresses.help_page());
+        // The guide beside the program: the link works offline, in the pane.
+        welcome_addresses.guide =
+            QUrl::fromLocalFile(QString::fromStdString((options.app_folder / files::Guide).string())).toString();
         show_local_page(*view, welcome_page(QString::fromUtf8(file.readAll()), welcome_addresses), options.app_folder);
     }
 
@@ -168,8 +222,9 @@ struct Program::Parts
                 }
             },
             [this] {
-                if (!last_run_folder.empty()) {
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(last_run_folder.string())));
+                if (!last_run_folder.empty() &&
+                    !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(last_run_folder.string())))) {
+                    log.lp1("The desktop could not open " + last_run_folder.string());
                 }
             });
     }
@@ -299,10 +354,9 @@ struct Program::Parts
         });
         form.set_command_handler(qf::controls::StopBuild, [this] { controls.stop_build(); });
         form.set_command_handler(qf::controls::Continue, [this] { controls.continue_build(); });
-        form.set_command_handler(qf::controls::HelpHowTo,
-                                 [this] { open_in_users_browser(form, addresses.help_page()); });
+        form.set_command_handler(qf::controls::HelpHowTo, [this] { help_howto(); });
         form.set_command_handler(qf::controls::ReportBug,
-                                 [this] { open_in_users_browser(form, addresses.contact_page()); });
+                                 [this] { open_in_users_browser(form, log, addresses.contact_page()); });
         form.set_command_handler(qf::controls::SavePrefs, [this] { preferences.save_prefs(); });
         form.set_command_handler(qf::controls::ResetPrefs, [this] { preferences.reset_prefs(); });
         form.set_command_handler(qf::controls::TestChatApi, [this] { test_chat_api(form, completions, &log); });
@@ -367,6 +421,8 @@ struct Program::Parts
     SodiumSignatureCheck signatures;
     QtProcessStart processes;
     QtInstanceLock instance_lock;
+    // Answers the copies started later in the same folder.
+    std::unique_ptr<RunningCopy> running_copy;
     Startup startup;
 };
 
@@ -374,8 +430,27 @@ Program::Program(ProgramOptions options) : m_parts(std::make_unique<Parts>(std::
 
 Program::~Program() = default;
 
-void Program::start()
+bool Program::start()
 {
+    Parts& parts = *m_parts;
+    // Before anything is written: a second copy in this folder would write into the first one's files.
+    if (!parts.instance_lock.acquire(parts.options.app_folder, parts.options.program_name + ".lock")) {
+        const bool raised = ask_running_copy_to_raise(parts.options.app_folder);
+        std::fprintf(stderr, "Quillforge is already running in %s; %s\n", parts.options.app_folder.string().c_str(),
+                     raised ? "its window has been brought to the front." : "switch to its window.");
+        return false;
+    }
+    parts.running_copy = std::make_unique<RunningCopy>(parts.options.app_folder, [&parts] {
+        parts.window.setWindowState(parts.window.windowState() & ~Qt::WindowMinimized);
+        parts.window.show();
+        parts.window.raise();
+        parts.window.activateWindow();
+        parts.log.lp1("Quillforge was started again in this folder: this window was brought to the front");
+    });
+    // Every log line also goes to disk: quillforge.log, or the run's run-log.txt while a run goes.
+    parts.record.start_program();
+    parts.log.set_record(&parts.record);
+
     // The window's load runs once the event loop is up, so that ending the process from inside it (a second
     // copy, no internet, the update handed over) ends the loop.
     m_parts->add_view_menu();
@@ -387,6 +462,7 @@ void Program::start()
             m_parts->show_welcome();
         });
     });
+    return true;
 }
 
 MainWindow& Program::window()

@@ -45,8 +45,10 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // Runs the window's start-up (shown, browser created, settings, checks) once the event loop turns.
-    void start();
+    // Takes the folder's lock and runs the window's start-up (shown, browser created, settings, checks) once
+    // the event loop turns. False, with nothing written to the folder, when another copy runs in the same
+    // folder: that copy is asked to bring its window to the front and standard error says so.
+    bool start();
 
     MainWindow& window();
     QtForm& form();

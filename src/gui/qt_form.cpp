@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -109,6 +110,26 @@ void QtForm::set_text(controls::TextBox box, const std::string& value)
         line->setCursorPosition(0); // show the beginning of a long address, not its end
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
         plain->setPlainText(QString::fromStdString(value));
+    }
+}
+
+void QtForm::focus_field(controls::TextBox box)
+{
+    if (QWidget* widget = control(box.name)) {
+        // A field on a tab that is not shown gets its tab shown first.
+        for (QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (tabs->widget(i)->isAncestorOf(widget)) {
+                        tabs->setCurrentIndex(i);
+                    }
+                }
+            }
+        }
+        widget->setFocus(Qt::OtherFocusReason);
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            line->selectAll();
+        }
     }
 }
 

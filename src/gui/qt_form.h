@@ -45,6 +45,7 @@ public:
 
     std::string text(controls::TextBox box) const override;
     void set_text(controls::TextBox box, const std::string& value) override;
+    void focus_field(controls::TextBox box) override;
     bool checked(controls::Toggle control) const override;
     void set_checked(controls::Toggle control, bool on) override;
     void set_enabled(controls::CommandButton button, bool enabled) override;

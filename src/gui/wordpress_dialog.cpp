@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -93,6 +94,19 @@ void WordPressDialog::test_connection()
     m_outcome->setText(QString::fromStdString(check.message));
     m_outcome->setStyleSheet(check.connected ? "color: #1b6e20;" : "color: #b00020;");
     m_test->setEnabled(true);
+}
+
+void WordPressDialog::accept()
+{
+    const QString site = m_site->text().trimmed();
+    if (!site.isEmpty() && !site.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) &&
+        !site.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
+        QMessageBox::warning(this, QStringLiteral("Quillforge"),
+                             QStringLiteral("The site address must begin with http:// or https://"));
+        m_site->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QDialog::accept();
 }
 
 QString WordPressDialog::connection_message() const

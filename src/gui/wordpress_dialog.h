@@ -27,6 +27,10 @@ public:
     // The settings given, with the dialog's fields in their WordPress part.
     ExtraSettings settings() const;
 
+    // OK: refuses a site address that is not a web address (the application password would go elsewhere),
+    // saying so and leaving the dialog open; an empty address is taken (publishing has no site).
+    void accept() override;
+
     // Runs "Test connection" and shows its outcome.
     void test_connection();
     QString connection_message() const;

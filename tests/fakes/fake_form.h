@@ -27,6 +27,9 @@ public:
 
     std::string text(controls::TextBox box) const override;
     void set_text(controls::TextBox box, const std::string& value) override;
+    void focus_field(controls::TextBox box) override { m_focused = std::string(box.name); }
+    // The name of the text box last given the focus; empty when none was.
+    const std::string& focused() const { return m_focused; }
     bool checked(controls::Toggle control) const override;
     void set_checked(controls::Toggle control, bool on) override;
     void set_enabled(controls::CommandButton button, bool enabled) override;
@@ -118,6 +121,7 @@ private:
     std::deque<bool> m_answers;
     std::vector<Dialog> m_dialogs;
     std::function<void(const Dialog&)> m_on_dialog;
+    std::string m_focused;
 };
 
 } // namespace qf::test

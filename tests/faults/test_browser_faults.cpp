@@ -362,7 +362,7 @@ void expect_settled(Program& p, Step step, PageFault fault, const Seen& seen)
         } else if (!readable) {
             EXPECT_EQ(seen.ending, std::string("reply [") + ChatNoResponse + "]");
         } else {
-            EXPECT_EQ(seen.ending, "reply [The speaker is small but loud.</p></div></div><div class=]");
+            EXPECT_EQ(seen.ending, "reply [The speaker is small but loud.]");
         }
         break;
     }

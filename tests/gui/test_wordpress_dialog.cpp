@@ -1,12 +1,15 @@
 #include "gui/wordpress_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,36 @@ TEST(WordPressDialog, TestConnectionAsksWithTheFieldsAsTypedAndShowsTheAnswer)
     dialog.show();
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
     ASSERT_TRUE(dialog.grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-dialog.png"), "PNG"));
+}
+
+TEST(WordPressDialog, OkRefusesASiteAddressThatIsNotAWebAddress)
+{
+    WordPressDialog dialog(ExtraSettings{}, [](const WordPressAccount&) { return ConnectionCheck{}; });
+    auto* site = dialog.findChild<QLineEdit*>(QStringLiteral("WordPressSite"));
+    const std::pair<const char*, bool> cases[] = {
+        {"example.com", false},        {"ftp://example.com", false},    {"file:///etc/passwd", false},
+        {"https://example.com", true}, {"http://127.0.0.1:8080", true}, {"", true},
+    };
+    for (const auto& [address, taken] : cases) {
+        site->setText(QString::fromUtf8(address));
+        QString warning;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(top); box != nullptr && box->isVisible()) {
+                    warning = box->text();
+                    box->accept();
+                }
+            }
+        });
+        dialog.setResult(QDialog::Rejected);
+        dialog.accept();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.result(), taken ? QDialog::Accepted : QDialog::Rejected) << address;
+        EXPECT_EQ(warning.isEmpty(), taken) << address;
+        if (!taken) {
+            EXPECT_EQ(warning, QStringLiteral("The site address must begin with http:// or https://"));
+        }
+    }
 }
 
 } // namespace

@@ -64,6 +64,8 @@ foreach(app IN LISTS app_folders)
         "quillforge-inspect|program"
         "quillforge.desktop|file"
         "quillforge.svg|file"
+        "guide.html|file"
+        "docs/images/01-start.png|file"
         "products|empty folder")
     foreach(data_file IN LISTS SHIPPED_DATA)
         get_filename_component(name "${data_file}" NAME)

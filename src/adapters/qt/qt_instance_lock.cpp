@@ -10,7 +10,13 @@ QtInstanceLock::~QtInstanceLock() = default;
 
 bool QtInstanceLock::acquire(const std::filesystem::path& folder, const std::string& name)
 {
-    auto lock = std::make_unique<QLockFile>(QString::fromStdString((folder / name).string()));
+    const QString file = QString::fromStdString((folder / name).string());
+    for (const auto& held : m_locks) {
+        if (held->fileName() == file) {
+            return true; // already this process's
+        }
+    }
+    auto lock = std::make_unique<QLockFile>(file);
     // Staleness by age would let a second copy in beside a long-running first; only a dead owner counts.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {

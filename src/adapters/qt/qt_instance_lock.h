@@ -10,7 +10,8 @@ class QLockFile;
 namespace qf {
 
 // QLockFile in the folder: held by this object until it goes (at the end of the process). A lock whose
-// process has ended is taken over, however old it is.
+// process has ended is taken over, however old it is; asking again for a lock this object holds is answered
+// yes.
 class QtInstanceLock final : public InstanceLock
 {
 public:

@@ -10,6 +10,8 @@
 #include "core/run/session_state.h"
 #include "core/text/strings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <system_error>
 
@@ -141,33 +143,243 @@ ChatPageMarkers find_chat_markers(std::string_view page, const WebChatMarkers& m
     return found;
 }
 
+namespace {
+
+bool is_name_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == ':';
+}
+
+std::string lower_name(std::string_view text)
+{
+    std::string name;
+    for (char c : text) {
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
+// One tag of the markup, from its "<" to just after its ">" (quoted attribute values may hold ">").
+struct Tag
+{
+    std::string name; // lower case; empty for a comment, a declaration or a stray "<"
+    bool closing = false;
+    bool self_closing = false;
+    std::size_t end = 0;
+};
+
+Tag read_tag(std::string_view markup, std::size_t at)
+{
+    Tag tag;
+    if (markup.substr(at, 4) == "<!--") {
+        const std::size_t close = markup.find("-->", at + 4);
+        tag.end = close == std::string_view::npos ? markup.size() : close + 3;
+        return tag;
+    }
+    std::size_t i = at + 1;
+    if (i < markup.size() && markup[i] == '/') {
+        tag.closing = true;
+        ++i;
+    }
+    const std::size_t name_start = i;
+    while (i < markup.size() && is_name_char(markup[i])) {
+        ++i;
+    }
+    if (i == name_start && (i >= markup.size() || markup[i] != '!')) {
+        // A "<" that starts no tag is text.
+        tag.end = at + 1;
+        return tag;
+    }
+    tag.name = lower_name(markup.substr(name_start, i - name_start));
+    char quote = 0;
+    for (; i < markup.size(); ++i) {
+        const char c = markup[i];
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            tag.self_closing = i > at && markup[i - 1] == '/';
+            tag.end = i + 1;
+            return tag;
+        }
+    }
+    tag.end = markup.size();
+    return tag;
+}
+
+void append_utf8(std::string& out, unsigned long code)
+{
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        out += "\xEF\xBF\xBD";
+    } else if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The character reference at `at` ("&amp;", "&#39;", "&#x27;") appended as text; the length it took, 0 when
+// it is not one (the "&" is then text).
+std::size_t decode_reference(std::string_view markup, std::size_t at, std::string& out)
+{
+    const std::size_t semicolon = markup.find(';', at);
+    if (semicolon == std::string_view::npos || semicolon - at > 10) {
+        return 0;
+    }
+    const std::string_view name = markup.substr(at + 1, semicolon - at - 1);
+    static constexpr std::pair<std::string_view, std::string_view> Named[] = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
+    for (const auto& [entity, text] : Named) {
+        if (name == entity) {
+            out += text;
+            return semicolon - at + 1;
+        }
+    }
+    if (name.size() < 2 || name[0] != '#') {
+        return 0;
+    }
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) {
+        return 0;
+    }
+    unsigned long code = 0;
+    for (char c : digits) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : hex && std::isxdigit(static_cast<unsigned char>(c))
+                              ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                              : -1;
+        if (digit < 0) {
+            return 0;
+        }
+        code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
+    }
+    append_utf8(out, code);
+    return semicolon - at + 1;
+}
+
+bool is_block(std::string_view name)
+{
+    static constexpr std::string_view Blocks[] = {"p",  "div", "li", "pre", "h1", "h2", "h3",         "h4",   "h5",
+                                                  "h6", "tr",  "ol", "ul",  "br", "hr", "blockquote", "table"};
+    return std::find(std::begin(Blocks), std::end(Blocks), name) != std::end(Blocks);
+}
+
+void end_line(std::string& text)
+{
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+}
+
+// The text a reader sees of a piece of markup (the page's buttons and icons left out): tags gone, references decoded,
+// blanks run together as the page shows them except inside <pre>, one line per paragraph, list item, heading or line
+// break.
+std::string markup_text(std::string_view markup)
+{
+    std::string text;
+    int in_pre = 0;
+    std::size_t i = 0;
+    while (i < markup.size()) {
+        const char c = markup[i];
+        if (c == '<') {
+            const Tag tag = read_tag(markup, i);
+            // Scripts, styles, icons and the page's own buttons ("Copy code") are no part of the reply.
+            if (!tag.closing && !tag.self_closing &&
+                (tag.name == "script" || tag.name == "style" || tag.name == "button" || tag.name == "svg")) {
+                // The browser writes tag names in lower case.
+                const std::size_t close = markup.find("</" + tag.name, tag.end);
+                i = close == std::string_view::npos ? markup.size() : read_tag(markup, close).end;
+                continue;
+            }
+            if (tag.end == i + 1 && tag.name.empty() && !tag.closing) {
+                text += c;
+                ++i;
+                continue;
+            }
+            if (tag.name == "pre") {
+                in_pre = tag.closing ? std::max(0, in_pre - 1) : in_pre + 1;
+            }
+            if (tag.name == "br") {
+                text += '\n';
+            } else if (is_block(tag.name)) {
+                end_line(text);
+            }
+            i = tag.end;
+        } else if (c == '&') {
+            const std::size_t taken = decode_reference(markup, i, text);
+            text += taken == 0 ? "&" : "";
+            i += taken == 0 ? 1 : taken;
+        } else if (in_pre == 0 && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+            if (!text.empty() && text.back() != ' ' && text.back() != '\n') {
+                text += ' ';
+            }
+            ++i;
+        } else {
+            text += c;
+            ++i;
+        }
+    }
+    const std::size_t first = text.find_first_not_of(" \n\r\t");
+    const std::size_t last = text.find_last_not_of(" \n\r\t");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+} // namespace
+
 std::optional<WebReplyCut> cut_web_reply(std::string_view page, const WebChatMarkers& markers)
 {
     // The first reply element of the page, whichever theme drew it.
     std::size_t element = std::string_view::npos;
-    std::size_t class_length = 0;
     for (const std::string& classes : markers.reply_element) {
-        const std::size_t at = page.find(classes);
-        if (at < element) {
-            element = at;
-            class_length = classes.size();
-        }
+        element = std::min(element, page.find(classes));
     }
     if (element == std::string_view::npos) {
         return std::nullopt;
     }
-    // The class list and the five characters after it: the end of the attribute and the opening
-    // paragraph tag.
-    const std::size_t skipped = class_length + 5;
-    const std::string_view rest = element + skipped < page.size() ? page.substr(element + skipped) : std::string_view();
-    // A quote among the first nine characters belongs to the reply's first words; the search skips it.
-    const std::size_t quote = rest.find('"', 9);
-    if (quote == std::string_view::npos) {
+    const std::size_t tag_start = page.rfind('<', element);
+    if (tag_start == std::string_view::npos) {
         return std::nullopt;
     }
+    const Tag opening = read_tag(page, tag_start);
+    if (opening.name.empty() || opening.closing || opening.end <= element) {
+        return std::nullopt;
+    }
+    // The element runs to the end tag that closes it: elements of its own name inside it are counted.
+    const std::size_t content = opening.end;
+    std::size_t content_end = page.size();
+    int depth = 1;
+    for (std::size_t i = page.find('<', content); i != std::string_view::npos; i = page.find('<', i)) {
+        const Tag tag = read_tag(page, i);
+        if (tag.name == opening.name && !tag.self_closing) {
+            depth += tag.closing ? -1 : 1;
+            if (depth == 0) {
+                content_end = i;
+                break;
+            }
+        }
+        i = tag.end;
+    }
     WebReplyCut cut;
-    cut.kept = std::string(rest.substr(0, quote + 1));
-    cut.reply = replace_all(cut.kept, "\"", "");
+    cut.kept = std::string(page.substr(content, content_end - content));
+    cut.reply = markup_text(cut.kept);
+    if (cut.reply.empty()) {
+        return std::nullopt;
+    }
     return cut;
 }
 
@@ -333,7 +545,7 @@ std::string WebChat::ask_chat_web(const std::string& prompt, const std::string& 
         if (!cut) {
             return ChatNoResponse;
         }
-        m_log.lp1(cut->kept);
+        m_log.lp1(cut->reply);
         return cut->reply;
     }
 }

@@ -72,10 +72,12 @@ struct ChatPageMarkers
 };
 ChatPageMarkers find_chat_markers(std::string_view page, const WebChatMarkers& markers = WebChatMarkers::shipped());
 
-// The reply cut from a finished chat page: `kept` runs from the reply element's first paragraph text
-// (its class list and the five characters after it skipped; the first element of any theme's class list)
-// to the first double quote at its tenth character or later; `reply` is `kept` without any double
-// quote. nullopt when the page has no reply element or no such quote ("NORESPONSE").
+// The reply read from a finished chat page: the first element whose class list holds one of the reply
+// element's markers (either theme's, or those chat-markers.txt names), whole, up to the end tag that closes
+// it. `kept` is its inner markup; `reply` its text as the page shows it: tags gone, character references
+// decoded, blanks run together outside code blocks, one line for each paragraph, list item or code line,
+// trimmed. Quotes, code and markup-like text are kept. nullopt when the page has no reply element or the
+// element holds no text ("NORESPONSE").
 struct WebReplyCut
 {
     std::string kept;

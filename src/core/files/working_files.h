@@ -17,6 +17,8 @@ inline constexpr const char* ExtraSettings = "settings.txt";
 inline constexpr const char* PageTemplate = "template-1.xml";
 // What the browser pane shows while it has nothing else: what to sign in to, the first steps.
 inline constexpr const char* WelcomePage = "welcome.html";
+// The user's guide, made from the README at build time and laid beside the program with its pictures.
+inline constexpr const char* Guide = "guide.html";
 inline constexpr const char* UsedPostIds = "used-post-ids.txt";
 inline constexpr const char* ExcludedPhrases = "exclude-text.txt";
 inline constexpr const char* LinkList = "amlinks.txt";

@@ -29,6 +29,7 @@ void StoreHarvest::begin_run()
 {
     m_table.clear();
     m_link_page = 0;
+    m_pages_read = 0;
     m_list_cleared = false;
     m_store_wait.begin_run();
 }
@@ -59,6 +60,7 @@ void StoreHarvest::ensure_page_parameter()
     }
 }
 
+// Ends at Continue, or at Stop Build: the run then ends without reading the page.
 void StoreHarvest::wait_for_continue()
 {
     m_form.delay(50);
@@ -67,7 +69,7 @@ void StoreHarvest::wait_for_continue()
     const RunProgress::Waiting waiting(m_log.progress(), RunWait::Continue);
     m_log.lp1("Scroll the browser screen to load more items...");
     m_log.lp1("Then press Continue");
-    while (!m_form.flags().continue_pressed) {
+    while (!m_form.flags().continue_pressed && !m_form.flags().stop_requested) {
         m_form.delay(10);
     }
     m_form.set_enabled(controls::Continue, false);
@@ -84,6 +86,9 @@ std::string StoreHarvest::open_best_seller_page(bool links_only)
     } else {
         m_browser.navigate(m_form.text(controls::AmazonStartUrl));
         wait_for_continue();
+        if (m_form.flags().stop_requested) {
+            return {}; // Stop Build during the wait: the page is not read
+        }
     }
 
     m_log.lp1("Saving html file");
@@ -95,6 +100,9 @@ std::string StoreHarvest::open_best_seller_page(bool links_only)
 void StoreHarvest::harvest_links(bool links_only)
 {
     std::string markup = open_best_seller_page(links_only);
+    if (m_form.flags().stop_requested) {
+        return;
+    }
     // A robot check or the sign-in page instead of the best-seller page: the user answers it in the browser
     // pane and the same page is opened again; its links are never lost for want of the page.
     for (StorePage page = recognise_store_page(markup); page == StorePage::RobotCheck || page == StorePage::SignInPage;
@@ -106,13 +114,19 @@ void StoreHarvest::harvest_links(bool links_only)
             m_form.delay(500); // the wait between best-seller pages
         }
         markup = open_best_seller_page(links_only);
+        if (m_form.flags().stop_requested) {
+            return;
+        }
     }
+    ++m_pages_read;
 
-    if (!m_list_cleared) {
+    const auto accepted = accept_links(m_parser, markup, m_form.text(controls::AmazonCountry), m_table);
+    // The list of an earlier run goes only once this run has links to put in its place: a page that did
+    // not load or listed no product leaves it as it was.
+    if (!m_list_cleared && !accepted.empty()) {
         remove_file(m_files.list());
         m_list_cleared = true;
     }
-    const auto accepted = accept_links(m_parser, markup, m_form.text(controls::AmazonCountry), m_table);
     bool list_saved = true;
     bool archive_saved = true;
     const auto archive = m_files.archive(m_form.text(controls::GeneralSubject));
@@ -152,8 +166,18 @@ bool StoreHarvest::advance_link_page()
 
 void StoreHarvest::save_link_table()
 {
+    if (m_table.links().empty()) {
+        // Nothing to put in place of the saved links: they stay for the next run.
+        const std::string nothing = "No product links found on the " + std::to_string(m_pages_read) +
+                                    " best-seller pages; amlinks.txt is unchanged";
+        m_log.lp1(nothing);
+        m_form.message_box(nothing);
+        m_form.unlock_all_buttons();
+        return;
+    }
     remove_file(m_files.list());
     if (write_lines(m_files.list(), m_table.links())) {
+        m_log.lp1(std::to_string(m_table.links().size()) + " links saved to amlinks.txt");
         m_log.lp1("Links saved, links Completed..");
         m_form.message_box("Links saved, links Completed.." + robot_checks_line(robot_checks()));
     } else {

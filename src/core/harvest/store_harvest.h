@@ -30,6 +30,7 @@ public:
     int robot_checks() const override { return m_store_wait.robot_checks(); }
 
     int link_page() const { return m_link_page; }
+    std::size_t links_harvested() const override { return m_table.links().size(); }
     const LinkTable& table() const { return m_table; }
 
     // The links of one best-seller page's markup as the harvest accepts them, in order, the table
@@ -50,6 +51,8 @@ private:
     LinkTable m_table;
     StoreCheckWait m_store_wait;
     int m_link_page = 0;
+    // Best-seller pages whose markup this run has read.
+    int m_pages_read = 0;
     bool m_list_cleared = false;
 };
 

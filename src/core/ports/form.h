@@ -34,6 +34,10 @@ public:
     virtual std::string text(controls::TextBox box) const = 0;
     virtual void set_text(controls::TextBox box, const std::string& value) = 0;
 
+    // Gives the keyboard focus to a text box (and brings its page of the window into view), so that the
+    // user can mend the value a message has just named. A form without focus ignores it.
+    virtual void focus_field(controls::TextBox box) { (void)box; }
+
     // State of a check box or option button.
     virtual bool checked(controls::Toggle control) const = 0;
     virtual void set_checked(controls::Toggle control, bool on) = 0;

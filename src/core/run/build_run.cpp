@@ -8,6 +8,7 @@
 #include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
 #include "core/run/log_record.h"
+#include "core/run/run_fields.h"
 #include "core/run/session_state.h"
 #include "core/text/number.h"
 #include "core/text/safe_name.h"
@@ -22,6 +23,19 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* ChatLoginMarker = "justify-center\">Log in";
+constexpr const char* NoLinksOnBestSellerPage =
+    "No product links found on the best-seller page, so no page was built. Check that the page loaded in the "
+    "browser, that it is a best-seller page (its address goes in \"Amazon Start URL:\"), and that the store "
+    "is not asking you to sign in or to prove you are not a robot. amlinks.txt is unchanged.";
+
+// Removes `folder` when nothing is in it; a folder that holds anything stays.
+void remove_if_empty(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_empty(folder, error) && !error) {
+        std::filesystem::remove(folder, error);
+    }
+}
 
 void unlock_all(Form& form)
 {
@@ -68,6 +82,13 @@ RunEnd BuildRun::run()
 {
     Form& form = m.form;
     const RunClosing closing(m.log);
+    if (const auto problem = settle_run_fields(form)) {
+        // Nothing has started: no button was locked, no folder made, no page loaded.
+        m.log.lp1(problem->message);
+        form.message_box(problem->message);
+        form.focus_field(problem->field);
+        return RunEnd::FieldRefused;
+    }
     form.lock_all_buttons();
     form.set_enabled(controls::StopBuild, true);
     form.set_enabled(controls::Quit, true);
@@ -87,6 +108,7 @@ RunEnd BuildRun::run()
 
     m_start_time = m.clock.now();
     m_not_well_formed.clear();
+    m_pages_finished = 0;
     m_start_ms = m.clock.monotonic_ms();
 
     if (!form.checked(controls::GetLinksOnly)) {
@@ -156,6 +178,14 @@ bool BuildRun::harvest_loop(RunEnd& end)
             }
         }
         if (!form.checked(controls::GetLinksOnly)) {
+            if (!form.checked(controls::ContinueBuild) && m.harvest.links_harvested() == 0) {
+                // Nothing to build from: the pages would only use up what an earlier run left in the list.
+                m.log.lp1(NoLinksOnBestSellerPage);
+                form.message_box(NoLinksOnBestSellerPage);
+                unlock_all(form);
+                end = RunEnd::NoLinksFound;
+                return false;
+            }
             return true;
         }
         if (m.harvest.advance_link_page()) {
@@ -207,10 +237,16 @@ RunEnd BuildRun::page_loop()
                     m.log.lp1("1 No more links in AMLINKS.TXT ");
                     form.message_box("No more links in AMLINKS.TXT ");
                     form.do_events();
+                    if (slot == 0) {
+                        remove_page_without_products(page_folder, final_output_folder);
+                    }
                     return report(RunEnd::LinksUsedUp);
                 }
                 if (link->empty()) {
                     form.do_events();
+                    if (slot == 0) {
+                        remove_page_without_products(page_folder, final_output_folder);
+                    }
                     return report(RunEnd::EmptyLinkLine);
                 }
                 if (m.products.read_product(slot, *link, page_folder)) {
@@ -246,6 +282,7 @@ RunEnd BuildRun::page_loop()
         m.assembly.fill_page_template(page_folder);
         m.assembly.place_pictures(page_folder, final_output_folder);
         FinishedPage finished = m.assembly.finish_page(page, page_folder, final_output_folder);
+        ++m_pages_finished;
         const std::string import_name = files::numbered_import(page);
         m.log.progress().page_built({page, m.session.post_id_counter, final_output_folder / import_name,
                                      std::find(finished.not_well_formed.begin(), finished.not_well_formed.end(),
@@ -263,6 +300,19 @@ RunEnd BuildRun::page_loop()
     return report(RunEnd::AllPagesBuilt);
 }
 
+// A page that ends before its first product was read leaves no folder behind, nor a subject or output
+// folder that only it would have filled. The run folder stays with its run log.
+void BuildRun::remove_page_without_products(const std::filesystem::path& page_folder,
+                                            const std::filesystem::path& final_output_folder)
+{
+    std::error_code error;
+    std::filesystem::remove_all(page_folder, error);
+    remove_if_empty(page_folder.parent_path());
+    if (m_pages_finished == 0) {
+        remove_if_empty(final_output_folder);
+    }
+}
+
 RunEnd BuildRun::stop_exit()
 {
     m.log.lp1("Stop build exited..");
@@ -277,7 +327,8 @@ RunEnd BuildRun::report(RunEnd end)
     m.log.lp1(plain_number_text(minutes));
     m.log.lp1("Started: " + m.clock.time_text(m_start_time) + "  Finished: " + m.clock.time_text(m.clock.now()));
     m.log.lp1("Completed");
-    std::string message = "Completed Built " + form.text(controls::CurrentPage) + " Pages in " + m_run_name;
+    // The pages whose import files were written, not the page that was in progress.
+    std::string message = "Completed Built " + std::to_string(m_pages_finished) + " Pages in " + m_run_name;
     message += robot_checks_line(m.harvest.robot_checks());
     if (!m_not_well_formed.empty()) {
         // The user must know before importing that the importer would drop these files.

@@ -16,9 +16,11 @@ struct SessionState;
 
 // How a build run ended.
 enum class RunEnd {
+    FieldRefused, // a field the run needs was empty or not as meant: the run did not start
     ChatNotLoggedIn,
     PostIdNotConfirmed,
     StoreNotLoggedIn,
+    NoLinksFound, // the best-seller page gave no product link
     Stopped,
     LinksOnlyDone,
     ChatGaveUp,
@@ -69,6 +71,8 @@ private:
     RunEnd page_loop();
     RunEnd report(RunEnd end);
     RunEnd stop_exit();
+    void remove_page_without_products(const std::filesystem::path& page_folder,
+                                      const std::filesystem::path& final_output_folder);
     void start_run_folder();
 
     BuildRunParts m;
@@ -76,6 +80,8 @@ private:
     // Import files of this run that a strict XML reader refuses, by name, in the order they were found.
     std::vector<std::string> m_not_well_formed;
     std::filesystem::path m_run_folder;
+    // Pages of this run whose import files have been written.
+    int m_pages_finished = 0;
     LocalDateTime m_start_time;
     std::int64_t m_start_ms = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,11 +29,16 @@ public:
     // in to the store; the user has then been told.
     virtual bool check_store_login() = 0;
     // Harvests one best-seller page into the link table, the link list and the subject's archive.
+    // Stop Build pressed while a normal harvest waits for Continue ends the wait and skips the page.
+    // The link list of an earlier run is replaced only once a link has been found.
     virtual void harvest_links(bool links_only) = 0;
+    // The links this run has harvested so far (the link table's size).
+    virtual std::size_t links_harvested() const = 0;
     // Links-only mode, after each page: moves to the next page number; true when the number of
     // pages to collect has been passed.
     virtual bool advance_link_page() = 0;
-    // Links-only ending: replaces the link list with the run's link table and tells the user.
+    // Links-only ending: replaces the link list with the run's link table and tells the user; with an
+    // empty table the link list stays as it was and the user is told that nothing was found.
     virtual void save_link_table() = 0;
     // Takes the first line off the link list; nullopt when the list is missing, unreadable or
     // empty. The line may be empty.

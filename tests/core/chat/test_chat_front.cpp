@@ -197,7 +197,7 @@ TEST(ChatFront, WebModeHidesThePanesAndFiltersOnlyReplies)
         f.browser.set_current_markup("<div>>Plan a trip<</div>");
         bool panes_seen_during_chat = true;
         f.form.on_events([&] { panes_seen_during_chat = panes_seen_during_chat && f.form.panes_visible(); });
-        EXPECT_EQ(f.front.ask_chat("Describe it", mode), "The case is tough.</p></div><div class=");
+        EXPECT_EQ(f.front.ask_chat("Describe it", mode), "The case is tough.");
         EXPECT_FALSE(f.form.panes_visible());
         EXPECT_FALSE(panes_seen_during_chat);
         const auto messages = f.form.log_messages();

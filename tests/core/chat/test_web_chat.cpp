@@ -73,7 +73,7 @@ TEST(WebChatSending, NewChatPromptKeyPressAndTheReplyCut)
     Chat c;
     c.session.chat_wait_seconds = 42;
     c.replies = {reply_page("The headphones fold flat.")};
-    EXPECT_EQ(c.web.ask_chat_web("Describe the 'fold'", "startchat"), "The headphones fold flat.</p></div><div class=");
+    EXPECT_EQ(c.web.ask_chat_web("Describe the 'fold'", "startchat"), "The headphones fold flat.");
     EXPECT_THAT(c.browser.calls(),
                 ElementsAre("zoom 0.400000", std::string("navigate ") + ChatAddress, "eval document.body.innerHTML",
                             "focus_browser", "run document.getElementById('prompt-textarea').focus();",
@@ -93,7 +93,7 @@ TEST(WebChatSending, NewChatPromptKeyPressAndTheReplyCut)
     const auto messages = c.messages();
     EXPECT_THAT(messages, Contains("Sending: Describe the 'fold'"));
     EXPECT_THAT(messages, Contains("Start to wait"));
-    EXPECT_EQ(messages.back(), "The headphones fold flat.</p></div><div class=\"");
+    EXPECT_EQ(messages.back(), "The headphones fold flat.") << "the log shows the reply as it is taken";
     // Logged after every pair but the one that ends the wait.
     EXPECT_EQ(count(messages, "Waiting to finish loading.."), 3);
     // 100 after navigating; 100 + 1 + 1 + 1 + 5 + 1 + 1 + 20 sending; 50 + 100 around the click; four
@@ -106,7 +106,7 @@ TEST(WebChatSending, WithoutStartchatTheChatOnScreenIsUsed)
     Chat c;
     c.browser.set_current_markup("<p>an open conversation without start-page markers</p>");
     c.replies = {reply_page("Second answer in the same chat.")};
-    EXPECT_EQ(c.web.ask_chat_web("and now?", "continue"), "Second answer in the same chat.</p></div><div class=");
+    EXPECT_EQ(c.web.ask_chat_web("and now?", "continue"), "Second answer in the same chat.");
     EXPECT_TRUE(c.browser.visited().empty());
     EXPECT_THAT(c.messages(), Not(Contains("Saving chatGPT html file")));
 }
@@ -155,7 +155,7 @@ TEST(WebChatStartPage, ALargeLastReplyPageEndsTheWaitAtOnce)
         const long reads_until_sent = (count(c.messages(), "Saving chatGPT html file"));
         if (size > 80000) {
             EXPECT_EQ(reads_until_sent, 1);
-            EXPECT_EQ(reply, "Works with a changed start page.</p></div><div class=");
+            EXPECT_EQ(reply, "Works with a changed start page.");
         } else {
             EXPECT_EQ(reply, ChatStop) << "not longer than 80000 bytes: the markers decide";
         }
@@ -168,7 +168,7 @@ TEST(WebChatStartPage, TheStartPageMayNeedSomePolls)
     c.browser.serve(ChatAddress, "<p>loading</p>");
     c.form.at_tick(100 + 50 * 3 + 1, [&] { c.browser.set_current_markup(StartPage); });
     c.replies = {reply_page("Ready after a few polls.")};
-    EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "Ready after a few polls.</p></div><div class=");
+    EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "Ready after a few polls.");
     EXPECT_EQ(count(c.messages(), "Saving chatGPT html file"), 5);
     EXPECT_EQ(c.browser.visited().size(), 1u);
 }
@@ -184,7 +184,7 @@ TEST(WebChatRestarts, AnUnchangedPageRestartsThreeTimesThenStops)
         EXPECT_EQ(count(messages, "Sending: same prompt"), 4);
         EXPECT_EQ(c.browser.visited().size(), 4u) << "every restart opens a new chat";
         if (comes_back) {
-            EXPECT_EQ(reply, "At last a reply.</p></div><div class=");
+            EXPECT_EQ(reply, "At last a reply.");
             EXPECT_EQ(count(messages, "No change on GPTChat click"), 3);
             EXPECT_TRUE(c.form.dialogs().empty());
         } else {
@@ -233,7 +233,7 @@ TEST(WebChatReplyWait, EndsAtTheFourthEqualPairCountedOverTheWholeWait)
     // Pairs: [100,200) grows, [200,300) grows, [300,400) equal, [400,500) grows, [500,600) equal,
     // [600,700) equal, [700,800) grows, [800,900) equal: the fourth equal pair ends the wait, and every
     // pair before it is logged.
-    EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "Growing reply, part 4</p></div><div class=");
+    EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "Growing reply, part 4");
     EXPECT_EQ(count(c.messages(), "Waiting to finish loading.."), 7);
 }
 
@@ -256,7 +256,7 @@ TEST(WebChatLimits, TheFirstLimitWaitLastsAbout3101SecondsWithText50Counting)
             text50.push_back(c.form.text(controls::ChatWaitSeconds));
         }
     });
-    EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "After the limit.</p></div><div class=");
+    EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "After the limit.");
     ASSERT_GE(enabled_at, 0);
     ASSERT_GE(disabled_at, 0);
     EXPECT_NEAR(static_cast<double>(disabled_at - enabled_at) / 1000.0, 3101.0, 1.0);
@@ -290,7 +290,7 @@ TEST(WebChatLimits, ALimitRightAfterAnotherLastsAbout101Seconds)
             started = -1;
         }
     });
-    EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "Fine now.</p></div><div class=");
+    EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "Fine now.");
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_NEAR(waits[0] / 1000.0, 3101.0, 1.0);
     EXPECT_NEAR(waits[1] / 1000.0, 101.0, 1.0);
@@ -306,7 +306,7 @@ TEST(WebChatLimits, TenThousandSecondsLetThePageThrough)
     Chat c;
     c.session.chat_wait_seconds = 10000;
     c.replies = {reply_page("Limited but long waited.", "<p>You've reached our limit of messages per hour.</p>")};
-    EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "Limited but long waited.</p></div><div class=");
+    EXPECT_EQ(c.web.ask_chat_web("p", "startchat"), "Limited but long waited.");
     EXPECT_EQ(c.session.chat_wait_seconds, 0);
     EXPECT_FALSE(c.form.timer1_enabled());
 }
@@ -320,41 +320,57 @@ TEST(WebChatLimits, QuitDuringTheWaitStopsTheTimer)
     EXPECT_FALSE(c.form.timer1_enabled());
 }
 
-TEST(WebChatReplyCut, FromTheFirstParagraphToTheFirstQuoteFromTheTenthCharacter)
+TEST(WebChatReplyCut, TheReplyElementsWholeText)
 {
     const std::string element = "<div class=\"markdown prose w-full break-words dark:prose-invert light\">";
+    const std::string after = "<div class=\"mt-1 flex\"><button>Copy</button></div>";
     struct Case
     {
+        const char* name;
         std::string page;
         std::optional<std::string> reply;
     };
     const Case cases[] = {
-        // The usual page: text, closing tags, the next element up to its equals sign.
-        {"<main>" + element + "<p>Good bass.</p></div><div class=\"x\">", "Good bass.</p></div><div class="},
-        // A quote inside the reply from the tenth character on cuts the reply there.
-        {element + "<p>It is called \"Aria\" by fans.</p></div><div class=\"x\">", "It is called "},
-        // A quote among the first nine characters is skipped by the search, then removed.
-        {element + "<p>\"Aria\" is the best choice.</p></div><div class=\"x\">",
-         "Aria is the best choice.</p></div><div class="},
-        // Tags with quoted attributes inside the reply end it at their first quote.
-        {element + "<p>First point.</p><ol start=\"2\"><li>Next</li></ol></div>", "First point.</p><ol start="},
-        // The reply element of the dark theme says "dark", not "light": it holds the reply all the same.
-        {"<div class=\"markdown prose w-full break-words dark:prose-invert dark\"><p>Reply.</p></div><b c=\"x\">",
-         "Reply.</p></div><b c="},
-        // No reply element: the classes without the theme's.
-        {"<div class=\"markdown prose w-full break-words dark:prose-invert\"><p>Reply.</p></div><b c=\"x\">",
+        {"one paragraph", "<main>" + element + "<p>Good bass.</p></div>" + after, "Good bass."},
+        {"quotes in the text, as the page writes them",
+         element + "<p>A 12\" screen and &quot;Pro&quot; sound.</p></div>", "A 12\" screen and \"Pro\" sound."},
+        {"a quote first", element + "<p>\"Aria\" is the best choice.</p></div>" + after,
+         "\"Aria\" is the best choice."},
+        {"paragraphs and a list with quoted attributes",
+         element + "<p>First point.</p><ol start=\"2\"><li>Next</li><li>Last &amp; least</li></ol></div>" + after,
+         "First point.\nNext\nLast & least"},
+        {"a code block keeps its lines and its markup-like text; the copy button is left out",
+         element +
+             "<p>Run this in <code>PowerShell</code>:</p><pre><div class=\"dark bg-gray-950\"><div class=\"flex\">"
+             "<span>powershell</span><button class=\"flex\"><svg width=\"24\"><path d=\"M1 2\"></path></svg>Copy "
+             "code</button></div><div class=\"p-4\"><code class=\"hljs\">$x = \"a&lt;b&gt;\"\n  Write-Host $x\n"
+             "</code></div></div></pre><p>Done.</p></div>" +
+             after,
+         "Run this in PowerShell:\npowershell\n$x = \"a<b>\"\n  Write-Host $x\nDone."},
+        {"elements of its own kind inside it",
+         element + "<div><div>Inner</div></div><p>Outer   text,\n  spread</p></div><div>Not the reply</div>",
+         "Inner\nOuter text, spread"},
+        {"references, a line break and a comment",
+         element + "<p>caf&#233; &#x2014; 5&nbsp;W<br>next<!-- a > comment --> line</p></div>",
+         "caf\xC3\xA9 \xE2\x80\x94 5 W\nnext line"},
+        {"the dark theme's element",
+         "<div class=\"markdown prose w-full break-words dark:prose-invert dark\"><p>Reply.</p></div>", "Reply."},
+        {"the first element of either theme",
+         "<div class=\"markdown prose w-full break-words dark:prose-invert dark\"><p>First.</p></div>" + element +
+             "<p>Second.</p></div>",
+         "First."},
+        {"a page that ends inside the reply", element + "<p>Cut off by the save", "Cut off by the save"},
+        {"no theme in the class list",
+         "<div class=\"markdown prose w-full break-words dark:prose-invert\"><p>Reply.</p></div>", std::nullopt},
+        {"an element without text", element + "<p> </p></div>", std::nullopt},
+        {"the class list outside a tag", "<p>markdown prose w-full break-words dark:prose-invert light</p>",
          std::nullopt},
-        // No quote after the element.
-        {element + "<p>Reply without anything after it.</p></div>", std::nullopt},
-        // The page ends inside the skipped part.
-        {element + "<p", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto cut = cut_web_reply(c.page);
-        ASSERT_EQ(cut.has_value(), c.reply.has_value()) << c.page;
+        ASSERT_EQ(cut.has_value(), c.reply.has_value()) << c.name;
         if (cut) {
-            EXPECT_EQ(cut->reply, *c.reply) << c.page;
-            EXPECT_EQ(cut->kept.back(), '"');
+            EXPECT_EQ(cut->reply, *c.reply) << c.name;
         }
     }
 }

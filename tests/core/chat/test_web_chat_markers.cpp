@@ -92,13 +92,13 @@ TEST(WebChatMarkersFile, TheReplyElementIsFoundInEitherTheme)
     const std::string tail = "</p></div><div class=\"flex\">";
     const Case cases[] = {
         {"<div class=\"markdown prose w-full break-words dark:prose-invert light\"><p>Light reply." + tail,
-         "Light reply.</p></div><div class="},
+         "Light reply."},
         {"<div class=\"markdown prose w-full break-words dark:prose-invert dark\"><p>Dark reply." + tail,
-         "Dark reply.</p></div><div class="},
+         "Dark reply."},
         // The first reply element of the page counts, whichever theme it carries.
         {"<div class=\"markdown prose w-full break-words dark:prose-invert dark\"><p>First one." + tail +
              "<div class=\"markdown prose w-full break-words dark:prose-invert light\"><p>Second." + tail,
-         "First one.</p></div><div class="},
+         "First one."},
         {"<div class=\"markdown prose w-full break-words\"><p>No theme." + tail, std::nullopt},
     };
     for (const Case& each : cases) {
@@ -142,7 +142,7 @@ TEST(WebChatMarkersFile, TheWebChatUsesTheFileAtEveryCall)
     // Without the file the shipped send script does nothing on the changed page: the call gives up.
     EXPECT_EQ(web.ask_chat_web("first", "startchat"), ChatStop);
     ASSERT_TRUE(write_file_atomic(app / "chat-markers.txt", edited));
-    EXPECT_EQ(web.ask_chat_web("second", "startchat"), "New layout reply.</p></div><div class=");
+    EXPECT_EQ(web.ask_chat_web("second", "startchat"), "New layout reply.");
 
     const auto& calls = browser.calls();
     EXPECT_THAT(calls, Contains("run document.getElementById('composer').focus();"));

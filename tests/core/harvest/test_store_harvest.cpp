@@ -111,9 +111,10 @@ TEST(HarvestLinks, NormalModeWaitsForContinueThenListsTheProducts)
                                   "Then press Continue", "Saving html file", product(1), product(2)}));
 }
 
-TEST(HarvestLinks, StopDuringTheContinueWaitWaitsForContinue)
+TEST(HarvestLinks, StopDuringTheContinueWaitEndsTheWaitWithoutReadingThePage)
 {
     HarvestFixture f;
+    ASSERT_TRUE(write_lines(f.app / "amlinks.txt", {product(9)}));
     f.browser.serve(Start, "page");
     f.links.page("page", {product(1)});
     f.form.on_events([] {});
@@ -121,9 +122,13 @@ TEST(HarvestLinks, StopDuringTheContinueWaitWaitsForContinue)
     f.form.at_tick(300, [&f] { f.controls.continue_build(); });
     f.harvest.begin_run();
     f.harvest.harvest_links(false);
-    EXPECT_GE(f.form.ticks(), 300);
+    EXPECT_LT(f.form.ticks(), 300);
     EXPECT_TRUE(f.form.flags().stop_requested);
-    EXPECT_EQ(f.list(), std::vector<std::string>{product(1)}) << "the page's links are saved before the stop";
+    EXPECT_FALSE(f.form.is_enabled(qf::controls::Continue));
+    EXPECT_FALSE(f.form.continue_green());
+    EXPECT_FALSE(fs::exists(f.app / "amazon.html"));
+    EXPECT_EQ(f.list(), std::vector<std::string>{product(9)}) << "the earlier run's list is left alone";
+    EXPECT_THAT(f.form.log_messages(), Not(Contains("Saving html file")));
 }
 
 TEST(HarvestLinks, LinksOnlyOverNumberedPages)
@@ -163,7 +168,7 @@ TEST(HarvestLinks, LinksThatCannotBeSavedAreNotReportedSaved)
 {
     HarvestFixture f;
     f.links.page("<p>page</p>", {product(1), product(2)});
-    f.browser.serve(Start, "<p>page</p>");
+    f.browser.serve(Start + "&page=0", "<p>page</p>");
     f.harvest.begin_run();
     // A folder has taken the list's name: neither the harvest's appends nor the final save can write it.
     fs::create_directories(f.app / "amlinks.txt" / "inside");
@@ -204,14 +209,58 @@ TEST(HarvestLinks, FullTableDropsEveryFurtherLink)
     EXPECT_THAT(f.list(), Not(Contains(product(2001))));
 }
 
-TEST(HarvestLinks, ContinueModeWithLinksOnlySavesAnEmptyTable)
+TEST(HarvestLinks, NothingHarvestedLeavesTheListAsItWas)
+{
+    // The earlier list, with a line ending and an empty line a rewrite would not keep.
+    const std::string earlier = product(1) + "\n\r\n" + product(2) + "\r\n";
+    struct Case
+    {
+        const char* name;
+        int pages; // best-seller pages harvested in links-only mode; 0: "Continue build" is on too
+        bool links_only;
+    };
+    const Case cases[] = {{"links-only over two empty pages", 2, true},
+                          {"links-only and continue build: no page read", 0, true},
+                          {"normal harvest of a page without products", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HarvestFixture f;
+        ASSERT_TRUE(write_file_atomic(f.app / "amlinks.txt", earlier));
+        f.form.set_text(qf::controls::AmazonStartUrl, Start + "&page=");
+        f.browser.serve(Start + "&page=", "<p>This site can't be reached</p>");
+        f.links.page("<p>This site can't be reached</p>", {"about:/gp/help/customer/display.html"});
+        f.harvest.begin_run();
+        for (int page = 0; page < c.pages; ++page) {
+            f.harvest.harvest_links(c.links_only);
+            f.harvest.advance_link_page();
+        }
+        EXPECT_EQ(f.harvest.links_harvested(), 0u);
+        if (c.links_only) {
+            f.harvest.save_link_table();
+            const std::string said = "No product links found on the " + std::to_string(c.pages) +
+                                     " best-seller pages; amlinks.txt is unchanged";
+            EXPECT_EQ(f.form.log_messages().back(), said);
+            ASSERT_FALSE(f.form.dialogs().empty());
+            EXPECT_EQ(f.form.dialogs().back().text, said);
+            EXPECT_TRUE(f.form.all_buttons_enabled());
+        }
+        EXPECT_EQ(read_file(f.app / "amlinks.txt"), earlier);
+        EXPECT_FALSE(fs::exists(f.app / "amlinksBluetooth-Headphones.txt"));
+    }
+}
+
+TEST(HarvestLinks, SavedLinksAreCountedInTheLog)
 {
     HarvestFixture f;
-    ASSERT_TRUE(write_lines(f.app / "amlinks.txt", {product(1)}));
+    f.form.set_text(qf::controls::AmazonStartUrl, Start + "&page=");
+    f.browser.serve(Start + "&page=0", "page");
+    f.links.page("page", {product(1), product(2), product(1)});
     f.harvest.begin_run();
+    f.harvest.harvest_links(true);
     f.harvest.save_link_table();
-    EXPECT_TRUE(fs::exists(f.app / "amlinks.txt"));
-    EXPECT_EQ(fs::file_size(f.app / "amlinks.txt"), 0u);
+    EXPECT_EQ(f.list(), (std::vector<std::string>{product(1), product(2)}));
+    EXPECT_THAT(f.form.log_messages(), Contains("2 links saved to amlinks.txt"));
+    EXPECT_EQ(f.form.dialogs().back().text, "Links saved, links Completed..");
 }
 
 } // namespace

@@ -53,6 +53,8 @@ public:
     std::deque<bool> user_continues;
     std::map<int, PageTextsOutcome> outcomes; // by page number, Complete when absent
     std::function<void()> on_harvest;
+    // The links the harvest reports found; the queued links when unset.
+    std::optional<std::size_t> harvested;
     std::function<void(int slot, const std::string& link)> on_read;
     std::function<void(int page)> on_finish;
 
@@ -81,6 +83,7 @@ public:
             on_harvest();
         }
     }
+    std::size_t links_harvested() const override { return harvested.value_or(links.size()); }
     bool advance_link_page() override
     {
         ++link_page;
@@ -268,6 +271,12 @@ std::ostream& operator<<(std::ostream& out, const ExitCase& c)
 
 const std::string Question = "PostId Number in wordpress will start at: 250 is this correct?";
 const std::string ReportBox = "Completed Built 1 Pages in 10351214122023";
+// The report of a run whose only page was not finished: it counts finished pages, not pages begun.
+const std::string NoLinksBox =
+    "No product links found on the best-seller page, so no page was built. Check that the page loaded in the "
+    "browser, that it is a best-seller page (its address goes in \"Amazon Start URL:\"), and that the store "
+    "is not asking you to sign in or to prove you are not a robot. amlinks.txt is unchanged.";
+const std::string NothingBuiltBox = "Completed Built 0 Pages in 10351214122023";
 
 std::vector<ExitCase> exit_cases()
 {
@@ -341,7 +350,7 @@ std::vector<ExitCase> exit_cases()
          RunEnd::LinksUsedUp,
          {"1 No more links in AMLINKS.TXT ", "Completed"},
          {"Completed building Amazon Links.."},
-         {Question, "No more links in AMLINKS.TXT ", ReportBox},
+         {Question, "No more links in AMLINKS.TXT ", NothingBuiltBox},
          true},
         {"empty_link_line",
          [](RunFixture& f) {
@@ -352,8 +361,18 @@ std::vector<ExitCase> exit_cases()
          RunEnd::EmptyLinkLine,
          {"Completed"},
          {"1 No more links in AMLINKS.TXT ", "Completed building Amazon Links.."},
-         {Question, ReportBox},
+         {Question, NothingBuiltBox},
          true},
+        {"no_links_on_the_best_seller_page",
+         [](RunFixture& f) {
+             f.add_links(5); // left over from an earlier run: not used
+             f.steps.harvested = 0;
+         },
+         RunEnd::NoLinksFound,
+         {NoLinksBox},
+         {"1 No more links in AMLINKS.TXT ", "Completed building Amazon Links..", "Completed"},
+         {Question, NoLinksBox},
+         false},
         {"all_pages_built",
          [](RunFixture& f) { f.add_links(5); },
          RunEnd::AllPagesBuilt,
@@ -599,18 +618,61 @@ TEST(BuildRun, StoreAskingTheUserKeepsTheLinkAndReadsItAgain)
     }
 }
 
-TEST(BuildRun, NoMoreLinksReportNamesThePageInProgress)
+TEST(BuildRun, NoMoreLinksReportCountsTheFinishedPagesOnly)
 {
     RunFixture f;
     f.form.set_text(qf::controls::PagesToBuild, "3");
     f.form.set_text(qf::controls::ProductCount, "2");
     f.add_links(3);
     EXPECT_EQ(f.run(), RunEnd::LinksUsedUp);
-    EXPECT_EQ(f.dialog_texts().back(), "Completed Built 2 Pages in 10351214122023");
+    EXPECT_EQ(f.dialog_texts().back(), "Completed Built 1 Pages in 10351214122023");
     EXPECT_EQ(f.steps.count("finish_page"), 1);
     EXPECT_EQ(read_file(f.app / "current-page.txt"), "1\r\n251\r\n") << "only page 1 was completed";
     EXPECT_TRUE(fs::exists(f.run_folder / "Bluetooth-Headphones" / "page-2" / "details.txt"))
         << "the interrupted page keeps what it read";
+}
+
+TEST(BuildRun, PageThatGotNoProductLeavesNoFolder)
+{
+    struct Case
+    {
+        const char* name;
+        int links;            // queued for a run of two pages of two products
+        bool empty_line_next; // an empty line follows them
+        bool page_2_kept;
+    };
+    const Case cases[] = {
+        {"list used up at the start of page 2", 2, false, false},
+        {"empty line at the start of page 2", 2, true, false},
+        {"list used up inside page 2", 3, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFixture f;
+        f.form.set_text(qf::controls::PagesToBuild, "2");
+        f.form.set_text(qf::controls::ProductCount, "2");
+        f.add_links(c.links);
+        if (c.empty_line_next) {
+            f.steps.links.push_back(std::string());
+        }
+        f.run();
+        const fs::path subject = f.run_folder / "Bluetooth-Headphones";
+        EXPECT_TRUE(fs::exists(subject / "page-1" / "details.txt"));
+        EXPECT_EQ(fs::exists(subject / "page-2"), c.page_2_kept);
+        EXPECT_TRUE(fs::exists(f.run_folder / "final-output-folder"));
+    }
+
+    // The run's only page got nothing: the subject and output folders go too; the run log stays.
+    RunFixture f;
+    f.form.set_text(qf::controls::PagesToBuild, "2");
+    f.form.set_checked(qf::controls::ContinueBuild, true);
+    LogRecord record(f.clock, f.app / "quillforge.log");
+    f.log.set_record(&record);
+    EXPECT_EQ(f.run(), RunEnd::LinksUsedUp);
+    EXPECT_EQ(f.dialog_texts().back(), "Completed Built 0 Pages in 10351214122023");
+    EXPECT_FALSE(fs::exists(f.run_folder / "Bluetooth-Headphones"));
+    EXPECT_FALSE(fs::exists(f.run_folder / "final-output-folder"));
+    EXPECT_TRUE(fs::exists(f.run_folder / "run-log.txt"));
 }
 
 TEST(BuildRun, ReportGivesElapsedMinutesAndTimes)

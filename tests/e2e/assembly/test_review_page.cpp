@@ -301,6 +301,7 @@ public:
     void begin_run() override {}
     bool check_store_login() override { return true; }
     void harvest_links(bool) override {}
+    std::size_t links_harvested() const override { return links.size(); }
     bool advance_link_page() override { return true; }
     void save_link_table() override {}
     std::optional<std::string> take_next_link() override

@@ -122,8 +122,7 @@ TEST(ChatInTheWindow, BothBackEndsAnswer)
     Program p(10);
     ASSERT_TRUE(write_file_atomic(p.app / "exclude-text.txt", "and its battery lasts \r\n"));
     // ChatGPT Free (the default option): the reply grows for about three seconds, then stands still.
-    EXPECT_EQ(p.ask("Describe the speaker."),
-              "The speaker is small but loud, twelve hours.</p></div></div><div class=");
+    EXPECT_EQ(p.ask("Describe the speaker."), "The speaker is small but loud, twelve hours.");
     EXPECT_FALSE(p.pane_visible(controls::ReplyPane));
     EXPECT_TRUE(fs::exists(p.app / "before_qq.html"));
     EXPECT_THAT(read_file(p.app / "a_qq.html").value_or(""), ::testing::HasSubstr("twelve hours.</p>"));

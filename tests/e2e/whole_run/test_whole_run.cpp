@@ -696,7 +696,7 @@ TEST(LinkList, RunsOutInTheMiddleOfAPage)
     // The report names the page that was in progress.
     EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 250 is this correct?",
                                                       "No more links in AMLINKS.TXT ",
-                                                      "Completed Built 2 Pages in " + run_folder.filename().string()));
+                                                      "Completed Built 1 Pages in " + run_folder.filename().string()));
     EXPECT_TRUE(in_order(run.log_messages(),
                          {"New post id: 251", "Completed building page", "Amazon link is: " + site.short_link(3),
                           "1 No more links in AMLINKS.TXT ", "Started: *", "Completed"}));
@@ -712,6 +712,224 @@ TEST(LinkList, RunsOutInTheMiddleOfAPage)
     EXPECT_EQ(read_file(app / "amlinks.txt").value_or("x"), "");
     EXPECT_EQ(field(run, controls::CurrentPage), "0");
     EXPECT_EQ(site.completion_prompts().size(), 16u);
+}
+
+// The address of a store that is no longer there: a site that served once and has stopped, so that the
+// browser meets a refused connection ("This site can't be reached").
+struct GoneStore
+{
+    std::string host;
+    std::string best_sellers;
+};
+
+GoneStore gone_store()
+{
+    const FixtureSite gone(store_of(1, 1));
+    return {gone.store_host(), gone.best_seller_address()};
+}
+
+const std::string EarlierLinks =
+    "https://127.0.0.1/Earlier-Product-Kept-From-Another-Run-With-A-Long-Name/dp/B0KEPT\r\n";
+
+TEST(UnreachableStore, NormalRunSaysNoLinksWereFoundAndLeavesNoPageFolder)
+{
+    FixtureSite site;
+    const GoneStore gone = gone_store();
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(write_file_atomic(app / "amlinks.txt", EarlierLinks));
+    fill_in_settings(run, site, 2, 3);
+    run.type(controls::AmazonStartUrl, gone.best_sellers);
+    run.type(controls::AmazonCountry, gone.host);
+    run.type(controls::PostIdStart, "250");
+    run.tick(controls::ChatGptApi, true);
+    run.press(controls::BuildPages);
+
+    const std::string no_links =
+        "No product links found on the best-seller page, so no page was built. Check that the page loaded in the "
+        "browser, that it is a best-seller page (its address goes in \"Amazon Start URL:\"), and that the store is "
+        "not asking you to sign in or to prove you are not a robot. amlinks.txt is unchanged.";
+    EXPECT_THAT(run.dialogs(),
+                ::testing::ElementsAre("PostId Number in wordpress will start at: 250 is this correct?", no_links));
+    EXPECT_TRUE(in_order(run.log_messages(), {"Log in detected", "Then press Continue", "Saving html file", no_links}));
+    EXPECT_THAT(run.log_messages(), Not(Contains("1 No more links in AMLINKS.TXT ")));
+    EXPECT_THAT(run.log_messages(), Not(Contains(::testing::StartsWith("Completed Built"))));
+    EXPECT_EQ(read_file(app / "amlinks.txt"), EarlierLinks);
+    // What is left on disk: the run's folder with its log, and no folder for a page.
+    const fs::path run_folder = run.newest_run_folder();
+    ASSERT_FALSE(run_folder.empty());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(run_folder)) {
+        left.push_back(fs::relative(entry.path(), run_folder).generic_string());
+    }
+    EXPECT_THAT(left, ::testing::ElementsAre("run-log.txt"));
+    EXPECT_TRUE(run.window().findChild<QPushButton*>(object_name(controls::BuildPages))->isEnabled());
+}
+
+TEST(UnreachableStore, LinksOnlyRunOfTwoPagesKeepsAmlinksByteForByte)
+{
+    FixtureSite site;
+    const GoneStore gone = gone_store();
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(write_file_atomic(app / "amlinks.txt", EarlierLinks));
+    fill_in_settings(run, site, 2, 3);
+    run.type(controls::AmazonStartUrl, gone.best_sellers);
+    run.type(controls::AmazonCountry, gone.host);
+    run.tick(controls::ChatGptApi, true);
+    run.tick(controls::GetLinksOnly, true);
+    run.type(controls::LinkPageLimit, "2");
+    run.press(controls::BuildPages);
+
+    const std::string nothing = "No product links found on the 2 best-seller pages; amlinks.txt is unchanged";
+    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre(nothing));
+    EXPECT_TRUE(in_order(run.log_messages(), {"Grab links only page: 3", nothing}));
+    EXPECT_THAT(run.log_messages(), Not(Contains("Links saved, links Completed..")));
+    EXPECT_EQ(read_file(app / "amlinks.txt"), EarlierLinks);
+    EXPECT_FALSE(fs::exists(app / ("amlinks" + replace_all(Subject, " ", "-") + ".txt")));
+    EXPECT_TRUE(fs::is_empty(app / "products"));
+}
+
+TEST(StopBuild, DuringTheWaitForContinueEndsTheRun)
+{
+    FixtureSite site(store_of(1, 3));
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(write_file_atomic(app / "amlinks.txt", EarlierLinks));
+    fill_in_settings(run, site, 1, 3);
+    run.tick(controls::ChatGptApi, true);
+    run.auto_continue(false);
+    auto* next = run.window().findChild<QPushButton*>(object_name(controls::Continue));
+    auto* build = run.window().findChild<QPushButton*>(object_name(controls::BuildPages));
+    int looks_after_stop = -1;
+    bool continue_pressed = false;
+    run.on_look([&] {
+        if (looks_after_stop < 0 && next->isEnabled() && !build->isEnabled()) {
+            looks_after_stop = 0;
+            run.press(controls::StopBuild);
+        } else if (looks_after_stop >= 0 && ++looks_after_stop == 500 && !build->isEnabled()) {
+            // Ten seconds on the run still waits: Continue lets it end so that the test can fail.
+            continue_pressed = true;
+            next->click();
+        }
+    });
+    run.press(controls::BuildPages);
+
+    ASSERT_GE(looks_after_stop, 0) << "Continue was never offered";
+    EXPECT_FALSE(continue_pressed) << "Stop Build did not end the wait for Continue";
+    const auto log = run.log_messages();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Stop build exited..");
+    EXPECT_TRUE(in_order(log, {"Then press Continue", "STOP BUILD HAS BEEN PRESSED..", "Stop build exited.."}));
+    EXPECT_THAT(log, Not(Contains("Saving html file")));
+    EXPECT_EQ(read_file(app / "amlinks.txt"), EarlierLinks);
+    EXPECT_TRUE(build->isEnabled());
+    EXPECT_NE(next->palette().color(QPalette::Button), QColor(0, 255, 0));
+}
+
+// The fields as a new user types them: what Build Pages goes on with, or the field it names and focuses.
+TEST(RunFields, TypedAsMeantOrNamedBeforeTheRunStarts)
+{
+    FixtureSite site(store_of(1, 1));
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    struct Case
+    {
+        const char* name;
+        controls::TextBox field;
+        std::string typed;
+        std::string refusal; // empty: the run builds its page
+    };
+    const Case cases[] = {
+        {"empty subject", controls::GeneralSubject, "", "General Subject: is empty.*"},
+        {"pages not a number", controls::PagesToBuild, "abc", "No of pages to build: \"abc\" is not a whole number*"},
+        {"start on another host", controls::AmazonStartUrl, "https://www.amazon.in/gp/bestsellers",
+         "Amazon Start URL: is on www.amazon.in, not on the store in Amazon Country: (" + site.store_host() + ")*"},
+        {"country with scheme, path and slash", controls::AmazonCountry, "http://" + site.store_host() + "/gp/", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_in_settings(run, site, 1, 1);
+        run.tick(controls::ChatGptApi, true);
+        run.type(c.field, c.typed);
+        const std::size_t boxes_before = run.dialogs().size();
+        run.press(controls::BuildPages);
+        ASSERT_GT(run.dialogs().size(), boxes_before);
+        const std::string first_box = run.dialogs()[boxes_before];
+        if (c.refusal.empty()) {
+            EXPECT_EQ(field(run, controls::AmazonCountry), site.store_host());
+            EXPECT_THAT(run.dialogs().back(), StartsWith("Completed Built 1 Pages in "));
+            continue;
+        }
+        EXPECT_THAT(first_box, StartsWith(c.refusal.substr(0, c.refusal.size() - 1)));
+        EXPECT_EQ(run.dialogs().size(), boxes_before + 1) << "no question: the run did not start";
+        EXPECT_EQ(run.window().focusWidget(), run.window().findChild<QLineEdit*>(object_name(c.field)));
+        EXPECT_EQ(run.log_messages().back(), first_box);
+    }
+}
+
+TEST(SecondCopy, RaisesTheRunningWindowAndWritesNothingToItsFiles)
+{
+    FixtureSite site;
+    TempFolder app;
+    WholeRun first(site, app.path());
+    ASSERT_TRUE(first.start());
+    first.window().showMinimized();
+    first.wait(100);
+    const std::string log_before = read_file(app / "quillforge.log").value_or("");
+    ASSERT_THAT(log_before, HasSubstr("==== Quillforge started "));
+
+    Program second(whole_run_options(app.path(), 1));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.start());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Quillforge is already running in " + app.path().string() +
+                        "; its window has been brought to the front.\n");
+    first.wait(300);
+
+    EXPECT_FALSE(second.window().isVisible());
+    EXPECT_FALSE(first.window().isMinimized());
+    EXPECT_TRUE(first.window().isVisible());
+    EXPECT_EQ(first.log_messages().back(),
+              "Quillforge was started again in this folder: this window was brought to the front");
+    // The first copy's own line is all that came: no second start heading in its log.
+    const std::string log_after = read_file(app / "quillforge.log").value_or("");
+    EXPECT_THAT(log_after, StartsWith(log_before));
+    EXPECT_EQ(log_after.find("==== Quillforge started ", log_before.size()), std::string::npos);
+}
+
+TEST(Help, OfflineTheGuideBesideTheProgramIsShownInThePane)
+{
+    FixtureSite site;
+    const GoneStore gone = gone_store();
+    TempFolder app;
+    ASSERT_TRUE(site.lay_out_app_folder(app.path()));
+    // The maker's help page cannot be reached; the guide lies beside the program as installed.
+    std::string lines;
+    for (const auto& line : lines_of(app / "addresses.txt")) {
+        lines += (line.starts_with("help-page=") ? "help-page=http://" + gone.host + "/help" : line) + "\r\n";
+    }
+    ASSERT_TRUE(write_file_atomic(app / "addresses.txt", lines));
+    ASSERT_TRUE(write_file_atomic(app / "guide.html", "<html><head><title>Quillforge guide</title></head><body>"
+                                                      "<h1>Quillforge</h1><img src=\"docs/images/01-start.png\">"
+                                                      "</body></html>"));
+    WholeRun run(site, app.path(), 1, false);
+    ASSERT_TRUE(run.start());
+    run.press(controls::HelpHowTo);
+    run.wait(200);
+
+    const auto log = run.log_messages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.starts_with("The help page http://" + gone.host + "/help cannot be reached (") &&
+               line.ends_with("): the installed guide is shown instead");
+    }));
+    auto* view = run.window().findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->title().toStdString(), "Quillforge guide");
 }
 
 } // namespace

@@ -67,7 +67,9 @@ WholeRun::~WholeRun()
 
 bool WholeRun::start(std::chrono::milliseconds timeout)
 {
-    m_program.start();
+    if (!m_program.start()) {
+        return false;
+    }
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
