@@ -92,6 +92,13 @@ struct Program::Parts
     {
         wire_buttons();
         wire_publishing();
+        page_assembly.set_options([this] {
+            const ExtraSettings settings = preferences.extra_settings();
+            PageOptions page_options;
+            page_options.disclosure = settings.disclosure;
+            page_options.pictures = settings.picture_source;
+            return page_options;
+        });
         // Every log line also goes to disk: quillforge.log, or the run's run-log.txt while a run goes.
         record.start_program();
         log.set_record(&record);
@@ -143,6 +150,20 @@ struct Program::Parts
         }
     }
 
+    // A page's slot or state on WordPress, for the list of pages built.
+    static QString publishing_state(const std::filesystem::path& page_folder)
+    {
+        const auto record = page_folder.empty() ? std::nullopt : read_publish_record(page_folder);
+        if (!record) {
+            return {};
+        }
+        if (!record->published) {
+            return QStringLiteral("unpublished");
+        }
+        return record->slot.empty() ? QStringLiteral("published")
+                                    : QStringLiteral("scheduled ") + QString::fromStdString(record->slot);
+    }
+
     void show_built_pages()
     {
         const std::vector<BuiltPage> pages = log.progress().built_pages();
@@ -152,7 +173,7 @@ struct Program::Parts
             const auto preview = preview_of(page, picture_folder);
             rows.push_back({page.page,
                             QString::fromStdString(preview ? preview->title : page.import_file.filename().string()),
-                            page.post_id, page.well_formed});
+                            page.post_id, page.well_formed, publishing_state(page.page_folder)});
         }
         window.show_built_pages(
             rows,

@@ -11,7 +11,8 @@
 
 namespace qf::test {
 
-inline void build_page(AssemblyPage& page, const std::string& title)
+// `first_make` is the shortened title of the first product (the others are "Make N").
+inline void build_page(AssemblyPage& page, const std::string& title, const std::string& first_make = "Make 0")
 {
     page.write_template(read_file(std::filesystem::path(QUILLFORGE_DATA) / "template-1.xml").value_or(""));
     std::vector<std::string> output = {"H1-title=" + title,           "H1-paragraph=Why these five.",
@@ -20,7 +21,7 @@ inline void build_page(AssemblyPage& page, const std::string& title)
     std::vector<std::string> details;
     for (int i = 0; i < 5; ++i) {
         const std::string n = std::to_string(i);
-        output.push_back("pshorttitle" + n + "=Make " + n);
+        output.push_back("pshorttitle" + n + "=" + (i == 0 ? first_make : "Make " + n));
         output.push_back("ponelinebestfor" + n + "=Best for " + n);
         output.push_back("pshortreview" + n + "=Review of product " + n);
         details.push_back("pdtitle" + n + "=Product " + n + " title");
