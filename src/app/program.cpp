@@ -92,6 +92,8 @@ struct Program::Parts
     {
         wire_buttons();
         wire_publishing();
+        pictures.set_keep_addresses(
+            [this] { return preferences.extra_settings().picture_source == PictureSource::StoreAddress; });
         page_assembly.set_options([this] {
             const ExtraSettings settings = preferences.extra_settings();
             PageOptions page_options;

@@ -307,7 +307,7 @@ std::string settle_product_blocks(std::string text, const std::array<bool, 5>& o
 std::string remove_picture_elements(std::string text)
 {
     for (int k = 1; k <= ProductSlots; ++k) {
-        for (const std::string token :
+        for (const std::string& token :
              {"image-" + std::to_string(k) + "-small", "image-" + std::to_string(k) + "-big"}) {
             for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
                 const std::size_t open = text.find_last_of("<>", at);
