@@ -289,6 +289,50 @@ TEST_F(RealWordPress, APictureOfTheUsersOwnBecomesTheFeaturedImage)
     EXPECT_EQ(total("/wp/v2/media"), media_before + 6);
 }
 
+// The user's choice of pictures gives the post it promises: the store's own picture addresses and nothing
+// uploaded, or no product picture at all; no featured image from the store either way.
+TEST_F(RealWordPress, TheStoresPictureAddressesOrNoPicturesUploadNothing)
+{
+    for (const PictureSource source : {PictureSource::StoreAddress, PictureSource::None}) {
+        SCOPED_TRACE(picture_source_name(source));
+        AssemblyPage page;
+        page.assembler.set_options([source] {
+            PageOptions options;
+            options.pictures = source;
+            return options;
+        });
+        std::vector<std::string> addresses;
+        for (int n = 0; n < 5; ++n) {
+            addresses.push_back(std::to_string(n) + "=https://m.media-amazon.com/images/I/" + std::to_string(n) +
+                                "1abc._AC_SL1500_.jpg");
+        }
+        write_lines(page.page_folder / "picture-addresses.txt", addresses);
+        test::build_page(page, std::string("Best Spice Racks ") + picture_source_name(source));
+        const long media_before = total("/wp/v2/media");
+        WordPressClient client(http, account(), {});
+        PublishOptions options;
+        options.pictures = source;
+        PagePublisher publisher(client, options, [this](const std::string& line) { log.push_back(line); });
+        const PublishResult result = publisher.publish(page.page_folder);
+        ASSERT_TRUE(result.published) << result.failure;
+        EXPECT_EQ(total("/wp/v2/media"), media_before);
+        const json post = read("/wp/v2/posts/" + std::to_string(result.post_id));
+        EXPECT_EQ(post["featured_media"], 0);
+        const auto images = images_in(post["content"]["rendered"]);
+        if (source == PictureSource::None) {
+            EXPECT_TRUE(images.empty());
+        } else {
+            ASSERT_EQ(images.size(), 10u);
+            for (const auto& image : images) {
+                EXPECT_TRUE(image.at("src").starts_with("https://m.media-amazon.com/images/I/")) << image.at("src");
+            }
+        }
+        std::printf("[read-back] %s: post %lld featured_media=%s, %zu pictures, media %ld -> %ld\n",
+                    picture_source_name(source), result.post_id, post["featured_media"].dump().c_str(), images.size(),
+                    media_before, total("/wp/v2/media"));
+    }
+}
+
 TEST_F(RealWordPress, AScheduleSpreadsARunsPagesOverTheDaysAheadAndARepublishedPageKeepsItsSlot)
 {
     // The site's clock, as its posts' dates are read.

@@ -197,7 +197,8 @@ const char* const SlotKey = "slot";
 
 int picture_product(std::string_view file_name)
 {
-    if (!file_name.ends_with(".jpg")) {
+    // The downloaded originals (image-N.jpg) are not the copies that pages name.
+    if (!file_name.ends_with(".jpg") || file_name.starts_with("image-")) {
         return -1;
     }
     const std::string_view stem = file_name.substr(0, file_name.size() - 4);

@@ -159,7 +159,7 @@ TEST(PlacePictures, TheStoresAddressesOrNoPictures)
     } cases[] = {
         {PictureSource::StoreAddress,
          "<![CDATA[<p><a href=\"x\"><img src=\"https://m.media-amazon.com/images/I/a.jpg?x=1&amp;y=2\" alt=\"A\" "
-         "width=\"295\" height=\"295\" /></a><img src=\"https://m.media-amazon.com/images/I/b.jpg\" width=\"ww522-2\" "
+         "width=\"127\" height=\"127\" /></a><img src=\"https://m.media-amazon.com/images/I/b.jpg\" width=\"ww522-2\" "
          "/></p>]]><t>https://m.media-amazon.com/images/I/a.jpg?x=1&amp;y=2</t>"},
         {PictureSource::None, "<![CDATA[<p><a href=\"x\"></a></p>]]><t>image-1-small</t>"},
     };
