@@ -90,7 +90,9 @@ WordPressDialog::WordPressDialog(const ExtraSettings& settings,
     m_schedule->setObjectName("Schedule");
     m_schedule->setCheckable(true);
     m_schedule->setChecked(settings.schedule_on);
-    auto* schedule_form = new QFormLayout(m_schedule);
+    auto* schedule_box = new QVBoxLayout(m_schedule);
+    auto* schedule_form = new QFormLayout;
+    schedule_box->addLayout(schedule_form);
     m_first_post = new QDateTimeEdit;
     m_first_post->setObjectName("FirstPostAt");
     m_first_post->setDisplayFormat(SlotFormat);
@@ -119,12 +121,14 @@ WordPressDialog::WordPressDialog(const ExtraSettings& settings,
                                      "scheduled on the site, as a scheduled (future) post; a page published again "
                                      "keeps its slot. Times are the site's own (Settings, General in its admin).");
     schedule_note->setWordWrap(true);
-    schedule_form->addRow(schedule_note);
+    schedule_box->addWidget(schedule_note);
     layout->addWidget(m_schedule);
 
     // The store's rules: where the pictures come from, and the disclosure.
     auto* rules = new QGroupBox("Pictures and disclosure");
-    auto* rules_form = new QFormLayout(rules);
+    auto* rules_box = new QVBoxLayout(rules);
+    auto* rules_form = new QFormLayout;
+    auto* disclosure_form = new QFormLayout;
     m_pictures = new QComboBox;
     m_pictures->setObjectName("ProductPictures");
     m_pictures->addItem("copies on my site", static_cast<int>(PictureSource::Copies));
@@ -138,15 +142,17 @@ WordPressDialog::WordPressDialog(const ExtraSettings& settings,
     m_disclosure->setObjectName("Disclosure");
     m_disclosure->setPlaceholderText(ExtraSettings::DefaultDisclosure);
     rules_form->addRow("Product pictures:", m_pictures);
-    rules_form->addRow(notice);
-    rules_form->addRow("Disclosure:", m_disclosure);
+    disclosure_form->addRow("Disclosure:", m_disclosure);
+    rules_box->addLayout(rules_form);
+    rules_box->addWidget(notice);
+    rules_box->addLayout(disclosure_form);
     layout->addWidget(rules);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    setMinimumWidth(520);
+    setMinimumWidth(560);
 }
 
 ExtraSettings WordPressDialog::settings() const

@@ -98,6 +98,7 @@ TEST(WordPressDialog, TestConnectionAsksWithTheFieldsAsTypedAndShowsTheAnswer)
 
     dialog.findChild<QGroupBox*>("Schedule")->setChecked(true);
     dialog.show();
+    dialog.adjustSize();
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
     ASSERT_TRUE(dialog.grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-dialog.png"), "PNG"));
 }
