@@ -24,12 +24,9 @@ constexpr const char* SlotFormat = "yyyy-MM-dd HH:mm";
 
 // What the store's licence says of stored pictures, shown beside the choice.
 constexpr const char* PicturesNotice =
-    "The store's affiliate licence does not allow its product pictures to be stored on or served from your "
-    "own site; image links may be kept for a short time only. Affiliates have had their accounts closed for "
-    "hosting the pictures. \"Copies on my site\" is how pages have always been made, at your own risk; \"the "
-    "store's picture address\" shows the picture from the store; \"none\" leaves the pictures out, and you set a "
-    "featured image yourself. A featured.jpg that you put in a page's folder becomes its featured image whatever "
-    "you choose.";
+    "The store's licence does not allow its product pictures to be stored on or served from your own site "
+    "(picture links may be kept briefly only); accounts have been closed for it. Copies stay the default, at "
+    "your own risk. A featured.jpg in a page's folder becomes its featured image whatever you choose.";
 
 } // namespace
 
@@ -117,9 +114,8 @@ WordPressDialog::WordPressDialog(const ExtraSettings& settings,
     every_row->addStretch(1);
     schedule_form->addRow("First post at:", m_first_post);
     schedule_form->addRow("Then one every:", every_row);
-    auto* schedule_note = new QLabel("Each page published gets the next free slot after the posts already "
-                                     "scheduled on the site, as a scheduled (future) post; a page published again "
-                                     "keeps its slot. Times are the site's own (Settings, General in its admin).");
+    auto* schedule_note = new QLabel("Each page published waits for the next free slot after the posts scheduled on "
+                                     "the site, and keeps it when published again. Times are the site's own.");
     schedule_note->setWordWrap(true);
     schedule_box->addWidget(schedule_note);
     layout->addWidget(m_schedule);
@@ -152,7 +148,11 @@ WordPressDialog::WordPressDialog(const ExtraSettings& settings,
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    setMinimumWidth(560);
+    setMinimumWidth(600);
+    // A wrapped label inside a group box is not always given the height its lines need: each asks for it.
+    for (QLabel* note : {schedule_note, notice}) {
+        note->setMinimumHeight(note->heightForWidth(540));
+    }
 }
 
 ExtraSettings WordPressDialog::settings() const

@@ -229,6 +229,33 @@ TEST(FillPageTemplate, ValuesAreWrittenForTheirPlaceInTheXml)
     }
 }
 
+// What the store's rules ask of every page, in the template that ships: every link to the store marked as a
+// paid link, every picture with its product's text, the disclosure above the first link, the excerpt.
+TEST(ShippedTemplate, KeepsTheStoresRules)
+{
+    const std::string shipped = read_file(std::filesystem::path(QUILLFORGE_DATA) / "template-1.xml").value_or("");
+    ASSERT_FALSE(shipped.empty());
+    int links = 0;
+    for (std::size_t at = shipped.find("href=\"product-"); at != std::string::npos;
+         at = shipped.find("href=\"product-", at + 1)) {
+        const std::size_t end = shipped.find('>', at);
+        EXPECT_NE(shipped.substr(at, end - at).find("rel=\"nofollow sponsored noopener\""), std::string::npos)
+            << shipped.substr(at, end - at);
+        ++links;
+    }
+    EXPECT_EQ(links, 20);
+    int pictures = 0;
+    for (std::size_t at = shipped.find("<img "); at != std::string::npos; at = shipped.find("<img ", at + 1)) {
+        const std::string k(1, shipped[shipped.find("src=\"image-", at) + 11]);
+        EXPECT_NE(shipped.substr(at, shipped.find('>', at) - at).find("alt=\"product-" + k + "-make\""),
+                  std::string::npos);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 10);
+    EXPECT_LT(shipped.find("**DISCLOSURE**"), shipped.find("href=\"product-1-link"));
+    EXPECT_NE(shipped.find("<excerpt:encoded><![CDATA[**EXCERPT**]]></excerpt:encoded>"), std::string::npos);
+}
+
 TEST(FillPageTemplate, TheDisclosureOfTheSettingsIsWrittenForItsPlace)
 {
     test::AssemblyPage page;

@@ -50,6 +50,14 @@ TEST(PagePublisher, ReadsTheItemOfThePageFile)
     EXPECT_EQ(read->tags, std::vector<std::string>{"Kitchen & Home"});
     // Only the copies the page names: not the download, not a copy of another build.
     EXPECT_EQ(read->pictures, std::vector<std::string>{"161220240947-0.jpg"});
+    // A file without an excerpt (a template of before) gives its opening paragraph's text.
+    EXPECT_EQ(read->excerpt, "a ]]> b");
+
+    std::string with_excerpt = page_file("<p>Opening.</p>");
+    with_excerpt.insert(with_excerpt.find("<wp:post_name>"),
+                        "<excerpt:encoded><![CDATA[Salt & pepper, \"ground\".]]></excerpt:encoded>\r\n");
+    write_file_atomic(page / "awebpage_to_load.xml", with_excerpt);
+    EXPECT_EQ(read_page_for_publishing(page.path())->excerpt, "Salt & pepper, \"ground\".");
 
     TempFolder empty;
     EXPECT_FALSE(read_page_for_publishing(empty.path()));

@@ -172,9 +172,9 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
         run.wait(100);
     }
     ASSERT_TRUE(loaded) << live.link;
-    run.wait(1500); // the pictures
+    run.wait(3000); // the pictures and the theme's painting
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
-    EXPECT_TRUE(view->grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post.png"), "PNG"));
+    EXPECT_TRUE(run.window().grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post.png"), "PNG"));
 }
 
 TEST_F(PublishRun, ASiteDownLeavesThePagesPendingUntilPublishPendingPages)
