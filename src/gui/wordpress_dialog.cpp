@@ -25,8 +25,7 @@ constexpr const char* SlotFormat = "yyyy-MM-dd HH:mm";
 // What the store's licence says of stored pictures, shown beside the choice.
 constexpr const char* PicturesNotice =
     "The store's licence does not allow its product pictures to be stored on or served from your own site "
-    "(picture links may be kept briefly only); accounts have been closed for it. Copies stay the default, at "
-    "your own risk. A featured.jpg in a page's folder becomes its featured image whatever you choose.";
+    "(links only briefly); accounts have been closed for it. Copies stay the default, at your own risk.";
 
 } // namespace
 

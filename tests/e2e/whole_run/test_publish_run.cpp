@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <gmock/gmock.h>
@@ -172,7 +173,16 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
         run.wait(100);
     }
     ASSERT_TRUE(loaded) << live.link;
-    run.wait(3000); // the pictures and the theme's painting
+    // The post's text on the page, once the theme has laid it out; then a moment for the pictures.
+    QString text;
+    for (int i = 0; i < 100 && !text.contains(QStringLiteral("Associate")); ++i) {
+        view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                    [&text](const QVariant& value) { text = value.toString(); });
+        run.wait(100);
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("As an Amazon Associate I earn from qualifying purchases.")))
+        << view->url().toString().toStdString() << ": " << text.left(300).toStdString();
+    run.wait(2000);
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
     EXPECT_TRUE(run.window().grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post.png"), "PNG"));
 }
