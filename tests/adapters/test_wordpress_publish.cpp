@@ -287,6 +287,19 @@ TEST_F(RealWordPress, APictureOfTheUsersOwnBecomesTheFeaturedImage)
     EXPECT_EQ(total("/wp/v2/media"), media_before + 6);
     ASSERT_TRUE(publisher.publish(page.page_folder).published);
     EXPECT_EQ(total("/wp/v2/media"), media_before + 6);
+
+    // Another picture put there after publishing replaces it as the featured image.
+    test::write_jpeg(page.page_folder / "featured.jpg", 640, 360);
+    std::filesystem::last_write_time(page.page_folder / "featured.jpg",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
+    ASSERT_TRUE(publisher.publish(page.page_folder).published);
+    EXPECT_EQ(total("/wp/v2/media"), media_before + 7);
+    const auto again = read_publish_record(page.page_folder);
+    ASSERT_TRUE(again);
+    const auto* replaced = again->media_for("featured.jpg");
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_NE(replaced->id, own->id);
+    EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(result.post_id))["featured_media"], replaced->id);
 }
 
 // The user's choice of pictures gives the post it promises: the store's own picture addresses and nothing

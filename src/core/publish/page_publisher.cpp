@@ -606,6 +606,16 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
         return fail("no page file in " + page_folder.string());
     }
     PublishRecord record = read_publish_record(page_folder).value_or(PublishRecord{});
+    std::error_code ec;
+    const bool own_featured = fs::is_regular_file(page_folder / OwnFeaturedPicture, ec);
+    if (const auto* own = record.media_for(OwnFeaturedPicture); own && own_featured) {
+        // A picture of the user's put there since the last publishing is uploaded anew.
+        const auto picture_time = fs::last_write_time(page_folder / OwnFeaturedPicture, ec);
+        const auto record_time = fs::last_write_time(page_folder / RecordFile, ec);
+        if (!ec && picture_time > record_time) {
+            record.media.erase(record.media.begin() + (own - record.media.data()));
+        }
+    }
     record.published = false;
     if (!write_publish_record(page_folder, record)) {
         return fail("the publishing record in " + page_folder.string() + " could not be written");
@@ -613,8 +623,7 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
 
     std::string failure;
     std::vector<std::string> uploads = page->pictures;
-    std::error_code ec;
-    if (fs::is_regular_file(page_folder / OwnFeaturedPicture, ec)) {
+    if (own_featured) {
         uploads.emplace_back(OwnFeaturedPicture);
     }
     if (!upload_pictures(page_folder, uploads, record, failure) ||
