@@ -182,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(!qf::contains(assembler.page_title(), "<"), "the page title stops before the first tag");
 
-    if (marked || !tokens_stand_alone(page_template, tokens)) {
+    // The excerpt is made from the opening paragraph (its references decoded), so it may hold any text.
+    if (marked || !tokens_stand_alone(page_template, tokens) || qf::contains(page_template, "**EXCERPT**")) {
         return 0;
     }
     std::set<std::string> filled;
@@ -193,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         holds_any(form.text(qf::controls::PriceLinkText), tokens)) {
         return 0;
     }
+    // The disclosure always has its value.
+    filled.insert("**DISCLOSURE**");
     for (const auto& token : tokens) {
         if (filled.count(token) != 0) {
             require(!qf::contains(page, token), "the filled page holds no token that had a value");

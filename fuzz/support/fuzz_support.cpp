@@ -80,7 +80,8 @@ const std::vector<std::string>& page_tokens()
         std::vector<std::string> list = {
             "H1-title.",           "H1-paragraph", "H-2-title.",       "paragraph-1",   "H-3-title.",
             "paragraph-2",         "Answer-1",     "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**",
-            "**LINK-TITLE-ONLY**", "**POSTDATE**", "**POSTDATEGMT**",  "**PUBDATE**"};
+            "**LINK-TITLE-ONLY**", "**POSTDATE**", "**POSTDATEGMT**",  "**PUBDATE**",   "**EXCERPT**",
+            "**DISCLOSURE**"};
         for (int k = 1; k <= 5; ++k) {
             const std::string n = std::to_string(k);
             for (const std::string& token :

@@ -104,6 +104,15 @@ struct Program::Parts
         wire_publishing();
         wire_pictures();
         products.set_product_page_wait([this] { return preferences.extra_settings().product_page_wait_seconds; });
+        pictures.set_keep_addresses(
+            [this] { return preferences.extra_settings().picture_source == PictureSource::StoreAddress; });
+        page_assembly.set_options([this] {
+            const ExtraSettings settings = preferences.extra_settings();
+            PageOptions page_options;
+            page_options.disclosure = settings.disclosure;
+            page_options.pictures = settings.picture_source;
+            return page_options;
+        });
         log.progress().attach(form, clock);
         log.progress().set_page_built_handler([this](const BuiltPage& page) { preview_page(page); });
     }
@@ -201,6 +210,20 @@ struct Program::Parts
         }
     }
 
+    // A page's slot or state on WordPress, for the list of pages built.
+    static QString publishing_state(const std::filesystem::path& page_folder)
+    {
+        const auto record = page_folder.empty() ? std::nullopt : read_publish_record(page_folder);
+        if (!record) {
+            return {};
+        }
+        if (!record->published) {
+            return QStringLiteral("unpublished");
+        }
+        return record->slot.empty() ? QStringLiteral("published")
+                                    : QStringLiteral("scheduled ") + QString::fromStdString(record->slot);
+    }
+
     void show_built_pages()
     {
         const std::vector<BuiltPage> pages = log.progress().built_pages();
@@ -210,7 +233,7 @@ struct Program::Parts
             const auto preview = preview_of(page, picture_folder);
             rows.push_back({page.page,
                             QString::fromStdString(preview ? preview->title : page.import_file.filename().string()),
-                            page.post_id, page.well_formed});
+                            page.post_id, page.well_formed, publishing_state(page.page_folder)});
         }
         window.show_built_pages(
             rows,

@@ -334,7 +334,8 @@ void MainWindow::build_pages_list()
     layout->setSpacing(2);
     m_built_list = new QTreeWidget(m_built_pages);
     m_built_list->setObjectName(QStringLiteral("builtPagesList"));
-    m_built_list->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Post id"), QStringLiteral("Title")});
+    m_built_list->setHeaderLabels(
+        {QStringLiteral("Page"), QStringLiteral("Post id"), QStringLiteral("Title"), QStringLiteral("WordPress")});
     m_built_list->setRootIsDecorated(false);
     m_built_list->setUniformRowHeights(true);
     m_built_list->header()->setStretchLastSection(true);
@@ -387,6 +388,7 @@ void MainWindow::show_built_pages(const std::vector<BuiltPageRow>& rows, std::fu
         item->setText(2, row.well_formed ? row.title : QStringLiteral("\u26A0 not well-formed: ") + row.title);
         item->setData(0, Qt::UserRole, row.page);
         item->setToolTip(2, item->text(2));
+        item->setText(3, row.publishing);
         if (!row.well_formed) {
             for (int column = 0; column < 3; ++column) {
                 item->setForeground(column, QColor(176, 0, 0));

@@ -23,6 +23,7 @@ struct BuiltPageRow
     QString title;
     long long post_id = 0;
     bool well_formed = true;
+    QString publishing; // "scheduled <slot>", "published", "unpublished", or "" when not published
 };
 
 // The object name of the widget behind a control handle (core/ports/controls.h): the control's name.

@@ -1,18 +1,34 @@
 #include "gui/wordpress_dialog.h"
 
 #include <QApplication>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qf {
+
+namespace {
+
+constexpr const char* SlotFormat = "yyyy-MM-dd HH:mm";
+
+// What the store's licence says of stored pictures, shown beside the choice.
+constexpr const char* PicturesNotice =
+    "The store's licence does not allow its product pictures to be stored on or served from your own site "
+    "(links only briefly); accounts have been closed for it. Copies stay the default, at your own risk.";
+
+} // namespace
 
 WordPressDialog::WordPressDialog(const ExtraSettings& settings,
                                  std::function<ConnectionCheck(const WordPressAccount&)> tester, QWidget* parent)
@@ -66,11 +82,77 @@ WordPressDialog::WordPressDialog(const ExtraSettings& settings,
     layout->addLayout(test_row);
     connect(m_test, &QPushButton::clicked, this, [this] { test_connection(); });
 
+    // Posts spread over the days ahead.
+    m_schedule = new QGroupBox("Spread posts over the days ahead");
+    m_schedule->setObjectName("Schedule");
+    m_schedule->setCheckable(true);
+    m_schedule->setChecked(settings.schedule_on);
+    auto* schedule_box = new QVBoxLayout(m_schedule);
+    auto* schedule_form = new QFormLayout;
+    schedule_box->addLayout(schedule_form);
+    m_first_post = new QDateTimeEdit;
+    m_first_post->setObjectName("FirstPostAt");
+    m_first_post->setDisplayFormat(SlotFormat);
+    m_first_post->setCalendarPopup(true);
+    QDateTime first = QDateTime::fromString(QString::fromStdString(settings.schedule_first), SlotFormat);
+    if (!first.isValid()) {
+        first = QDateTime(QDate::currentDate().addDays(1), QTime(9, 0));
+    }
+    m_first_post->setDateTime(first);
+    m_every = new QSpinBox;
+    m_every->setObjectName("ScheduleEvery");
+    m_every->setRange(1, 999);
+    m_every->setValue(std::max(1, settings.schedule_every));
+    m_unit = new QComboBox;
+    m_unit->setObjectName("ScheduleUnit");
+    m_unit->addItem("days", static_cast<int>(ScheduleUnit::Days));
+    m_unit->addItem("hours", static_cast<int>(ScheduleUnit::Hours));
+    m_unit->setCurrentIndex(m_unit->findData(static_cast<int>(settings.schedule_unit)));
+    auto* every_row = new QHBoxLayout;
+    every_row->addWidget(m_every);
+    every_row->addWidget(m_unit);
+    every_row->addStretch(1);
+    schedule_form->addRow("First post at:", m_first_post);
+    schedule_form->addRow("Then one every:", every_row);
+    auto* schedule_note = new QLabel("Each page published waits for the next free slot after the posts scheduled on "
+                                     "the site, and keeps it when published again. Times are the site's own.");
+    schedule_note->setWordWrap(true);
+    schedule_box->addWidget(schedule_note);
+    layout->addWidget(m_schedule);
+
+    // The store's rules: where the pictures come from, and the disclosure.
+    auto* rules = new QGroupBox("Pictures and disclosure");
+    auto* rules_box = new QVBoxLayout(rules);
+    auto* rules_form = new QFormLayout;
+    auto* disclosure_form = new QFormLayout;
+    m_pictures = new QComboBox;
+    m_pictures->setObjectName("ProductPictures");
+    m_pictures->addItem("copies on my site", static_cast<int>(PictureSource::Copies));
+    m_pictures->addItem("the store's picture address", static_cast<int>(PictureSource::StoreAddress));
+    m_pictures->addItem("none", static_cast<int>(PictureSource::None));
+    m_pictures->setCurrentIndex(m_pictures->findData(static_cast<int>(settings.picture_source)));
+    auto* notice = new QLabel(PicturesNotice);
+    notice->setObjectName("PicturesNotice");
+    notice->setWordWrap(true);
+    m_disclosure = new QLineEdit(QString::fromStdString(settings.disclosure));
+    m_disclosure->setObjectName("Disclosure");
+    m_disclosure->setPlaceholderText(ExtraSettings::DefaultDisclosure);
+    rules_form->addRow("Product pictures:", m_pictures);
+    disclosure_form->addRow("Disclosure:", m_disclosure);
+    rules_box->addLayout(rules_form);
+    rules_box->addWidget(notice);
+    rules_box->addLayout(disclosure_form);
+    layout->addWidget(rules);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    setMinimumWidth(520);
+    setMinimumWidth(600);
+    // A wrapped label inside a group box is not always given the height its lines need: each asks for it.
+    for (QLabel* note : {schedule_note, notice}) {
+        note->setMinimumHeight(note->heightForWidth(540));
+    }
 }
 
 ExtraSettings WordPressDialog::settings() const
@@ -81,6 +163,18 @@ ExtraSettings WordPressDialog::settings() const
     settings.wordpress_password = m_password->text().trimmed().toStdString();
     settings.publish_after_each_page = m_publish_after_each_page->isChecked();
     settings.post_status = static_cast<PostStatus>(m_status->currentData().toInt());
+    settings.schedule_on = m_schedule->isChecked();
+    const std::string first = m_first_post->dateTime().toString(SlotFormat).toStdString();
+    // The first slot is kept only once chosen: untouched, the dialog changes nothing.
+    if (settings.schedule_on ||
+        first != QDateTime(QDate::currentDate().addDays(1), QTime(9, 0)).toString(SlotFormat).toStdString()) {
+        settings.schedule_first = first;
+    }
+    settings.schedule_every = m_every->value();
+    settings.schedule_unit = static_cast<ScheduleUnit>(m_unit->currentData().toInt());
+    settings.picture_source = static_cast<PictureSource>(m_pictures->currentData().toInt());
+    const std::string disclosure = m_disclosure->text().trimmed().toStdString();
+    settings.disclosure = disclosure.empty() ? ExtraSettings::DefaultDisclosure : disclosure;
     return settings;
 }
 

@@ -9,6 +9,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +19,8 @@ class QPushButton;
 namespace qf {
 
 // "WordPress...": the site, the user and the application password, publishing after each page and the
-// posts' status, with "Test connection". The password field never shows its text.
+// posts' status, with "Test connection"; the schedule that spreads posts over the days ahead; where the
+// product pictures come from and the disclosure. The password field never shows its text.
 class WordPressDialog final : public QDialog
 {
 public:
@@ -45,6 +49,14 @@ private:
     QComboBox* m_status = nullptr;
     QPushButton* m_test = nullptr;
     QLabel* m_outcome = nullptr;
+    // The schedule.
+    QGroupBox* m_schedule = nullptr;
+    QDateTimeEdit* m_first_post = nullptr;
+    QSpinBox* m_every = nullptr;
+    QComboBox* m_unit = nullptr;
+    // The store's rules.
+    QComboBox* m_pictures = nullptr;
+    QLineEdit* m_disclosure = nullptr;
 };
 
 } // namespace qf

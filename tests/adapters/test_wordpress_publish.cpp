@@ -10,10 +10,14 @@
 #include <QXmlStreamReader>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gumbo.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace qf {
@@ -130,6 +134,33 @@ std::vector<long> import_into_site(const std::vector<ImportItem>& items, const s
     }
     EXPECT_EQ(::pclose(pipe), 0) << said;
     return ids;
+}
+
+// The IMG elements of an HTML text as a browser parses them: each one's attributes by name.
+std::vector<std::map<std::string, std::string>> images_in(const std::string& html)
+{
+    std::vector<std::map<std::string, std::string>> images;
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    std::vector<const GumboNode*> nodes{output->root};
+    while (!nodes.empty()) {
+        const GumboNode* node = nodes.back();
+        nodes.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT) {
+            continue;
+        }
+        if (node->v.element.tag == GUMBO_TAG_IMG) {
+            auto& image = images.emplace_back();
+            for (unsigned i = 0; i < node->v.element.attributes.length; ++i) {
+                const auto* attribute = static_cast<const GumboAttribute*>(node->v.element.attributes.data[i]);
+                image[attribute->name] = attribute->value;
+            }
+        }
+        for (unsigned i = node->v.element.children.length; i > 0; --i) {
+            nodes.push_back(static_cast<const GumboNode*>(node->v.element.children.data[i - 1]));
+        }
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    return images;
 }
 
 class RealWordPress : public testing::Test
@@ -256,6 +287,195 @@ TEST_F(RealWordPress, PublishesABuiltPageWithItsPicturesAndUpdatesItWithoutDupli
     EXPECT_EQ(total("/wp/v2/posts"), posts_before + 1);
 }
 
+TEST_F(RealWordPress, APostCarriesItsFeaturedImagePictureTextsExcerptAndDisclosure)
+{
+    AssemblyPage page;
+    test::build_page(page, "Best Tablets For Reading", "Why these five.", "Product ", "Tablet 6.9\" Screen & Case");
+    WordPressClient client(http, account(), {});
+    PagePublisher publisher(client, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
+    const PublishResult first = publisher.publish(page.page_folder);
+    ASSERT_TRUE(first.published) << first.failure;
+
+    const json post = read("/wp/v2/posts/" + std::to_string(first.post_id));
+    const auto record = read_publish_record(page.page_folder);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->media.size(), 5u);
+    std::map<int, long long> media_of_product;
+    for (const auto& m : record->media) {
+        media_of_product[picture_product(m.file)] = m.id;
+    }
+    EXPECT_EQ(post["featured_media"], media_of_product.at(0));
+    EXPECT_EQ(record->featured_media, media_of_product.at(0));
+    std::printf("[read-back] post %lld featured_media=%s excerpt=%s\n", first.post_id,
+                post["featured_media"].dump().c_str(), post["excerpt"]["raw"].dump().c_str());
+    for (int n = 0; n < 5; ++n) {
+        const json media = read("/wp/v2/media/" + std::to_string(media_of_product.at(n)));
+        const std::string make = n == 0 ? "Tablet 6.9\" Screen & Case" : "Make " + std::to_string(n);
+        EXPECT_EQ(media["alt_text"], make) << n;
+        EXPECT_EQ(media["title"]["raw"], make) << n;
+        EXPECT_EQ(media["caption"]["raw"], "Product " + std::to_string(n) + " title") << n;
+        std::printf("[read-back] media %s alt_text=%s title=%s caption=%s\n", media["id"].dump().c_str(),
+                    media["alt_text"].dump().c_str(), media["title"]["raw"].dump().c_str(),
+                    media["caption"]["raw"].dump().c_str());
+    }
+    EXPECT_EQ(post["excerpt"]["raw"], "Why these five.");
+
+    // The disclosure stands above the first product link, in the post as in the page.
+    const std::string content = post["content"]["raw"];
+    const std::string disclosure = "As an Amazon Associate I earn from qualifying purchases.";
+    const auto said = content.find(disclosure);
+    ASSERT_NE(said, std::string::npos);
+    EXPECT_LT(said, content.find("https://amzn.to/"));
+    EXPECT_NE(read_file(page.page_folder / "awebpage_to_load.xml")->find(disclosure), std::string::npos);
+
+    // The rendered page as a browser reads it: ten pictures, each with its product's text and nothing more,
+    // the quote of the first title kept inside its attribute.
+    const auto images = images_in(post["content"]["rendered"]);
+    ASSERT_EQ(images.size(), 10u);
+    const std::set<std::string> known{"src",   "alt",    "width", "height",        "loading", "decoding",
+                                      "class", "srcset", "sizes", "fetchpriority", "style"};
+    for (const auto& image : images) {
+        for (const auto& [name, value] : image) {
+            EXPECT_TRUE(known.contains(name)) << "stray attribute " << name << "=" << value;
+        }
+    }
+    EXPECT_EQ(images[0].at("alt"), "Tablet 6.9\" Screen & Case");
+    EXPECT_EQ(images[1].at("alt"), "Make 1");
+
+    // Publishing again carries edited product texts to the same media items.
+    auto output = read_lines(page.page_folder / "a-output.txt").value();
+    std::replace(output.begin(), output.end(), std::string("pshorttitle1=Make 1"), std::string("pshorttitle1=Mill"));
+    write_lines(page.page_folder / "a-output.txt", output);
+    const long media_before = total("/wp/v2/media");
+    ASSERT_TRUE(publisher.publish(page.page_folder).published);
+    EXPECT_EQ(read("/wp/v2/media/" + std::to_string(media_of_product.at(1)))["alt_text"], "Mill");
+    EXPECT_EQ(total("/wp/v2/media"), media_before);
+    EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(first.post_id))["featured_media"], media_of_product.at(0));
+}
+
+TEST_F(RealWordPress, APictureOfTheUsersOwnBecomesTheFeaturedImage)
+{
+    AssemblyPage page;
+    test::build_page(page, "Best Pepper Mills");
+    test::write_jpeg(page.page_folder / "featured.jpg", 600, 315);
+    const long media_before = total("/wp/v2/media");
+    WordPressClient client(http, account(), {});
+    PagePublisher publisher(client, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
+    const PublishResult result = publisher.publish(page.page_folder);
+    ASSERT_TRUE(result.published) << result.failure;
+    const auto record = read_publish_record(page.page_folder);
+    ASSERT_TRUE(record);
+    const auto* own = record->media_for("featured.jpg");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(result.post_id))["featured_media"], own->id);
+    EXPECT_EQ(total("/wp/v2/media"), media_before + 6);
+    ASSERT_TRUE(publisher.publish(page.page_folder).published);
+    EXPECT_EQ(total("/wp/v2/media"), media_before + 6);
+
+    // Another picture put there after publishing replaces it as the featured image.
+    test::write_jpeg(page.page_folder / "featured.jpg", 640, 360);
+    std::filesystem::last_write_time(page.page_folder / "featured.jpg",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
+    ASSERT_TRUE(publisher.publish(page.page_folder).published);
+    EXPECT_EQ(total("/wp/v2/media"), media_before + 7);
+    const auto again = read_publish_record(page.page_folder);
+    ASSERT_TRUE(again);
+    const auto* replaced = again->media_for("featured.jpg");
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_NE(replaced->id, own->id);
+    EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(result.post_id))["featured_media"], replaced->id);
+}
+
+// The user's choice of pictures gives the post it promises: the store's own picture addresses and nothing
+// uploaded, or no product picture at all; no featured image from the store either way.
+TEST_F(RealWordPress, TheStoresPictureAddressesOrNoPicturesUploadNothing)
+{
+    for (const PictureSource source : {PictureSource::StoreAddress, PictureSource::None}) {
+        SCOPED_TRACE(picture_source_name(source));
+        AssemblyPage page;
+        page.assembler.set_options([source] {
+            PageOptions options;
+            options.pictures = source;
+            return options;
+        });
+        std::vector<std::string> addresses;
+        for (int n = 0; n < 5; ++n) {
+            addresses.push_back(std::to_string(n) + "=https://m.media-amazon.com/images/I/" + std::to_string(n) +
+                                "1abc._AC_SL1500_.jpg");
+        }
+        write_lines(page.page_folder / "picture-addresses.txt", addresses);
+        test::build_page(page, std::string("Best Spice Racks ") + picture_source_name(source));
+        const long media_before = total("/wp/v2/media");
+        WordPressClient client(http, account(), {});
+        PublishOptions options;
+        options.pictures = source;
+        PagePublisher publisher(client, options, [this](const std::string& line) { log.push_back(line); });
+        const PublishResult result = publisher.publish(page.page_folder);
+        ASSERT_TRUE(result.published) << result.failure;
+        EXPECT_EQ(total("/wp/v2/media"), media_before);
+        const json post = read("/wp/v2/posts/" + std::to_string(result.post_id));
+        EXPECT_EQ(post["featured_media"], 0);
+        const auto images = images_in(post["content"]["rendered"]);
+        if (source == PictureSource::None) {
+            EXPECT_TRUE(images.empty());
+        } else {
+            ASSERT_EQ(images.size(), 10u);
+            for (const auto& image : images) {
+                EXPECT_TRUE(image.at("src").starts_with("https://m.media-amazon.com/images/I/")) << image.at("src");
+            }
+        }
+        std::printf("[read-back] %s: post %lld featured_media=%s, %zu pictures, media %ld -> %ld\n",
+                    picture_source_name(source), result.post_id, post["featured_media"].dump().c_str(), images.size(),
+                    media_before, total("/wp/v2/media"));
+    }
+}
+
+TEST_F(RealWordPress, AScheduleSpreadsARunsPagesOverTheDaysAheadAndARepublishedPageKeepsItsSlot)
+{
+    // The site's clock, as its posts' dates are read.
+    const json index = read("/", "");
+    const double offset = index["gmt_offset"].is_number() ? index["gmt_offset"].get<double>()
+                                                          : std::stod(index["gmt_offset"].get<std::string>());
+    const long long utc =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const WallMinute site_now = (utc + static_cast<long long>(offset * 3600)) / 60;
+
+    PublishOptions daily;
+    daily.schedule = PostSchedule{-1, 24 * 60}; // from tomorrow at 09:00, one a day
+    WordPressClient client(http, account(), {});
+    PagePublisher publisher(client, daily, [this](const std::string& line) { log.push_back(line); });
+    AssemblyPage pages[3];
+    std::vector<long long> ids;
+    for (int i = 0; i < 3; ++i) {
+        test::build_page(pages[i], "Best Scheduled Page " + std::to_string(i + 1));
+        const PublishResult result = publisher.publish(pages[i].page_folder);
+        ASSERT_TRUE(result.published) << result.failure;
+        ids.push_back(result.post_id);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const json post = read("/wp/v2/posts/" + std::to_string(ids[i]));
+        const std::string expected = rest_date(tomorrow_at_nine(site_now) + i * 24 * 60);
+        EXPECT_EQ(post["status"], "future") << i;
+        EXPECT_EQ(post["date"], expected) << i;
+        EXPECT_EQ(read_publish_record(pages[i].page_folder)->slot, slot_text(tomorrow_at_nine(site_now) + i * 24 * 60));
+        std::printf("[read-back] post %lld status=%s date=%s\n", ids[i], post["status"].dump().c_str(),
+                    post["date"].dump().c_str());
+    }
+
+    // Published again, the second page keeps its day; the schedule's next page comes after the third.
+    ASSERT_TRUE(publisher.publish(pages[1].page_folder).published);
+    EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(ids[1]))["date"], rest_date(tomorrow_at_nine(site_now) + 24 * 60));
+
+    // With the schedule off nothing changes: the status of the settings, today's date, no slot.
+    AssemblyPage unscheduled;
+    test::build_page(unscheduled, "Best Unscheduled Page");
+    PagePublisher plain(client, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
+    const PublishResult now = plain.publish(unscheduled.page_folder);
+    ASSERT_TRUE(now.published) << now.failure;
+    EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(now.post_id))["status"], "draft");
+    EXPECT_EQ(read_publish_record(unscheduled.page_folder)->slot, "");
+}
+
 TEST_F(RealWordPress, ASiteThatFailsInTheMiddleLeavesThePagePendingAndKeepsThePasswordOut)
 {
     AssemblyPage page;
@@ -331,6 +551,15 @@ TEST_F(RealWordPress, InspectPublishPublishesOnePageAndUpdatesItTheSecondTime)
     EXPECT_EQ(again.code, 0);
     EXPECT_EQ(again.out, first.out);
     EXPECT_EQ(total("/wp/v2/posts"), posts);
+
+    // A slot given by hand: the post waits for it, at the site's time.
+    EXPECT_EQ(test::inspect("publish " + folder + account + " --at tomorrow").code, 2);
+    const test::InspectOutcome at = test::inspect("publish " + folder + account + " --at '2030-01-02 10:30'");
+    ASSERT_EQ(at.code, 0);
+    EXPECT_EQ(at.out, first.out + "slot=2030-01-02 10:30\n");
+    const json post = read("/wp/v2/posts/" + std::to_string(record->post_id));
+    EXPECT_EQ(post["status"], "future");
+    EXPECT_EQ(post["date"], "2030-01-02T10:30:00");
     ::unsetenv("QUILLFORGE_WP_PASSWORD");
 }
 

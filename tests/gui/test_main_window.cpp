@@ -499,7 +499,8 @@ TEST_F(MainWindowTest, PagesBuiltShowBesideTheLogWithAPreviewEach)
     std::vector<int> previewed;
     int folders_opened = 0;
     window.show_built_pages(
-        {{1, QStringLiteral("Best Speakers"), 251, true}, {2, QStringLiteral("Small Speakers"), 252, false}},
+        {{1, QStringLiteral("Best Speakers"), 251, true, QStringLiteral("scheduled 2026-12-17 09:00")},
+         {2, QStringLiteral("Small Speakers"), 252, false, QString()}},
         [&](int page) { previewed.push_back(page); }, [&] { ++folders_opened; });
 
     QWidget* pages = child("builtPages");
@@ -519,6 +520,8 @@ TEST_F(MainWindowTest, PagesBuiltShowBesideTheLogWithAPreviewEach)
     EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Best Speakers"));
     EXPECT_TRUE(list->topLevelItem(1)->text(2).contains(QStringLiteral("not well-formed")));
     EXPECT_TRUE(list->topLevelItem(1)->text(2).endsWith(QStringLiteral("Small Speakers")));
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("scheduled 2026-12-17 09:00"));
+    EXPECT_EQ(list->topLevelItem(1)->text(3), QString());
 
     window.findChild<QToolButton*>(QStringLiteral("previewPage"))->click();
     list->setCurrentItem(list->topLevelItem(1));

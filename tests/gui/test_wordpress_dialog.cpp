@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -52,6 +55,37 @@ TEST(WordPressDialog, ShowsTheSettingsWithoutThePasswordAndGivesThemBackChanged)
     EXPECT_EQ(changed.api_model, "kept-as-it-was");
 }
 
+TEST(WordPressDialog, TheScheduleAndTheStoresRules)
+{
+    WordPressDialog dialog(saved(), [](const WordPressAccount&) { return ConnectionCheck{}; });
+    auto* schedule = dialog.findChild<QGroupBox*>("Schedule");
+    auto* first = dialog.findChild<QDateTimeEdit*>("FirstPostAt");
+    ASSERT_NE(schedule, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(schedule->isChecked());
+    EXPECT_EQ(first->dateTime(), QDateTime(QDate::currentDate().addDays(1), QTime(9, 0)));
+    EXPECT_EQ(dialog.findChild<QComboBox*>("ProductPictures")->currentText(), "copies on my site");
+    EXPECT_TRUE(dialog.findChild<QLabel*>("PicturesNotice")->text().contains("licence"));
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("Disclosure")->text(), ExtraSettings::DefaultDisclosure);
+
+    schedule->setChecked(true);
+    first->setDateTime(QDateTime(QDate(2027, 1, 4), QTime(8, 30)));
+    dialog.findChild<QSpinBox*>("ScheduleEvery")->setValue(12);
+    dialog.findChild<QComboBox*>("ScheduleUnit")->setCurrentText("hours");
+    dialog.findChild<QComboBox*>("ProductPictures")->setCurrentText("none");
+    dialog.findChild<QLineEdit*>("Disclosure")->setText("  ");
+    const ExtraSettings chosen = dialog.settings();
+    EXPECT_TRUE(chosen.schedule_on);
+    EXPECT_EQ(chosen.schedule_first, "2027-01-04 08:30");
+    EXPECT_EQ(chosen.schedule_every, 12);
+    EXPECT_EQ(chosen.schedule_unit, ScheduleUnit::Hours);
+    EXPECT_EQ(chosen.picture_source, PictureSource::None);
+    EXPECT_EQ(chosen.disclosure, ExtraSettings::DefaultDisclosure) << "an empty disclosure is the default one";
+
+    WordPressDialog again(chosen, [](const WordPressAccount&) { return ConnectionCheck{}; });
+    EXPECT_EQ(again.settings(), chosen);
+}
+
 TEST(WordPressDialog, TestConnectionAsksWithTheFieldsAsTypedAndShowsTheAnswer)
 {
     WordPressAccount asked;
@@ -65,7 +99,9 @@ TEST(WordPressDialog, TestConnectionAsksWithTheFieldsAsTypedAndShowsTheAnswer)
     EXPECT_EQ(asked.password, Password);
     EXPECT_EQ(dialog.connection_message(), "Connected to Kitchen Reviews as Anna Berg");
 
+    dialog.findChild<QGroupBox*>("Schedule")->setChecked(true);
     dialog.show();
+    dialog.adjustSize();
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
     ASSERT_TRUE(dialog.grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-dialog.png"), "PNG"));
 }

@@ -11,9 +11,10 @@
 
 namespace qf::test {
 
-// `opening`: the page's opening paragraph; `product_title`: the start of each product's title.
+// `opening`: the page's opening paragraph; `product_title`: the start of each product's title;
+// `first_make`: the shortened title of the first product (the others are "Make N").
 inline void build_page(AssemblyPage& page, const std::string& title, const std::string& opening = "Why these five.",
-                       const std::string& product_title = "Product ")
+                       const std::string& product_title = "Product ", const std::string& first_make = "Make 0")
 {
     page.write_template(read_file(std::filesystem::path(QUILLFORGE_DATA) / "template-1.xml").value_or(""));
     std::vector<std::string> output = {"H1-title=" + title,           "H1-paragraph=" + opening,
@@ -22,7 +23,7 @@ inline void build_page(AssemblyPage& page, const std::string& title, const std::
     std::vector<std::string> details;
     for (int i = 0; i < 5; ++i) {
         const std::string n = std::to_string(i);
-        output.push_back("pshorttitle" + n + "=Make " + n);
+        output.push_back("pshorttitle" + n + "=" + (i == 0 ? first_make : "Make " + n));
         output.push_back("ponelinebestfor" + n + "=Best for " + n);
         output.push_back("pshortreview" + n + "=Review of product " + n);
         details.push_back("pdtitle" + n + "=" + product_title + n + " title");

@@ -44,6 +44,30 @@ for entry in "$wordpress"/*; do
 done
 ln -s "$wordpress/wp-content/plugins" "$folder/root/wp-content/plugins"
 mkdir -p "$folder/root/wp-content/themes"
+# Debian's package brings no theme: a plain one of our own shows a post as a reader sees it (its title,
+# featured image and content), so that a test can look at the page in a browser.
+theme="$folder/root/wp-content/themes/quillforge-plain"
+mkdir -p "$theme"
+cat >"$theme/style.css" <<'CSS'
+/*
+Theme Name: Quillforge Plain
+Description: The test site's theme: a post's title, featured image and content.
+*/
+body { font-family: sans-serif; max-width: 720px; margin: 1.5em auto; color: #222; line-height: 1.5; }
+img { max-width: 100%; height: auto; }
+table { border-collapse: collapse; } td { border-top: 1px solid #ddd; padding: 6px; vertical-align: middle; }
+.affiliate-disclosure { color: #555; }
+CSS
+cat >"$theme/index.php" <<'PHP'
+<!DOCTYPE html>
+<html <?php language_attributes(); ?>><head><meta charset="<?php bloginfo('charset'); ?>">
+<link rel="stylesheet" href="<?php echo esc_url(get_stylesheet_uri()); ?>"><?php wp_head(); ?></head>
+<body><p><?php bloginfo('name'); ?></p>
+<?php while (have_posts()) : the_post(); ?>
+<article><h1><?php the_title(); ?></h1><?php the_post_thumbnail('medium'); ?><?php the_content(); ?></article>
+<?php endwhile; ?>
+<?php wp_footer(); ?></body></html>
+PHP
 
 cat >"$folder/root/wp-config.php" <<CONFIG
 <?php
@@ -87,6 +111,7 @@ require_once ABSPATH . 'wp-admin/includes/upgrade.php';
 // The login password is random and never used: only the application password opens the REST API.
 wp_install('Quillforge Test Site', 'editor-in-chief', 'editor@example.invalid', false, '', wp_generate_password(24));
 update_option('permalink_structure', '');
+switch_theme('quillforge-plain');
 $made = WP_Application_Passwords::create_new_application_password(1, array('name' => 'quillforge-tests'));
 if (is_wp_error($made)) { fwrite(STDERR, $made->get_error_message() . "\n"); exit(1); }
 echo "user=editor-in-chief\n";

@@ -9,8 +9,8 @@
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_reader.h"
 #include "core/harvest/store_harvest.h"
-#include "core/ports/secret_protection.h"
 #include "core/harvest/store_page.h"
+#include "core/ports/secret_protection.h"
 #include "core/settings/addresses.h"
 #include "core/settings/extra_settings.h"
 

@@ -64,6 +64,7 @@ int inspect_publish(const Arguments& args)
     std::optional<std::string> site;
     std::optional<std::string> user;
     std::optional<PostStatus> status;
+    std::optional<WallMinute> at;
     fs::path settings_file = program_folder() / files::ExtraSettings;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -79,6 +80,12 @@ int inspect_publish(const Arguments& args)
             user = value;
         } else if (arg == "--settings") {
             settings_file = value;
+        } else if (arg == "--at") {
+            at = parse_slot(value);
+            if (!at) {
+                std::cerr << "--at wants a date and time as \"YYYY-MM-DD HH:MM\" (the site's time)\n";
+                return usage_error();
+            }
         } else if (arg == "--status") {
             status = status_named(value);
             if (!status) {
@@ -117,13 +124,18 @@ int inspect_publish(const Arguments& args)
     CurlHttp http;
     WordPressClient client(http, std::move(account),
                            [](std::chrono::seconds wait) { std::this_thread::sleep_for(wait); });
-    PagePublisher publisher(client, status.value_or(settings.post_status),
-                            [](const std::string& line) { std::cerr << line << "\n"; });
+    PublishOptions options = publish_options(settings);
+    options.status = status.value_or(settings.post_status);
+    options.at = at;
+    PagePublisher publisher(client, std::move(options), [](const std::string& line) { std::cerr << line << "\n"; });
     const PublishResult result = publisher.publish(*page_folder);
     if (!result.published) {
         return Rejected;
     }
     std::cout << "post-id=" << result.post_id << "\nlink=" << result.link << "\n";
+    if (!result.slot.empty()) {
+        std::cout << "slot=" << result.slot << "\n";
+    }
     return Ok;
 }
 

@@ -63,6 +63,7 @@ constexpr SubCommand SubCommands[] = {
      "  --site URL            the site's address (the saved WordPress settings)\n"
      "  --user NAME           the WordPress user (the saved settings)\n"
      "  --status STATUS       draft, pending or publish (the saved settings, else draft)\n"
+     "  --at \"YYYY-MM-DD HH:MM\"  schedule the post for then (the site's time): status future\n"
      "  --settings FILE       the saved settings (settings.txt beside the program)\n"
      "  The application password comes from the environment variable QUILLFORGE_WP_PASSWORD, else from\n"
      "  the saved settings. Publishing the page again updates the same post.\n"},

@@ -9,6 +9,7 @@
 #include "core/ports/xml_check.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
+#include "core/text/html_text.h"
 #include "core/text/number.h"
 #include "core/text/strings.h"
 
@@ -134,6 +135,7 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
     }
 
     fill_from_output_file(output_file);
+    replace_token("**DISCLOSURE**", m_options ? m_options().disclosure : PageOptions{}.disclosure);
     show_page_text();
 }
 
@@ -143,6 +145,7 @@ void PageAssembler::fill_from_output_file(const fs::path& output_file)
     const std::vector<std::string> lines = read_lines(output_file).value_or(std::vector<std::string>{});
     bool question_answers_seen = false;
     std::optional<std::string> misc_summary;
+    std::optional<std::string> excerpt;
 
     for (std::size_t at = 0; at < lines.size(); ++at) {
         std::string line = strip_div_join(lines[at]);
@@ -151,7 +154,11 @@ void PageAssembler::fill_from_output_file(const fs::path& output_file)
             replace_token("H1-title.", m_page_title);
         }
         if (contains(line, "H1-paragraph=")) {
-            replace_token("H1-paragraph", newline_to_br(cut_at_first_tag(value_of(line, "H1-paragraph="), true)));
+            const std::string paragraph = newline_to_br(cut_at_first_tag(value_of(line, "H1-paragraph="), true));
+            replace_token("H1-paragraph", paragraph);
+            if (!excerpt) {
+                excerpt = plain_excerpt(paragraph);
+            }
         }
         if (contains(line, "H-2-title.=")) {
             replace_token("H-2-title.", newline_to_br(value_of(line, "H-2-title.=")));
@@ -195,6 +202,9 @@ void PageAssembler::fill_from_output_file(const fs::path& output_file)
     if (!question_answers_seen && misc_summary) {
         replace_token("Answer-1", newline_to_br("<p>" + *misc_summary + "</p>"));
     }
+    // The excerpt is made from the opening paragraph; a page without one has an empty excerpt rather than
+    // the token's name.
+    replace_token("**EXCERPT**", excerpt.value_or(""));
 }
 
 void PageAssembler::place_pictures(const fs::path& page_folder, const fs::path& final_output_folder)
@@ -205,6 +215,34 @@ void PageAssembler::place_pictures(const fs::path& page_folder, const fs::path& 
 void PageAssembler::place_pictures_with_stamp(const fs::path& page_folder, const fs::path& final_output_folder,
                                               const std::string& stamp)
 {
+    const PictureSource source = m_options ? m_options().pictures : PictureSource::Copies;
+    if (source == PictureSource::None) {
+        m.log.lp1("Product pictures: none on the page");
+        m_page.assign(remove_picture_elements(m_page.text()));
+        show_page_text();
+        return;
+    }
+    if (source == PictureSource::StoreAddress) {
+        // The store's own addresses; nothing is copied for upload. The downloaded picture gives the sizes.
+        m.log.lp1("Product pictures: the store's picture addresses");
+        for (const auto& line :
+             read_lines(page_folder / files::PictureAddresses).value_or(std::vector<std::string>{})) {
+            const auto equals = line.find('=');
+            if (equals != 1 || line[0] < '0' || line[0] >= '0' + ProductSlots) {
+                continue;
+            }
+            const int n = line[0] - '0';
+            const std::string k = std::to_string(n + 1);
+            replace_token("image-" + k + "-small", line.substr(2));
+            replace_token("image-" + k + "-big", line.substr(2));
+            std::error_code ec;
+            if (fs::exists(page_folder / files::picture(n), ec)) {
+                place_picture_sizes(page_folder / files::picture(n), n + 1);
+            }
+        }
+        show_page_text();
+        return;
+    }
     for (const auto& name : list_page_pictures(page_folder)) {
         m.log.lp1("\\" + name);
         for (int n = 0; n < ProductSlots; ++n) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/assembly/page_template.h"
+#include "core/run/picture_source.h"
 #include "core/run/run_steps.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,17 @@ class Form;
 class PictureSize;
 class XmlCheck;
 struct SessionState;
+
+// What the user chose for every page, read when a page's template is filled.
+struct PageOptions
+{
+    // The affiliate programme's disclosure, for **DISCLOSURE**.
+    std::string disclosure = DefaultDisclosure;
+    // Where the product pictures come from: copies (placed as always), the store's addresses, or none.
+    PictureSource pictures = PictureSource::Copies;
+
+    static constexpr const char* DefaultDisclosure = "As an Amazon Associate I earn from qualifying purchases.";
+};
 
 struct PageAssemblyParts
 {
@@ -67,6 +80,8 @@ public:
     // The moment (seconds since 1970, UTC) that the next page's dates must come after: a page added to an
     // earlier run's master file is dated after the pages already in it.
     void set_finished_after(long long utc_seconds) { m_last_finished_at = utc_seconds; }
+    // Where the page options come from (the settings at that moment); without it the defaults hold.
+    void set_options(std::function<PageOptions()> options) { m_options = std::move(options); }
 
 private:
     void replace_token(std::string_view token, std::string_view value);
@@ -83,6 +98,7 @@ private:
     std::optional<long long> m_last_finished_at;
     // Whether the log has said that the template declares another encoding than UTF-8.
     bool m_told_encoding = false;
+    std::function<PageOptions()> m_options;
 };
 
 } // namespace qf

@@ -6,6 +6,7 @@
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
 #include "core/text/encoding.h"
+#include "core/text/html_text.h"
 #include "core/text/strings.h"
 
 #include <algorithm>
@@ -48,9 +49,10 @@ public:
                 m_tokens.push_back(prefix + std::to_string(k) + suffix);
             }
         }
-        for (const char* page_token : {"H1-title.", "H1-paragraph", "H-2-title.", "paragraph-1", "H-3-title.",
-                                       "paragraph-2", "Answer-1", "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**",
-                                       "**LINK-TITLE-ONLY**", "**POSTDATE**", "**POSTDATEGMT**", "**PUBDATE**"}) {
+        for (const char* page_token :
+             {"H1-title.", "H1-paragraph", "H-2-title.", "paragraph-1", "H-3-title.", "paragraph-2", "Answer-1",
+              "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**", "**LINK-TITLE-ONLY**", "**POSTDATE**",
+              "**POSTDATEGMT**", "**PUBDATE**", "**EXCERPT**", "**DISCLOSURE**"}) {
             m_tokens.emplace_back(page_token);
         }
         std::sort(m_tokens.begin(), m_tokens.end());
@@ -146,14 +148,24 @@ XmlPlace read_places(std::string_view text, std::size_t from, std::size_t to, Xm
     return read_places(text, from, to, place, [](std::size_t, XmlPlace) {});
 }
 
-// A value written once for each kind of place, made when first needed.
+// A value written once for each kind of place, made when first needed. Inside a tag's quoted attribute
+// (an HTML attribute of the content in a CDATA section, or an XML attribute) it is written for the
+// attribute, so that a quote or "<" in it cannot end the attribute or the tag.
 class PlacedValue
 {
 public:
     explicit PlacedValue(std::string_view value) : m_value(value) {}
 
-    const std::string& at(XmlPlace place)
+    const std::string& at(XmlPlace place, char quote = 0)
     {
+        if (quote != 0 && place != XmlPlace::Comment) {
+            // An attribute's value holds no ">", so no "]]>" either: the same text serves in CDATA.
+            std::optional<std::string>& written = quote == '"' ? m_in_double_quotes : m_in_single_quotes;
+            if (!written) {
+                written = attribute_value(m_value, quote);
+            }
+            return *written;
+        }
         const bool cdata = place == XmlPlace::Cdata;
         std::optional<std::string>& written = cdata ? m_in_cdata : m_elsewhere;
         if (!written) {
@@ -166,7 +178,47 @@ private:
     std::string_view m_value;
     std::optional<std::string> m_in_cdata;
     std::optional<std::string> m_elsewhere;
+    std::optional<std::string> m_in_double_quotes;
+    std::optional<std::string> m_in_single_quotes;
 };
+
+bool is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The quote of the attribute value that a tag's text (from its "<" to a place inside it) leaves open; 0 when
+// the place is not inside a quoted value, or the "<" opens no tag (a CDATA section, a comment).
+char open_quote(std::string_view tag)
+{
+    if (tag.size() < 2 || !is_letter(tag[1])) {
+        return 0;
+    }
+    char quote = 0;
+    for (const char c : tag.substr(1)) {
+        if (quote == 0 && (c == '"' || c == '\'')) {
+            quote = c;
+        } else if (c == quote) {
+            quote = 0;
+        }
+    }
+    return quote;
+}
+
+// The quote of the attribute value that the place after `head` + `text` stands in (0: none). Only the text
+// back to the nearest "<" or ">" is read; `head` (the text before `text`) only when `text` has neither.
+char attribute_quote(std::string_view head, std::string_view text)
+{
+    const auto in_text = text.find_last_of("<>");
+    if (in_text != std::string_view::npos) {
+        return text[in_text] == '<' ? open_quote(text.substr(in_text)) : 0;
+    }
+    const auto in_head = head.find_last_of("<>");
+    if (in_head == std::string_view::npos || head[in_head] == '>') {
+        return 0;
+    }
+    return open_quote(std::string(head.substr(in_head)) + std::string(text));
+}
 
 } // namespace
 
@@ -293,6 +345,28 @@ std::string settle_product_blocks(std::string text, const std::array<bool, 5>& o
     return text;
 }
 
+std::string remove_picture_elements(std::string text)
+{
+    for (int k = 1; k <= ProductSlots; ++k) {
+        for (const std::string& token :
+             {"image-" + std::to_string(k) + "-small", "image-" + std::to_string(k) + "-big"}) {
+            for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
+                const std::size_t open = text.find_last_of("<>", at);
+                const std::size_t close = text.find('>', at);
+                const bool in_img = open != std::string::npos && text[open] == '<' && close != std::string::npos &&
+                                    (text.compare(open, 4, "<img") == 0 || text.compare(open, 4, "<IMG") == 0);
+                if (!in_img) {
+                    at += token.size();
+                    continue;
+                }
+                text.erase(open, close + 1 - open);
+                at = open;
+            }
+        }
+    }
+    return text;
+}
+
 std::string replace_all_xml(std::string text, std::string_view token, std::string_view value)
 {
     std::size_t hit = token.empty() ? std::string::npos : text.find(token);
@@ -307,7 +381,8 @@ std::string replace_all_xml(std::string text, std::string_view token, std::strin
     while (hit != std::string::npos) {
         // The occurrence itself is not read: its text is replaced by a value that leaves the place as it was.
         place = read_places(text, from, hit, place);
-        filled.append(text, from, hit - from).append(placed.at(place));
+        const char quote = place == XmlPlace::Comment ? 0 : attribute_quote({}, std::string_view(text).substr(0, hit));
+        filled.append(text, from, hit - from).append(placed.at(place, quote));
         from = hit + token.size();
         hit = text.find(token, from);
     }
@@ -430,7 +505,10 @@ void PageText::replace_token(std::string_view token, std::string_view value, boo
         if (as_xml) {
             // Read as replace_all_xml reads the whole text: the occurrence itself is passed over.
             place = read_places(m_stretch, from, hit, place);
-            filled.append(placed.at(place));
+            const char quote = place == XmlPlace::Comment ? 0
+                                                          : attribute_quote(std::string_view(m_text).substr(0, m_start),
+                                                                            std::string_view(m_stretch).substr(0, hit));
+            filled.append(placed.at(place, quote));
         } else {
             filled.append(value);
         }

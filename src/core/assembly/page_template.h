@@ -36,7 +36,8 @@ enum class XmlPlace {
 std::string xml_value(std::string_view value, XmlPlace place);
 
 // Every occurrence of `token` in `text` replaced by `value` written for the place where the occurrence
-// stands (xml_value), places read from the text before the replacement, left to right.
+// stands (xml_value; inside a tag's quoted attribute, HTML's or XML's, attribute_value), places read from
+// the text before the replacement, left to right.
 std::string replace_all_xml(std::string text, std::string_view token, std::string_view value);
 
 // The template with its product blocks settled: the block of product k stands between the marks
@@ -51,6 +52,10 @@ std::string settle_product_blocks(std::string text, const std::array<bool, 5>& o
 // page) are read as Windows-1252, and an XML declaration that names another encoding is made to name
 // UTF-8. `declared` receives the encoding the declaration named when it was changed.
 std::string template_in_utf8(std::string text, std::string* declared = nullptr);
+
+// `text` without the <img> elements of the product pictures: every tag "<img ...>" that holds one of the
+// picture address tokens (image-K-small, image-K-big) goes whole.
+std::string remove_picture_elements(std::string text);
 
 // The page text while its tokens are filled. replace_token replaces every occurrence of a token, left to
 // right, as replace_all on the whole text would, and a value is seen by the tokens filled after it. A

@@ -47,6 +47,8 @@ inline constexpr const char* Details = "details.txt";
 inline constexpr const char* DetailsTemp = "details-temp.txt";
 inline constexpr const char* Output = "a-output.txt";
 inline constexpr const char* PageImport = "awebpage_to_load.xml";
+// The address of each product's picture as the store's product page showed it, one "N=address" line each.
+inline constexpr const char* PictureAddresses = "picture-addresses.txt";
 
 // In a run's folder and its final output folder.
 // Every line of the run's activity log with its time of day.

@@ -52,7 +52,12 @@ public:
     // already. Every failure leaves the slot without a picture, silently, and never a partial file.
     void download_picture(std::string_view markup, int slot, const std::filesystem::path& page_folder);
 
+    // Whether each picture's address is also kept, as "N=address" in the page's picture-addresses.txt (for
+    // pages that show the store's own picture); asked at each picture, off when not set.
+    void set_keep_addresses(std::function<bool()> keep) { m_keep_addresses = std::move(keep); }
+
 private:
+    std::function<bool()> m_keep_addresses;
     HttpClient& m_http;
     std::string m_image_host;
     std::chrono::seconds m_stall_timeout;

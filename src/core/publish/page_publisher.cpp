@@ -4,11 +4,14 @@
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
 #include "core/text/encoding.h"
+#include "core/text/html_text.h"
 #include "core/text/strings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <system_error>
 #include <tuple>
 
@@ -166,7 +169,77 @@ std::string string_in(const json& value, const char* key)
     return {};
 }
 
+// The excerpt of a page whose file has none: the plain text of its content's first paragraph.
+std::string opening_paragraph_excerpt(std::string_view content)
+{
+    const auto open = content.find("<p>");
+    if (open == std::string_view::npos) {
+        return {};
+    }
+    const auto close = content.find("</p>", open);
+    return plain_excerpt(content.substr(open + 3, close == std::string_view::npos ? close : close - open - 3));
+}
+
+// The value of the first line of `lines` that holds `key`, the key removed, as the page assembly reads it;
+// "" when no line holds it.
+std::string value_for(const std::vector<std::string>& lines, const std::string& key)
+{
+    for (const auto& line : lines) {
+        if (contains(line, key)) {
+            return html_to_plain_text(replace_all(replace_all(line, key, ""), "\\n", " "));
+        }
+    }
+    return {};
+}
+
+const char* const FeaturedMediaKey = "featured-media";
+const char* const SlotKey = "slot";
+
 } // namespace
+
+int picture_product(std::string_view file_name)
+{
+    // The downloaded originals (image-N.jpg) are not the copies that pages name.
+    if (!file_name.ends_with(".jpg") || file_name.starts_with("image-")) {
+        return -1;
+    }
+    const std::string_view stem = file_name.substr(0, file_name.size() - 4);
+    const auto dash = stem.rfind('-');
+    if (dash == std::string_view::npos || dash == 0 || stem.size() != dash + 2 || stem[dash + 1] < '0' ||
+        stem[dash + 1] > '4') {
+        return -1;
+    }
+    return stem[dash + 1] - '0';
+}
+
+std::optional<PictureTexts> picture_texts(const fs::path& page_folder, int n)
+{
+    const auto output = read_lines(page_folder / files::Output).value_or(std::vector<std::string>{});
+    const auto details = read_lines(page_folder / files::Details).value_or(std::vector<std::string>{});
+    const std::string index = std::to_string(n);
+    const std::string short_title = value_for(output, "pshorttitle" + index + "=");
+    const std::string title = value_for(details, "pdtitle" + index + "=");
+    if (short_title.empty() && title.empty()) {
+        return std::nullopt;
+    }
+    return PictureTexts{short_title.empty() ? title : short_title, title.empty() ? short_title : title};
+}
+
+PublishOptions publish_options(const ExtraSettings& settings)
+{
+    PublishOptions options;
+    options.status = settings.post_status;
+    options.pictures = settings.picture_source;
+    if (settings.schedule_on) {
+        PostSchedule schedule;
+        // An unreadable first slot counts as none: tomorrow at 09:00 of the site.
+        schedule.first = parse_slot(settings.schedule_first).value_or(-1);
+        schedule.every =
+            std::max(1, settings.schedule_every) * (settings.schedule_unit == ScheduleUnit::Hours ? 60LL : 24LL * 60LL);
+        options.schedule = schedule;
+    }
+    return options;
+}
 
 std::optional<PageForPublishing> read_page_for_publishing(const fs::path& page_folder)
 {
@@ -188,6 +261,13 @@ std::optional<PageForPublishing> read_page_for_publishing(const fs::path& page_f
     from = 0;
     if (const auto content = element(*item, "content:encoded", from)) {
         page.content = element_text(*content);
+    }
+    from = 0;
+    if (const auto excerpt = element(*item, "excerpt:encoded", from)) {
+        page.excerpt = element_text(*excerpt);
+    }
+    if (page.excerpt.empty()) {
+        page.excerpt = opening_paragraph_excerpt(page.content);
     }
     from = 0;
     if (const auto slug = element(*item, "wp:post_name", from)) {
@@ -247,6 +327,10 @@ std::optional<PublishRecord> read_publish_record(const fs::path& page_folder)
                 record.post_id = std::stoll(value);
             } else if (key == "link") {
                 record.link = value;
+            } else if (key == FeaturedMediaKey) {
+                record.featured_media = std::stoll(value);
+            } else if (key == SlotKey) {
+                record.slot = value;
             } else if (key == "media") {
                 // "<file> <id> <address>"
                 const auto first = value.find(' ');
@@ -276,6 +360,12 @@ bool write_publish_record(const fs::path& page_folder, const PublishRecord& reco
     }
     for (const auto& m : record.media) {
         lines.push_back("media=" + m.file + " " + std::to_string(m.id) + " " + m.url);
+    }
+    if (record.featured_media > 0) {
+        lines.push_back(std::string(FeaturedMediaKey) + "=" + std::to_string(record.featured_media));
+    }
+    if (!record.slot.empty()) {
+        lines.push_back(std::string(SlotKey) + "=" + record.slot);
     }
     return write_lines(page_folder / RecordFile, lines);
 }
@@ -325,7 +415,13 @@ std::string replace_picture_addresses(std::string content,
 }
 
 PagePublisher::PagePublisher(WordPressClient& client, PostStatus status, Log log)
-    : m_client(client), m_status(status), m_log(std::move(log))
+    : PagePublisher(client, PublishOptions{status, std::nullopt, std::nullopt, PictureSource::Copies, {}},
+                    std::move(log))
+{
+}
+
+PagePublisher::PagePublisher(WordPressClient& client, PublishOptions options, Log log)
+    : m_client(client), m_options(std::move(options)), m_log(std::move(log))
 {
 }
 
@@ -364,10 +460,10 @@ std::optional<long long> PagePublisher::term_id(const std::string& route, const 
     return std::nullopt;
 }
 
-bool PagePublisher::upload_pictures(const fs::path& page_folder, const PageForPublishing& page, PublishRecord& record,
-                                    std::string& failure)
+bool PagePublisher::upload_pictures(const fs::path& page_folder, const std::vector<std::string>& pictures,
+                                    PublishRecord& record, std::string& failure)
 {
-    for (const auto& name : page.pictures) {
+    for (const auto& name : pictures) {
         if (const auto* known = record.media_for(name)) {
             // A media item's file cannot be replaced over REST: one that is still there is used again.
             const RestAnswer there = m_client.get("/wp/v2/media/" + std::to_string(known->id), "context=edit");
@@ -401,6 +497,104 @@ bool PagePublisher::upload_pictures(const fs::path& page_folder, const PageForPu
     return true;
 }
 
+bool PagePublisher::describe_pictures(const fs::path& page_folder, const std::vector<std::string>& pictures,
+                                      const PublishRecord& record, std::string& failure)
+{
+    for (const auto& name : pictures) {
+        const auto* media = record.media_for(name);
+        const int product = picture_product(name);
+        const auto texts = product >= 0 ? picture_texts(page_folder, product) : std::nullopt;
+        if (!media || !texts) {
+            continue;
+        }
+        const json fields{{"alt_text", texts->alt_text}, {"title", texts->alt_text}, {"caption", texts->caption}};
+        const RestAnswer saved = m_client.post_json("/wp/v2/media/" + std::to_string(media->id),
+                                                    fields.dump(-1, ' ', false, json::error_handler_t::replace));
+        if (!saved.ok()) {
+            failure = "describing picture " + name + ": " + m_client.reason(saved);
+            return false;
+        }
+    }
+    return true;
+}
+
+long long PagePublisher::featured_media(const std::vector<std::string>& pictures, const PublishRecord& record) const
+{
+    if (const auto* own = record.media_for(OwnFeaturedPicture)) {
+        return own->id;
+    }
+    if (m_options.pictures != PictureSource::Copies) {
+        return 0;
+    }
+    // The top pick's picture, else the page's first.
+    const PublishRecord::Media* chosen = nullptr;
+    int chosen_product = 5;
+    for (const auto& name : pictures) {
+        const auto* media = record.media_for(name);
+        const int product = picture_product(name);
+        if (media && (chosen == nullptr || (product >= 0 && product < chosen_product))) {
+            chosen = media;
+            chosen_product = product >= 0 ? product : 5;
+        }
+    }
+    return chosen ? chosen->id : 0;
+}
+
+std::optional<WallMinute> PagePublisher::slot_for(const PublishRecord& record, std::string& failure)
+{
+    if (m_options.at) {
+        return m_options.at;
+    }
+    if (!m_options.schedule) {
+        return std::nullopt;
+    }
+    if (const auto kept = parse_slot(record.slot)) {
+        return kept;
+    }
+    // The site's clock: its offset from UTC as its REST index gives it (hours, "5.5" for half hours).
+    const RestAnswer index = m_client.get("/", {}, false);
+    const json site = json::parse(index.body, nullptr, false);
+    if (!index.ok() || !site.is_object()) {
+        failure = "reading the site's time zone: " + m_client.reason(index);
+        return std::nullopt;
+    }
+    double offset_hours = 0;
+    if (site.contains("gmt_offset") && site["gmt_offset"].is_number()) {
+        offset_hours = site["gmt_offset"].get<double>();
+    } else if (site.contains("gmt_offset") && site["gmt_offset"].is_string()) {
+        try {
+            offset_hours = std::stod(site["gmt_offset"].get<std::string>());
+        } catch (...) {
+            offset_hours = 0;
+        }
+    }
+    const long long utc =
+        m_options.utc_now
+            ? m_options.utc_now()
+            : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    const WallMinute now = (utc + std::llround(offset_hours * 3600)) / 60;
+
+    const RestAnswer future =
+        m_client.get("/wp/v2/posts", "status=future&context=edit&orderby=date&order=desc&per_page=100");
+    const json posts = json::parse(future.body, nullptr, false);
+    if (!future.ok() || !posts.is_array()) {
+        failure = "reading the posts scheduled on the site: " + m_client.reason(future);
+        return std::nullopt;
+    }
+    std::vector<WallMinute> taken;
+    for (const auto& post : posts) {
+        if (const auto date = parse_rest_date(string_in(post, "date"))) {
+            taken.push_back(*date);
+        }
+    }
+    PostSchedule schedule = *m_options.schedule;
+    if (schedule.first < 0) {
+        schedule.first = tomorrow_at_nine(now);
+    }
+    return next_free_slot(schedule, taken, now);
+}
+
 PublishResult PagePublisher::publish(const fs::path& page_folder)
 {
     PublishResult result;
@@ -414,13 +608,32 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
         return fail("no page file in " + page_folder.string());
     }
     PublishRecord record = read_publish_record(page_folder).value_or(PublishRecord{});
+    std::error_code ec;
+    const bool own_featured = fs::is_regular_file(page_folder / OwnFeaturedPicture, ec);
+    if (const auto* own = record.media_for(OwnFeaturedPicture); own && own_featured) {
+        // A picture of the user's put there since the last publishing is uploaded anew.
+        const auto picture_time = fs::last_write_time(page_folder / OwnFeaturedPicture, ec);
+        const auto record_time = fs::last_write_time(page_folder / RecordFile, ec);
+        if (!ec && picture_time > record_time) {
+            record.media.erase(record.media.begin() + (own - record.media.data()));
+        }
+    }
     record.published = false;
     if (!write_publish_record(page_folder, record)) {
         return fail("the publishing record in " + page_folder.string() + " could not be written");
     }
 
     std::string failure;
-    if (!upload_pictures(page_folder, *page, record, failure)) {
+    std::vector<std::string> uploads = page->pictures;
+    if (own_featured) {
+        uploads.emplace_back(OwnFeaturedPicture);
+    }
+    if (!upload_pictures(page_folder, uploads, record, failure) ||
+        !describe_pictures(page_folder, page->pictures, record, failure)) {
+        return fail(failure);
+    }
+    const auto slot = slot_for(record, failure);
+    if (!failure.empty()) {
         return fail(failure);
     }
     std::vector<std::pair<std::string, std::string>> addresses;
@@ -432,7 +645,15 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
 
     json post{{"title", page->title},
               {"content", replace_picture_addresses(page->content, addresses)},
-              {"status", status_name(m_status)}};
+              {"excerpt", page->excerpt},
+              {"status", slot ? "future" : status_name(m_options.status)}};
+    if (slot) {
+        post["date"] = rest_date(*slot);
+    }
+    record.featured_media = featured_media(uploads, record);
+    if (record.featured_media > 0) {
+        post["featured_media"] = record.featured_media;
+    }
     if (!page->slug.empty()) {
         post["slug"] = page->slug;
     }
@@ -471,6 +692,7 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
     }
     record.post_id = *id;
     record.link = string_in(answer, "link");
+    record.slot = slot ? slot_text(*slot) : std::string{};
     record.published = true;
     if (!write_publish_record(page_folder, record)) {
         return fail("post " + std::to_string(*id) + " was saved, but the record in " + page_folder.string() +
@@ -479,6 +701,10 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
     result.published = true;
     result.post_id = record.post_id;
     result.link = record.link;
+    result.slot = record.slot;
+    if (slot) {
+        m_log("Scheduled on WordPress for " + record.slot + ": post " + std::to_string(result.post_id));
+    }
     m_log("Published to WordPress: post " + std::to_string(result.post_id) + " " + result.link);
     return result;
 }

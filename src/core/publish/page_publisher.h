@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/publish/schedule.h"
 #include "core/publish/wordpress_client.h"
 #include "core/settings/extra_settings.h"
 
@@ -19,9 +20,29 @@ struct PageForPublishing
     std::string slug; // wp:post_name
     std::vector<std::string> categories;
     std::vector<std::string> tags;
+    // The post's excerpt: the page's excerpt:encoded, else the plain text of its opening paragraph.
+    std::string excerpt;
     // The page's picture copies (in its folder) that its content names, by file name.
     std::vector<std::string> pictures;
 };
+
+// What a product picture's media item says: its product's shortened title (else the title) as alternative
+// text and title, the product's title as caption.
+struct PictureTexts
+{
+    std::string alt_text;
+    std::string caption;
+};
+
+// The texts of the picture of product `n` (0 to 4) of a page, from its a-output.txt and details.txt;
+// nullopt when the page names neither title of the product.
+std::optional<PictureTexts> picture_texts(const std::filesystem::path& page_folder, int n);
+
+// The product (0 to 4) whose picture a stamped copy ("<stamp>-<n>.jpg") is; -1 for another name.
+int picture_product(std::string_view file_name);
+
+// A picture of the user's own for a page, put in its folder: it becomes the post's featured image.
+constexpr const char* OwnFeaturedPicture = "featured.jpg";
 
 // Reads the item of the page's awebpage_to_load.xml; nullopt when the file is missing or has no item.
 std::optional<PageForPublishing> read_page_for_publishing(const std::filesystem::path& page_folder);
@@ -33,6 +54,8 @@ struct PublishRecord
     bool published = false;
     long long post_id = 0; // 0: no post made yet
     std::string link;
+    long long featured_media = 0; // 0: none
+    std::string slot;             // the scheduled date ("YYYY-MM-DD HH:MM", the site's time); "" = none
     struct Media
     {
         std::string file;
@@ -61,28 +84,54 @@ struct PublishResult
     bool published = false;
     long long post_id = 0;
     std::string link;
+    std::string slot;    // the scheduled date, when the post was scheduled
     std::string failure; // why not, for the log; never holds the password
 };
 
-// Publishes one built page: its pictures into the media library under their own names, then the post with
-// the page's title, content (picture addresses replaced by the library's), slug, status, categories and
-// tags (found or made by name). A page published before keeps its post and media: the post is updated.
+// How posts are published.
+struct PublishOptions
+{
+    PostStatus status = PostStatus::Draft;
+    // With a schedule, every post gets status "future" and the next free slot of the schedule after the
+    // future posts already on the site; a page published before keeps its slot.
+    std::optional<PostSchedule> schedule;
+    // A slot given by hand for this page (the site's time), before any schedule or kept slot.
+    std::optional<WallMinute> at;
+    // With the store's picture addresses on the page no product picture is the featured image.
+    PictureSource pictures = PictureSource::Copies;
+    // Seconds since 1970 (UTC) now; empty: the system's clock.
+    std::function<long long()> utc_now;
+};
+
+// The options that the settings give.
+PublishOptions publish_options(const ExtraSettings& settings);
+
+// Publishes one built page: its pictures into the media library under their own names, with their product's
+// texts, then the post with the page's title, content (picture addresses replaced by the library's), excerpt,
+// featured image, slug, status or slot, categories and tags (found or made by name). A page published before
+// keeps its post, media and slot: they are updated.
 class PagePublisher
 {
 public:
     using Log = std::function<void(const std::string&)>;
 
     PagePublisher(WordPressClient& client, PostStatus status, Log log);
+    PagePublisher(WordPressClient& client, PublishOptions options, Log log);
 
     PublishResult publish(const std::filesystem::path& page_folder);
 
 private:
     std::optional<long long> term_id(const std::string& route, const std::string& name, std::string& failure);
-    bool upload_pictures(const std::filesystem::path& page_folder, const PageForPublishing& page, PublishRecord& record,
-                         std::string& failure);
+    bool upload_pictures(const std::filesystem::path& page_folder, const std::vector<std::string>& pictures,
+                         PublishRecord& record, std::string& failure);
+    bool describe_pictures(const std::filesystem::path& page_folder, const std::vector<std::string>& pictures,
+                           const PublishRecord& record, std::string& failure);
+    long long featured_media(const std::vector<std::string>& pictures, const PublishRecord& record) const;
+    // The slot of the post (the site's time), or nullopt when it is not scheduled.
+    std::optional<WallMinute> slot_for(const PublishRecord& record, std::string& failure);
 
     WordPressClient& m_client;
-    PostStatus m_status;
+    PublishOptions m_options;
     Log m_log;
 };
 

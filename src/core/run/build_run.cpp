@@ -286,7 +286,8 @@ RunEnd BuildRun::page_loop()
         const std::string import_name = files::numbered_import(page);
         m.log.progress().page_built({page, m.session.post_id_counter, final_output_folder / import_name,
                                      std::find(finished.not_well_formed.begin(), finished.not_well_formed.end(),
-                                               import_name) == finished.not_well_formed.end()});
+                                               import_name) == finished.not_well_formed.end(),
+                                     page_folder});
         for (auto& name : finished.not_well_formed) {
             if (std::find(m_not_well_formed.begin(), m_not_well_formed.end(), name) == m_not_well_formed.end()) {
                 m_not_well_formed.push_back(std::move(name));

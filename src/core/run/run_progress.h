@@ -28,6 +28,7 @@ struct BuiltPage
     long long post_id = 0;
     std::filesystem::path import_file;
     bool well_formed = true;
+    std::filesystem::path page_folder; // where its wordpress-post.txt is, once published
 };
 
 // How far a build run is, told by the run's steps, and the time left estimated from the run so far. It

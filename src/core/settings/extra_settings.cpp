@@ -24,6 +24,12 @@ constexpr const char* PublishAfterEachPage = "publish-after-each-page";
 constexpr const char* PostStatus = "post-status";
 constexpr const char* LargestPictures = "largest-pictures";
 constexpr const char* ProductPageWait = "product-page-wait-seconds";
+constexpr const char* Schedule = "schedule";
+constexpr const char* ScheduleFirst = "schedule-first";
+constexpr const char* ScheduleEvery = "schedule-every";
+constexpr const char* ScheduleUnit = "schedule-unit";
+constexpr const char* Disclosure = "disclosure";
+constexpr const char* PictureSource = "product-pictures";
 } // namespace keys
 
 bool parse_whole_int(std::string_view text, int& value)
@@ -57,6 +63,24 @@ const char* status_name(PostStatus status)
         break;
     }
     return "draft";
+}
+
+const char* unit_name(ScheduleUnit unit)
+{
+    return unit == ScheduleUnit::Hours ? "hours" : "days";
+}
+
+const char* picture_source_name(PictureSource source)
+{
+    switch (source) {
+    case PictureSource::StoreAddress:
+        return "store-address";
+    case PictureSource::None:
+        return "none";
+    case PictureSource::Copies:
+        break;
+    }
+    return "copies";
 }
 
 std::string ExtraSettings::default_model(ApiEndpoint endpoint)
@@ -141,6 +165,40 @@ ExtraSettingsRead read_extra_settings(const std::filesystem::path& file, SecretP
             } else {
                 read.problems.push_back(unreadable(key, value));
             }
+        } else if (key == keys::Schedule) {
+            if (value == "1" || value == "0") {
+                s.schedule_on = value == "1";
+            } else {
+                read.problems.push_back(unreadable(key, value));
+            }
+        } else if (key == keys::ScheduleFirst) {
+            s.schedule_first = value;
+        } else if (key == keys::ScheduleEvery) {
+            int n = 0;
+            if (parse_whole_int(value, n) && n >= 1) {
+                s.schedule_every = n;
+            } else {
+                read.problems.push_back(unreadable(key, value));
+            }
+        } else if (key == keys::ScheduleUnit) {
+            if (value == unit_name(ScheduleUnit::Hours) || value == unit_name(ScheduleUnit::Days)) {
+                s.schedule_unit = value == unit_name(ScheduleUnit::Hours) ? ScheduleUnit::Hours : ScheduleUnit::Days;
+            } else {
+                read.problems.push_back(unreadable(key, value));
+            }
+        } else if (key == keys::Disclosure) {
+            s.disclosure = value;
+        } else if (key == keys::PictureSource) {
+            bool known = false;
+            for (const auto source : {PictureSource::Copies, PictureSource::StoreAddress, PictureSource::None}) {
+                if (value == picture_source_name(source)) {
+                    s.picture_source = source;
+                    known = true;
+                }
+            }
+            if (!known) {
+                read.problems.push_back(unreadable(key, value));
+            }
         }
         if (key == keys::LargestPictures) {
             if (value == "1" || value == "0") {
@@ -186,6 +244,12 @@ ExtraSettingsWrite write_extra_settings(const std::filesystem::path& file, const
         record(keys::PublishAfterEachPage, s.publish_after_each_page ? "1" : "0"),
         record(keys::PostStatus, status_name(s.post_status)),
         record(keys::LargestPictures, s.largest_pictures ? "1" : "0"),
+        record(keys::Schedule, s.schedule_on ? "1" : "0"),
+        record(keys::ScheduleFirst, s.schedule_first),
+        record(keys::ScheduleEvery, std::to_string(s.schedule_every)),
+        record(keys::ScheduleUnit, unit_name(s.schedule_unit)),
+        record(keys::Disclosure, s.disclosure),
+        record(keys::PictureSource, picture_source_name(s.picture_source)),
     };
     lines.push_back(record(keys::ProductPageWait, std::to_string(s.product_page_wait_seconds)));
     result.written = write_lines(file, lines);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/run/picture_source.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@ enum class ApiEndpoint {
 
 // The status a published post gets.
 enum class PostStatus { Draft, Pending, Publish };
+
+// The step between two scheduled posts.
+enum class ScheduleUnit { Hours, Days };
 
 // The settings beyond prefs.txt's 25 lines, kept in settings.txt beside it: one key=value line each,
 // the file written whole and renamed. A missing file, key or value means the default, and with every
@@ -37,6 +42,17 @@ struct ExtraSettings
     // Product pictures: the largest picture a product page offers (about 1500 pixels) instead of the one
     // it shows, for sites that want sharp pictures.
     bool largest_pictures = false;
+    // Posts spread over the days ahead: with a schedule, each page published gets the next free slot,
+    // schedule_first, then one every schedule_every hours or days, in the site's time.
+    bool schedule_on = false;
+    std::string schedule_first; // "YYYY-MM-DD HH:MM"; "" = tomorrow at 09:00
+    int schedule_every = 1;     // at least 1
+    ScheduleUnit schedule_unit = ScheduleUnit::Days;
+    // What every page says and shows of the store.
+    std::string disclosure = DefaultDisclosure;
+    PictureSource picture_source = PictureSource::Copies;
+
+    static constexpr const char* DefaultDisclosure = "As an Amazon Associate I earn from qualifying purchases.";
 
     static constexpr int MaxRequestsAtATime = 8;
 
@@ -55,6 +71,8 @@ struct ExtraSettings
 // The names written for the endpoint kinds and statuses, and read back.
 const char* endpoint_name(ApiEndpoint endpoint);
 const char* status_name(PostStatus status);
+const char* unit_name(ScheduleUnit unit);
+const char* picture_source_name(PictureSource source);
 
 struct ExtraSettingsRead
 {

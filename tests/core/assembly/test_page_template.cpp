@@ -120,6 +120,17 @@ TEST(FillPageTemplate, TokenCases)
          {},
          {},
          "H1-title. product-1-make product-1-title"},
+        {"the excerpt is the opening paragraph as plain text",
+         "<e>**EXCERPT**</e><p>H1-paragraph</p>",
+         {"H1-paragraph=One &amp; two.\\nThree.</p><p>Four."},
+         {},
+         "<e>One & two. Three. Four.</e><p>One &amp; two.<br>Three.</p><p>Four.</p>"},
+        {"no opening paragraph: an empty excerpt", "<e>**EXCERPT**</e>", {"H1-title=T"}, {}, "<e></e>"},
+        {"the disclosure of the settings' default",
+         "<p>**DISCLOSURE**</p>",
+         {},
+         {},
+         "<p>As an Amazon Associate I earn from qualifying purchases.</p>"},
         {"a template without tokens passes unchanged",
          "<rss>\r\n<item>x</item>\r\n</rss>\r\n",
          {"H1-title=T"},
@@ -197,6 +208,16 @@ TEST(FillPageTemplate, ValuesAreWrittenForTheirPlaceInTheXml)
          "<![CDATA[<b>&]]>|&lt;b&gt;&amp;"},
         {"non-ASCII and empty values", "<![CDATA[product-1-title]]>product-2-title", "Caf\xC3\xA9",
          "<![CDATA[Caf\xC3\xA9]]>"},
+        {"an HTML attribute of the content", "<![CDATA[<img src=\"a.jpg\" alt=\"product-1-title\" />]]>",
+         "6.9\" Screen <b> & ]]>", "<![CDATA[<img src=\"a.jpg\" alt=\"6.9&quot; Screen &lt;b&gt; &amp; ]]&gt;\" />]]>"},
+        {"a single-quoted attribute", "<![CDATA[<a title='product-1-title'>product-1-title</a>]]>", "It's \"x\"",
+         "<![CDATA[<a title='It&#39;s \"x\"'>It's \"x\"</a>]]>"},
+        {"between tags the content keeps its markup", "<![CDATA[<b class=\"x\">product-1-title</b>]]>", "<i>\"</i>",
+         "<![CDATA[<b class=\"x\"><i>\"</i></b>]]>"},
+        {"an attribute's quote closed before the token", "<![CDATA[<img alt=\"x\" product-1-title>]]>", "a\"b",
+         "<![CDATA[<img alt=\"x\" a\"b>]]>"},
+        {"an XML attribute", "<guid isPermaLink=\"product-1-title\">x</guid>", "\"<&>",
+         "<guid isPermaLink=\"&quot;&lt;&amp;&gt;\">x</guid>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +227,47 @@ TEST(FillPageTemplate, ValuesAreWrittenForTheirPlaceInTheXml)
         page.assembler.fill_page_template(page.page_folder);
         EXPECT_EQ(page.assembler.page_text(), c.page);
     }
+}
+
+// What the store's rules ask of every page, in the template that ships: every link to the store marked as a
+// paid link, every picture with its product's text, the disclosure above the first link, the excerpt.
+TEST(ShippedTemplate, KeepsTheStoresRules)
+{
+    const std::string shipped = read_file(std::filesystem::path(QUILLFORGE_DATA) / "template-1.xml").value_or("");
+    ASSERT_FALSE(shipped.empty());
+    int links = 0;
+    for (std::size_t at = shipped.find("href=\"product-"); at != std::string::npos;
+         at = shipped.find("href=\"product-", at + 1)) {
+        const std::size_t end = shipped.find('>', at);
+        EXPECT_NE(shipped.substr(at, end - at).find("rel=\"nofollow sponsored noopener\""), std::string::npos)
+            << shipped.substr(at, end - at);
+        ++links;
+    }
+    EXPECT_EQ(links, 20);
+    int pictures = 0;
+    for (std::size_t at = shipped.find("<img "); at != std::string::npos; at = shipped.find("<img ", at + 1)) {
+        const std::string k(1, shipped[shipped.find("src=\"image-", at) + 11]);
+        EXPECT_NE(shipped.substr(at, shipped.find('>', at) - at).find("alt=\"product-" + k + "-make\""),
+                  std::string::npos);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 10);
+    EXPECT_LT(shipped.find("**DISCLOSURE**"), shipped.find("href=\"product-1-link"));
+    EXPECT_NE(shipped.find("<excerpt:encoded><![CDATA[**EXCERPT**]]></excerpt:encoded>"), std::string::npos);
+}
+
+TEST(FillPageTemplate, TheDisclosureOfTheSettingsIsWrittenForItsPlace)
+{
+    test::AssemblyPage page;
+    page.assembler.set_options([] {
+        PageOptions options;
+        options.disclosure = "We \"earn\" & <more>";
+        return options;
+    });
+    page.write_template("<![CDATA[<p title=\"**DISCLOSURE**\">**DISCLOSURE**</p>]]>**DISCLOSURE**");
+    page.assembler.fill_page_template(page.page_folder);
+    EXPECT_EQ(page.assembler.page_text(), "<![CDATA[<p title=\"We &quot;earn&quot; &amp; &lt;more&gt;\">We \"earn\" & "
+                                          "<more></p>]]>We \"earn\" &amp; &lt;more&gt;");
 }
 
 // The shipped template marks each product's blocks; a product that is not on the page leaves nothing of
@@ -372,6 +434,9 @@ TEST(PageText, ValuesForTheirPlaceSameAsInTheWholeText)
          "<![CDATA[H1-title.-make]]>product-1-make",
          {{"H1-title.", "product-1"}, {"product-1-make", "<&"}}},
         {"a token outside the vocabulary", "<![CDATA[alpha]]>alpha", {{"alpha", "]]><"}}},
+        {"an attribute opened far before the stretch",
+         "<![CDATA[<img alt=\"" + far + "H1-title.\" title='product-1-title'>H1-title.]]>",
+         {{"H1-title.", "6.9\" <x>"}, {"product-1-title", "it's"}}},
     };
     expect_same_as_whole_text(cases, true);
     EXPECT_EQ(

@@ -13,6 +13,11 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
+const char* picture_source_name_for_test(PictureSource source)
+{
+    return source == PictureSource::None ? "none" : source == PictureSource::StoreAddress ? "store" : "copies";
+}
+
 TEST(FitPicture, SizesFittedToTheTargetHeight)
 {
     struct Case
@@ -138,6 +143,46 @@ TEST(PlacePictures, SettingsAtTheMomentOfUseAndPicturesThatCannotBeRead)
         "https://cdn.example.com/up777-0.jpg 295=295 1071=1071 | https://cdn.example.com/up777-1.jpg ww300-2=hh169-2");
     const auto logged = page.form.log_messages();
     EXPECT_EQ(std::count(logged.begin(), logged.end(), "Image CheckSize: "), 2);
+}
+
+// The user's choice of pictures: the store's own addresses (nothing copied for upload) or none at all.
+TEST(PlacePictures, TheStoresAddressesOrNoPictures)
+{
+    const std::string shop_template =
+        "<![CDATA[<p><a href=\"x\"><img src=\"image-1-small\" alt=\"A\" width=\"ww300-1\" "
+        "height=\"hh169-1\" /></a><img src=\"image-2-big\" width=\"ww522-2\" /></p>]]>"
+        "<t>image-1-small</t>";
+    struct Case
+    {
+        PictureSource source;
+        std::string page;
+    } cases[] = {
+        {PictureSource::StoreAddress,
+         "<![CDATA[<p><a href=\"x\"><img src=\"https://m.media-amazon.com/images/I/a.jpg?x=1&amp;y=2\" alt=\"A\" "
+         "width=\"127\" height=\"127\" /></a><img src=\"https://m.media-amazon.com/images/I/b.jpg\" width=\"ww522-2\" "
+         "/></p>]]><t>https://m.media-amazon.com/images/I/a.jpg?x=1&amp;y=2</t>"},
+        {PictureSource::None, "<![CDATA[<p><a href=\"x\"></a></p>]]><t>image-1-small</t>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(picture_source_name_for_test(c.source));
+        test::AssemblyPage page;
+        page.assembler.set_options([&c] {
+            PageOptions options;
+            options.pictures = c.source;
+            return options;
+        });
+        page.write_template(shop_template);
+        page.write_picture("image-0.jpg", "first picture");
+        page.pictures.sizes = {{"image-0.jpg", {500, 500}}};
+        write_lines(page.page_folder / "picture-addresses.txt",
+                    {"0=https://m.media-amazon.com/images/I/a.jpg?x=1&y=2",
+                     "1=https://m.media-amazon.com/images/I/b.jpg", "7=https://elsewhere.example/c.jpg"});
+        page.assembler.fill_page_template(page.page_folder);
+        page.assembler.place_pictures_with_stamp(page.page_folder, page.final_folder, "777");
+        EXPECT_EQ(page.assembler.page_text(), c.page);
+        EXPECT_FALSE(fs::exists(page.page_folder / "777-0.jpg"));
+        EXPECT_TRUE(fs::is_empty(page.final_folder)) << "no copy to upload";
+    }
 }
 
 TEST(PlacePictures, ListsJpgFilesByNameAndAMissingFolderAsNone)

@@ -448,6 +448,28 @@ TEST(DownloadPicture, StoresAnyBodyKeepsAnExistingFileAndLeavesNothingOnFailure)
     ASSERT_EQ(refusing.calls().size(), 1u);
     EXPECT_TRUE(refusing.calls()[0].request.headers.empty()) << "a plain GET";
     EXPECT_EQ(refusing.calls()[0].request.max_body_bytes, 32u * 1024u * 1024u);
+    EXPECT_FALSE(fs::exists(page / "picture-addresses.txt")) << "addresses are kept only when asked for";
+}
+
+TEST(DownloadPicture, KeepsEachPicturesAddressWhenAskedFor)
+{
+    test::TempFolder page;
+    test::FakeHttp http;
+    PictureDownload download(http, ImageHost);
+    bool keep = true;
+    download.set_keep_addresses([&keep] { return keep; });
+    const auto markup = [](const std::string& name) {
+        return "<div class=\"aui-da-main-image-click\"><img src=\"https://images.example/images/I/" + name +
+               "\"></div>";
+    };
+    download.download_picture(markup("a.jpg"), 0, page.path());
+    download.download_picture(markup("b.jpg"), 2, page.path());
+    keep = false;
+    download.download_picture(markup("c.jpg"), 3, page.path());
+    download.download_picture("<p>no picture</p>", 4, page.path());
+    EXPECT_EQ(read_lines(page / "picture-addresses.txt"),
+              (std::vector<std::string>{"0=https://images.example/images/I/a.jpg",
+                                        "2=https://images.example/images/I/b.jpg"}));
 }
 
 // "Largest pictures" is read at every download: a change in the settings counts from the next product.

@@ -50,6 +50,14 @@ TEST(PagePublisher, ReadsTheItemOfThePageFile)
     EXPECT_EQ(read->tags, std::vector<std::string>{"Kitchen & Home"});
     // Only the copies the page names: not the download, not a copy of another build.
     EXPECT_EQ(read->pictures, std::vector<std::string>{"161220240947-0.jpg"});
+    // A file without an excerpt (a template of before) gives its opening paragraph's text.
+    EXPECT_EQ(read->excerpt, "a ]]> b");
+
+    std::string with_excerpt = page_file("<p>Opening.</p>");
+    with_excerpt.insert(with_excerpt.find("<wp:post_name>"),
+                        "<excerpt:encoded><![CDATA[Salt & pepper, \"ground\".]]></excerpt:encoded>\r\n");
+    write_file_atomic(page / "awebpage_to_load.xml", with_excerpt);
+    EXPECT_EQ(read_page_for_publishing(page.path())->excerpt, "Salt & pepper, \"ground\".");
 
     TempFolder empty;
     EXPECT_FALSE(read_page_for_publishing(empty.path()));
@@ -113,6 +121,7 @@ struct MemorySite
     std::map<std::string, long long> categories{{"Reviews", 1}};
     long long next_id = 100;
     int failing_post_saves = 0;
+    json gmt_offset = 0;
 
     MemorySite()
     {
@@ -131,6 +140,18 @@ struct MemorySite
     HttpResponse serve(const std::string& method, const HttpRequest& r)
     {
         const std::string route = r.url.substr(r.url.find("rest_route=") + 11);
+        if (method == "GET" && (route == "/" || route.starts_with("/&"))) {
+            return reply(200, {{"name", "Memory"}, {"gmt_offset", gmt_offset}});
+        }
+        if (method == "GET" && route.starts_with("/wp/v2/posts&") && route.find("status=future") != std::string::npos) {
+            json list = json::array();
+            for (const auto& [id, post] : posts) {
+                if (post.value("status", "") == "future") {
+                    list.push_back({{"id", id}, {"date", post["date"]}});
+                }
+            }
+            return reply(200, list);
+        }
         if (method == "POST" && route == "/wp/v2/media") {
             const long long id = next_id++;
             media[id] = "http://wp/uploads/" + std::to_string(id) + ".jpg";
@@ -201,6 +222,9 @@ TEST(PagePublisher, PublishesPicturesThenThePostAndUpdatesItTheNextTime)
     EXPECT_EQ(post["status"], "pending");
     EXPECT_EQ(post["slug"], "Best-Pots-&-Pans");
     EXPECT_EQ(post["categories"], json::array({1}));
+    EXPECT_EQ(post["featured_media"], read_publish_record(c.page.path())->media_for("555-0.jpg")->id)
+        << "the top pick's picture";
+    EXPECT_FALSE(post.contains("date")) << "no schedule: no date";
     EXPECT_EQ(post["tags"].size(), 1u);
     const std::string content = post["content"];
     EXPECT_EQ(content.find(Folder), std::string::npos) << content;
@@ -231,6 +255,36 @@ TEST(PagePublisher, AFailedSaveLeavesThePageUnpublishedAndTheNextTryUploadsNothi
     ASSERT_TRUE(later.published) << later.failure;
     EXPECT_EQ(c.site.media.size(), 5u);
     EXPECT_TRUE(pending_pages(c.page.path()).empty());
+}
+
+// With a schedule the post waits for the next free slot in the site's time, after the posts already
+// scheduled there; published again, it keeps its slot.
+TEST(PagePublisher, AScheduledPostTakesTheNextFreeSlotAndKeepsIt)
+{
+    PublishCase c;
+    c.site.gmt_offset = "5.5";
+    c.site.posts[7] = {{"status", "future"}, {"date", "2026-12-18T09:00:00"}};
+    PublishOptions options;
+    options.schedule = PostSchedule{-1, 24 * 60};
+    options.utc_now = [] { return *parse_slot("2026-12-16 20:00") * 60; }; // 01:30 on the 17th at the site
+    PagePublisher publisher(c.client, options, [&c](const std::string& line) { c.log.push_back(line); });
+    const PublishResult first = publisher.publish(c.page.path());
+    ASSERT_TRUE(first.published) << first.failure;
+    EXPECT_EQ(first.slot, "2026-12-19 09:00");
+    EXPECT_EQ(c.site.posts.at(first.post_id)["status"], "future");
+    EXPECT_EQ(c.site.posts.at(first.post_id)["date"], "2026-12-19T09:00:00");
+    EXPECT_EQ(read_publish_record(c.page.path())->slot, "2026-12-19 09:00");
+
+    const PublishResult again = publisher.publish(c.page.path());
+    ASSERT_TRUE(again.published) << again.failure;
+    EXPECT_EQ(again.slot, "2026-12-19 09:00");
+    EXPECT_EQ(c.site.posts.at(first.post_id)["date"], "2026-12-19T09:00:00");
+
+    // The schedule's first slot already past: the next one to come.
+    PublishCase later;
+    options.schedule = PostSchedule{*parse_slot("2026-12-01 09:00"), 12 * 60};
+    PagePublisher catching_up(later.client, options, [](const std::string&) {});
+    EXPECT_EQ(catching_up.publish(later.page.path()).slot, "2026-12-16 21:00");
 }
 
 TEST(PagePublisher, MakesAPostAgainWhenTheSiteLostIt)

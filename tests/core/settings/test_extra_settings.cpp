@@ -36,6 +36,12 @@ TEST(ExtraSettings, EverySettingReadsBackAndThePasswordIsNeverInTheClear)
     s.wordpress_password = "abcd EFGH 1234 ijkl=mnop";
     s.publish_after_each_page = true;
     s.post_status = PostStatus::Pending;
+    s.schedule_on = true;
+    s.schedule_first = "2027-01-04 09:30";
+    s.schedule_every = 6;
+    s.schedule_unit = ScheduleUnit::Hours;
+    s.disclosure = "We earn from \"qualifying\" purchases & more.";
+    s.picture_source = PictureSource::StoreAddress;
     const auto file = folder / "settings.txt";
     const ExtraSettingsWrite written = write_extra_settings(file, s, protection);
     ASSERT_TRUE(written.written);
@@ -105,6 +111,22 @@ TEST(ExtraSettings, HandWrittenAndDamagedValues)
          [](const ExtraSettings& s) { EXPECT_TRUE(s.largest_pictures); }},
         {"largest pictures yes", "largest-pictures=yes", true,
          [](const ExtraSettings& s) { EXPECT_FALSE(s.largest_pictures); }},
+        {"schedule off by default, on by 1", "schedule=1", false,
+         [](const ExtraSettings& s) {
+             EXPECT_TRUE(s.schedule_on);
+             EXPECT_EQ(s.schedule_every, 1);
+             EXPECT_EQ(s.schedule_unit, ScheduleUnit::Days);
+         }},
+        {"no step between posts", "schedule-every=0", true,
+         [](const ExtraSettings& s) { EXPECT_EQ(s.schedule_every, 1); }},
+        {"unknown step", "schedule-unit=weeks", true,
+         [](const ExtraSettings& s) { EXPECT_EQ(s.schedule_unit, ScheduleUnit::Days); }},
+        {"empty disclosure is the default one", "disclosure=", false,
+         [](const ExtraSettings& s) { EXPECT_EQ(s.disclosure, ExtraSettings::DefaultDisclosure); }},
+        {"pictures none", "product-pictures=none", false,
+         [](const ExtraSettings& s) { EXPECT_EQ(s.picture_source, PictureSource::None); }},
+        {"unknown picture source", "product-pictures=hotlink", true,
+         [](const ExtraSettings& s) { EXPECT_EQ(s.picture_source, PictureSource::Copies); }},
         {"a newer version's key", "colour=blue", false, [](const ExtraSettings& s) { EXPECT_EQ(s, ExtraSettings{}); }},
     };
     for (const auto& c : cases) {

@@ -1,4 +1,5 @@
 #include "core/settings/addresses.h"
+#include "core/text/html_text.h"
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
 
@@ -23,6 +24,51 @@ TEST(StripNonAscii, DropsEveryByteAbove127)
 {
     EXPECT_EQ(strip_non_ascii("Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D"), "Caf quoted");
     EXPECT_EQ(strip_non_ascii("plain <ascii> & 123"), "plain <ascii> & 123");
+}
+
+// A post's excerpt: the opening paragraph as plain text, cut after the last whole sentence that fits.
+TEST(PlainExcerpt, TagsEntitiesAndTheCut)
+{
+    const std::string sentence = "This scale weighs to the gram. "; // 31 characters with its blank
+    std::string long_text;
+    for (int i = 0; i < 12; ++i) {
+        long_text += sentence;
+    }
+    const std::string words(400, 'w');
+    std::string accents;
+    for (int i = 0; i < 150; ++i) {
+        accents += "\xC3\xA9";
+    }
+    struct Case
+    {
+        const char* name;
+        std::string html;
+        std::string excerpt;
+    } cases[] = {
+        {"short text whole", "Light and <b>exact</b>.", "Light and exact."},
+        {"line breaks and paragraphs are blanks", "One.<br>Two.</p><p>Three.", "One. Two. Three."},
+        {"entities decoded", "Salt &amp; pepper &quot;mill&quot; &#8211; &#x2019;s &nbsp;x",
+         "Salt & pepper \"mill\" \xE2\x80\x93 \xE2\x80\x99s x"},
+        {"an unknown entity stays", "a &bogus; b &#; c", "a &bogus; b &#; c"},
+        {"a lone < stays", "under 5 <10 kg", "under 5 <10 kg"},
+        {"blank runs made one", "  a \t\n  b  ", "a b"},
+        {"cut after the last whole sentence within 300", long_text, long_text.substr(0, 9 * 31 - 1)},
+        {"a sentence ending in a quote", std::string(280, 'a') + " said \"yes.\" and more words follow here",
+         std::string(280, 'a') + " said \"yes.\""},
+        {"no sentence end: cut after a whole word", "word " + words, "word..."},
+        {"no blank at all", words, std::string(300, 'w') + "..."},
+        {"300 code points, not bytes", std::string(150, 'a') + accents, std::string(150, 'a') + accents},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plain_excerpt(c.html), c.excerpt) << c.name;
+    }
+}
+
+TEST(AttributeValue, QuotesAndMarkupCannotEndTheAttribute)
+{
+    EXPECT_EQ(attribute_value("6.9\" Screen <b> & 'x'"), "6.9&quot; Screen &lt;b&gt; &amp; 'x'");
+    EXPECT_EQ(attribute_value("It's \"x\"", '\''), "It&#39;s \"x\"");
+    EXPECT_EQ(attribute_value("]]>"), "]]&gt;");
 }
 
 struct SafeNameCase

@@ -52,9 +52,9 @@ const fs::path ReviewPage = fs::path(QUILLFORGE_FIXTURES) / "assembly" / "review
 std::vector<std::string> all_tokens()
 {
     std::vector<std::string> tokens = {
-        "H1-title.",           "H1-paragraph", "H-2-title.",       "paragraph-1",   "H-3-title.",
-        "paragraph-2",         "Answer-1",     "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**",
-        "**LINK-TITLE-ONLY**", "**POSTDATE**", "**POSTDATEGMT**",  "**PUBDATE**"};
+        "H1-title.",       "H1-paragraph",     "H-2-title.",    "paragraph-1",    "H-3-title.",          "paragraph-2",
+        "Answer-1",        "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**", "**LINK-TITLE-ONLY**", "**POSTDATE**",
+        "**POSTDATEGMT**", "**PUBDATE**",      "**EXCERPT**",   "**DISCLOSURE**"};
     for (int k = 1; k <= 5; ++k) {
         const std::string n = std::to_string(k);
         for (const char* token :
@@ -80,6 +80,7 @@ std::optional<std::string> xpath_text(const std::string& document, const char* p
     xmlXPathContextPtr context = xmlXPathNewContext(doc);
     xmlXPathRegisterNs(context, BAD_CAST "wp", BAD_CAST "http://wordpress.org/export/1.2/");
     xmlXPathRegisterNs(context, BAD_CAST "content", BAD_CAST "http://purl.org/rss/1.0/modules/content/");
+    xmlXPathRegisterNs(context, BAD_CAST "excerpt", BAD_CAST "http://wordpress.org/export/1.2/excerpt/");
     xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST path, context);
     if (found != nullptr && found->nodesetval != nullptr && found->nodesetval->nodeNr > 0) {
         xmlChar* content = xmlNodeGetContent(found->nodesetval->nodeTab[0]);
@@ -196,6 +197,10 @@ TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
     EXPECT_THAT(*content, HasSubstr("src=\"https://www.example.com/wp-content/uploads/2024/04/14122024094712-0.jpg\" "
                                     "width=\"156\" height=\"125\""));
     EXPECT_THAT(*content, HasSubstr("<p>Q: Are wireless headphones safe?"));
+    EXPECT_THAT(*content, HasSubstr("<p class=\"affiliate-disclosure\"><small>As an Amazon Associate I earn from "
+                                    "qualifying purchases.</small></p>"));
+    EXPECT_THAT(xpath_text(*written, "//item/excerpt:encoded").value_or(""),
+                HasSubstr("battery life, comfort & sound all matter. We tested dozens of"));
     EXPECT_EQ(xpath_text(*written, "//item/wp:post_date"), "2024-12-14 09:47:12");
     EXPECT_EQ(xpath_text(*written, "//item/wp:post_date_gmt"), "2024-12-14 09:47:12");
     EXPECT_EQ(xpath_text(*written, "//item/pubDate"), "Sat, 14 Dec 2024 09:47:12 +0000");

@@ -15,8 +15,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -153,6 +156,35 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
     choose(run, "Publish pending pages");
     EXPECT_EQ(run.dialogs().back(), "Published 0 of 0 pending pages.");
     expect_password_nowhere(run, app.path());
+
+    // The first page's post as a reader sees it, live, in the browser pane: its picture of the guide.
+    CurlHttp http;
+    WordPressClient client(http, {wordpress_site().address, wordpress_site().user, wordpress_site().password}, {});
+    PagePublisher publisher(client, PostStatus::Publish, [](const std::string&) {});
+    const PublishResult live = publisher.publish(page_folder(run_folder, 1));
+    ASSERT_TRUE(live.published) << live.failure;
+    EXPECT_EQ(read_post(live.post_id)["status"], "publish");
+    auto* view = run.window().findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    bool loaded = false;
+    QObject::connect(view, &QWebEngineView::loadFinished, view, [&loaded](bool ok) { loaded = ok; });
+    view->load(QUrl(QString::fromStdString(live.link)));
+    for (int i = 0; i < 300 && !loaded; ++i) {
+        run.wait(100);
+    }
+    ASSERT_TRUE(loaded) << live.link;
+    // The post's text on the page, once the theme has laid it out; then a moment for the pictures.
+    QString text;
+    for (int i = 0; i < 100 && !text.contains(QStringLiteral("Associate")); ++i) {
+        view->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                    [&text](const QVariant& value) { text = value.toString(); });
+        run.wait(100);
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("As an Amazon Associate I earn from qualifying purchases.")))
+        << view->url().toString().toStdString() << ": " << text.left(300).toStdString();
+    run.wait(2000);
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
+    EXPECT_TRUE(run.window().grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post.png"), "PNG"));
 }
 
 TEST_F(PublishRun, ASiteDownLeavesThePagesPendingUntilPublishPendingPages)
