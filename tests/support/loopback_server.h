@@ -22,6 +22,12 @@ public:
         m_server.set_keep_alive_timeout(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // stop() does nothing to a server that is not listening yet, which would then listen for ever: a
+        // server that ends right after it began (a store that has gone) must be listening first.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_server.is_running() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     ~LoopbackServer()

@@ -148,6 +148,8 @@ TEST(RunFields, RefusedFieldEndsTheRunBeforeAnythingStarts)
         bool check_store_login() override { return false; }
         void harvest_links(bool) override {}
         std::size_t links_harvested() const override { return 0; }
+        bool hold_link_for_user(StoreAsk, const std::string&) override { return false; }
+        int robot_checks() const override { return 0; }
         bool advance_link_page() override { return true; }
         void save_link_table() override {}
         std::optional<std::string> take_next_link() override { return std::nullopt; }
