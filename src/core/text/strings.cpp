@@ -19,18 +19,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return result;
 }
 
-std::string strip_non_ascii(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 128) {
-            result.push_back(c);
-        }
-    }
-    return result;
-}
-
 std::string_view trim_blanks(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {

@@ -9,9 +9,6 @@ namespace qf {
 // what was inserted.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
-// Removes every byte of 128 or more, so a multi-byte UTF-8 character goes whole.
-std::string strip_non_ascii(std::string_view text);
-
 inline bool contains(std::string_view text, std::string_view marker)
 {
     return text.find(marker) != std::string_view::npos;

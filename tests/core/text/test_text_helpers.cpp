@@ -20,12 +20,6 @@ TEST(ReplaceAll, ReplacesEveryOccurrenceWithoutRescanning)
     EXPECT_EQ(replace_all("text", "", "y"), "text");
 }
 
-TEST(StripNonAscii, DropsEveryByteAbove127)
-{
-    EXPECT_EQ(strip_non_ascii("Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D"), "Caf quoted");
-    EXPECT_EQ(strip_non_ascii("plain <ascii> & 123"), "plain <ascii> & 123");
-}
-
 // A post's excerpt: the opening paragraph as plain text, cut after the last whole sentence that fits.
 TEST(PlainExcerpt, TagsEntitiesAndTheCut)
 {
