@@ -7,6 +7,7 @@
 // as often as the template had it.
 
 #include "core/assembly/page_assembler.h"
+#include "core/assembly/page_template.h"
 #include "core/files/line_file.h"
 #include "core/ports/picture_size.h"
 #include "core/ports/xml_check.h"
@@ -178,7 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A product's block may be removed with the tokens in it.
     const bool marked = qf::contains(page_template, "<!--product-") || qf::contains(page_template, "<!--/product-");
     if (!holds_any(page_template, tokens) && !marked) {
-        require(page == page_template, "a template without tokens or marks comes back unchanged");
+        // As UTF-8, the import files' encoding: an 8-bit template is read as Windows-1252.
+        require(page == qf::template_in_utf8(page_template), "a template without tokens or marks comes back unchanged");
     }
     require(!qf::contains(assembler.page_title(), "<"), "the page title stops before the first tag");
 

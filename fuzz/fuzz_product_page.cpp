@@ -8,6 +8,7 @@
 #include "core/harvest/product_reader.h"
 #include "core/harvest/store_page.h"
 #include "core/run/activity_log.h"
+#include "core/text/encoding.h"
 #include "core/text/strings.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_clock.h"
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string n = std::to_string(slot);
     require(lines->size() == 3, "an accepted slot writes three lines");
     require(lines->front() == "patitle" + n + "=" + PathName, "the path name line comes first");
-    require(lines->back() == "palinky" + n + "=" + expected_link, "the short link line comes last");
+    // details.txt is read as UTF-8: a link with bytes that are not comes back read as Windows-1252.
+    require(lines->back() == "palinky" + n + "=" + qf::utf8_text(expected_link), "the short link line comes last");
     require(!has_line_break(expected_link), "the short link is one line");
     require(expected_link.find('<') == std::string::npos, "the short link stops before the next tag");
     {
