@@ -142,12 +142,9 @@ void check_round_trip(const std::vector<std::string>& texts, bool api, bool cont
     qf::Preferences(loaded, loaded_log, protection, app_folder).load_at_startup();
     for (const qf::controls::TextBox control : TextLines) {
         const bool counter = control == qf::controls::PagesToBuild || control == qf::controls::CurrentPage;
-        // Files are read as UTF-8: bytes that are not (an 8-bit code page) come back read as Windows-1252,
-        // and a byte order mark that opens the file is no part of its first line.
-        std::string expected = counter ? defaults.text(control) : qf::utf8_text(saved.text(control));
-        if (control == TextLines[0] && expected.starts_with(qf::Utf8Bom)) {
-            expected.erase(0, qf::Utf8Bom.size());
-        }
+        // Files are read as UTF-8: bytes that are not (an 8-bit code page) come back read as Windows-1252.
+        // (Every field's line opens with its prefix character, so a byte order mark in a field is text.)
+        const std::string expected = counter ? defaults.text(control) : qf::utf8_text(saved.text(control));
         require(loaded.text(control) == expected, "a saved field reads back as it was, in UTF-8");
     }
     require(loaded.checked(qf::controls::ChatGptApi) == api && loaded.checked(qf::controls::ChatGptFree) == !api,
