@@ -8,6 +8,7 @@
 #include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
+#include "core/text/encoding.h"
 #include "core/text/strings.h"
 
 #include <algorithm>
@@ -208,27 +209,6 @@ Tag read_tag(std::string_view markup, std::size_t at)
     return tag;
 }
 
-void append_utf8(std::string& out, unsigned long code)
-{
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        out += "\xEF\xBF\xBD";
-    } else if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The character reference at `at` ("&amp;", "&#39;", "&#x27;") appended as text; the length it took, 0 when
 // it is not one (the "&" is then text).
 std::size_t decode_reference(std::string_view markup, std::size_t at, std::string& out)
@@ -265,7 +245,7 @@ std::size_t decode_reference(std::string_view markup, std::size_t at, std::strin
         }
         code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
     }
-    append_utf8(out, code);
+    append_utf8(out, static_cast<char32_t>(code)); // at most 8 hex digits: it fits
     return semicolon - at + 1;
 }
 

@@ -13,14 +13,6 @@ namespace qf {
 
 namespace {
 
-std::string lower(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
 } // namespace
 
 std::string normalise_link(std::string_view address, std::string_view store_host)
@@ -32,7 +24,7 @@ std::string normalise_link(std::string_view address, std::string_view store_host
         // character so that the redirect's own host is passed over.
         constexpr std::size_t From = 19;
         if (link.size() > From) {
-            const auto at = lower(link).find(lower(store_host), From);
+            const auto at = lower_ascii(link).find(lower_ascii(store_host), From);
             if (at != std::string::npos) {
                 link = "https://" + link.substr(at);
             }

@@ -10,14 +10,6 @@ namespace qf {
 
 namespace {
 
-std::string lower(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
 // The part of an address after its scheme ("https://"), or the whole text when it has none.
 std::string_view after_scheme(std::string_view address)
 {
@@ -44,13 +36,13 @@ std::string address_host(std::string_view address)
     if (trimmed.find("://") == std::string_view::npos) {
         return {};
     }
-    return lower(authority_of(after_scheme(trimmed)));
+    return lower_ascii(authority_of(after_scheme(trimmed)));
 }
 
 bool same_store_host(std::string_view a, std::string_view b)
 {
     auto bare = [](std::string_view host) {
-        std::string text = lower(host);
+        std::string text = lower_ascii(host);
         return text.starts_with("www.") ? text.substr(4) : text;
     };
     return !a.empty() && bare(a) == bare(b);

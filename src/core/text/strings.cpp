@@ -63,4 +63,15 @@ std::string script_literal(std::string_view text)
     return literal + "'";
 }
 
+std::string lower_ascii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
 } // namespace qf

@@ -9,6 +9,9 @@ namespace qf {
 // what was inserted.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
+// `text` with its ASCII letters in lower case (host names, schemes); other bytes as they are.
+std::string lower_ascii(std::string_view text);
+
 inline bool contains(std::string_view text, std::string_view marker)
 {
     return text.find(marker) != std::string_view::npos;
