@@ -29,8 +29,6 @@ constexpr const char* ImageHost = "https://m.media-amazon.com";
 constexpr const char* PictureBytes = "\xFF\xD8picture";
 constexpr std::string_view ShortLinkArea = "class=\"amzn-ss-text-shortlink-textarea\">";
 constexpr std::string_view NotFoundLogo = "<a href=\"/ref=cs_404_logo\">";
-constexpr std::string_view NotFoundText =
-    "We\xE2\x80\x99re sorry. The Web address you entered is not a functioning page on our site.";
 constexpr std::string_view ExcludedNotice =
     "display: block;\">This product is one of the Amazon Associates Program Excluded Products. We do not support "
     "direct linking to this product. Please direct customers to another product or the category for this product "
@@ -82,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path details = page_folder / "details.txt";
     const fs::path picture = page_folder / ("image-" + std::to_string(slot) + ".jpg");
     std::error_code ec;
-    const bool marked_bad = (qf::contains(markup, NotFoundLogo) && qf::contains(markup, NotFoundText)) ||
+    const bool marked_bad = (qf::contains(markup, NotFoundLogo) && qf::contains(markup, qf::NotFoundText)) ||
                             qf::contains(markup, ExcludedNotice);
     if (loading_rounds > 0 && marked_bad) {
         require(!accepted, "a page marked missing or excluded while loading is rejected");

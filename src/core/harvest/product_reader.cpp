@@ -18,8 +18,6 @@ namespace qf {
 namespace {
 
 constexpr std::string_view NotFoundLogo = "<a href=\"/ref=cs_404_logo\">";
-constexpr std::string_view NotFoundText =
-    "We\xE2\x80\x99re sorry. The Web address you entered is not a functioning page on our site.";
 constexpr std::string_view ExcludedNotice =
     "display: block;\">This product is one of the Amazon Associates Program Excluded Products. We do not support "
     "direct linking to this product. Please direct customers to another product or the category for this product "

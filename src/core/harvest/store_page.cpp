@@ -10,10 +10,6 @@ namespace {
 
 constexpr std::string_view RobotCheckPath = "/errors/validateCaptcha";
 constexpr std::string_view SignInPath = "/ap/signin";
-// The marker the store login check of a run looks for; kept as a second sign for pages without an account link.
-constexpr std::string_view SignedOutGreeting = "nav-progressive-content\">Hello, sign in";
-constexpr std::string_view NotFoundText =
-    "We\xE2\x80\x99re sorry. The Web address you entered is not a functioning page on our site.";
 
 bool is_blank(char c)
 {

@@ -4,6 +4,13 @@
 
 namespace qf {
 
+// The sentence of the store's page-not-found page (English-language stores).
+inline constexpr std::string_view NotFoundText =
+    "We\xE2\x80\x99re sorry. The Web address you entered is not a functioning page on our site.";
+
+// The navigation bar's greeting to a signed-out visitor (English-language stores).
+inline constexpr std::string_view SignedOutGreeting = "nav-progressive-content\">Hello, sign in";
+
 // What the store answered with instead of the page the run opened, told by the page's own marks (forms,
 // links and the store's error page addresses) rather than by its wording, which changes with the country.
 enum class StorePage {
