@@ -3,6 +3,7 @@
 #include "core/assembly/page_template.h"
 #include "core/run/picture_source.h"
 #include "core/run/run_steps.h"
+#include "core/settings/extra_settings.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,11 +24,9 @@ struct SessionState;
 struct PageOptions
 {
     // The affiliate programme's disclosure, for **DISCLOSURE**.
-    std::string disclosure = DefaultDisclosure;
+    std::string disclosure = ExtraSettings::DefaultDisclosure;
     // Where the product pictures come from: copies (placed as always), the store's addresses, or none.
     PictureSource pictures = PictureSource::Copies;
-
-    static constexpr const char* DefaultDisclosure = "As an Amazon Associate I earn from qualifying purchases.";
 };
 
 struct PageAssemblyParts
