@@ -21,6 +21,11 @@ bool continuation(unsigned char c)
 
 } // namespace
 
+char32_t windows_1252_code(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? Windows1252High[byte - 0x80] : byte;
+}
+
 bool is_utf8(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -97,10 +102,8 @@ std::string windows_1252_to_utf8(std::string_view bytes)
         const auto c = static_cast<unsigned char>(byte);
         if (c < 0x80) {
             text.push_back(byte);
-        } else if (c < 0xA0) {
-            append_utf8(text, Windows1252High[c - 0x80]);
         } else {
-            append_utf8(text, c);
+            append_utf8(text, windows_1252_code(c));
         }
     }
     return text;

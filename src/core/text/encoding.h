@@ -14,6 +14,10 @@ bool is_utf8(std::string_view bytes);
 // Appends code point `code` as UTF-8; a surrogate, zero or a value above U+10FFFF becomes U+FFFD.
 void append_utf8(std::string& text, char32_t code);
 
+// The code point of one Windows-1252 byte: 0x80 to 0x9F are its letters (0x80 the euro sign, 0x96 the en
+// dash); the five it leaves undefined stand for the control code of the same number, as browsers read them.
+char32_t windows_1252_code(unsigned char byte);
+
 // `bytes` read as Windows-1252 (the Western code page of Windows), as UTF-8.
 std::string windows_1252_to_utf8(std::string_view bytes);
 

@@ -3,7 +3,6 @@
 #include "core/text/encoding.h"
 
 #include <algorithm>
-#include <array>
 
 namespace qf {
 
@@ -18,13 +17,6 @@ struct Entity
 // The named entities of HTML 4 and &apos;, sorted by name (byte order) for a binary search.
 constexpr Entity Entities[] = {
 #include "core/text/html_entities.inc"
-};
-
-// What the HTML reader makes of the character references &#128; to &#159;: the Windows-1252 letters.
-constexpr std::array<char32_t, 32> ReferenceC1 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 std::optional<char32_t> entity_code(std::string_view name)
@@ -63,8 +55,9 @@ std::optional<char32_t> reference_code(std::string_view digits)
         // Past the last code point the value no longer matters: it becomes U+FFFD.
         code = std::min<char32_t>(code * (hex ? 16 : 10) + static_cast<char32_t>(digit), 0x110000);
     }
+    // The references &#128; to &#159; name the Windows-1252 letters, as browsers read them.
     if (code >= 0x80 && code <= 0x9F) {
-        code = ReferenceC1[code - 0x80];
+        code = windows_1252_code(static_cast<unsigned char>(code));
     }
     return code;
 }

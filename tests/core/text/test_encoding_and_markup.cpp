@@ -48,6 +48,26 @@ TEST(Utf8, EightBitTextIsReadAsWindows1252)
     EXPECT_EQ(text, "A\xC3\x9F\xC5\x9E\xE6\x97\xA5\xF0\x9F\x8E\xA7\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// A byte of an 8-bit file and the character reference of the same number name the same letter: the
+// letters of Windows-1252 (the euro sign, the dashes, the curly quotes), and the control code of that
+// number for the five bytes the code page leaves undefined.
+TEST(Utf8, BytesAndReferencesOfTheHighControlRangeAgree)
+{
+    const std::pair<unsigned char, std::string> letters[] = {
+        {0x80, "\xE2\x82\xAC"}, {0x81, "\xC2\x81"},     {0x8D, "\xC2\x8D"},     {0x8F, "\xC2\x8F"}, {0x90, "\xC2\x90"},
+        {0x93, "\xE2\x80\x9C"}, {0x96, "\xE2\x80\x93"}, {0x97, "\xE2\x80\x94"}, {0x9D, "\xC2\x9D"}, {0x9F, "\xC5\xB8"},
+    };
+    for (const auto& [byte, utf8] : letters) {
+        EXPECT_EQ(windows_1252_to_utf8(std::string(1, static_cast<char>(byte))), utf8) << int{byte};
+    }
+    for (unsigned code = 0x80; code < 0xA0; ++code) {
+        const std::string byte(1, static_cast<char>(code));
+        EXPECT_EQ(decode_html_entities("&#" + std::to_string(code) + ";"), windows_1252_to_utf8(byte)) << code;
+    }
+    EXPECT_EQ(windows_1252_code(0x41), U'A');
+    EXPECT_EQ(windows_1252_code(0xA0), char32_t{0xA0}) << "above the range, the byte is its Latin-1 letter";
+}
+
 // A working file saved by an editor in the old code page, or with a byte order mark, keeps its letters.
 TEST(Utf8, WorkingFileLinesInEitherEncoding)
 {
