@@ -300,9 +300,7 @@ std::string template_in_utf8(std::string text, std::string* declared)
         return text;
     }
     std::string encoding = text.substr(quote + 1, end - quote - 1);
-    std::string lower = encoding;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    const std::string lower = lower_ascii(encoding);
     if (lower == "utf-8" || lower == "utf8") {
         return text;
     }

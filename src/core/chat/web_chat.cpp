@@ -151,15 +151,6 @@ bool is_name_char(char c)
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == ':';
 }
 
-std::string lower_name(std::string_view text)
-{
-    std::string name;
-    for (char c : text) {
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return name;
-}
-
 // One tag of the markup, from its "<" to just after its ">" (quoted attribute values may hold ">").
 struct Tag
 {
@@ -191,7 +182,7 @@ Tag read_tag(std::string_view markup, std::size_t at)
         tag.end = at + 1;
         return tag;
     }
-    tag.name = lower_name(markup.substr(name_start, i - name_start));
+    tag.name = lower_ascii(markup.substr(name_start, i - name_start));
     char quote = 0;
     for (; i < markup.size(); ++i) {
         const char c = markup[i];

@@ -37,12 +37,9 @@ std::string trimmed_site(std::string site)
     return site;
 }
 
-bool contains_any_case(std::string text, std::string_view part)
+bool contains_any_case(std::string_view text, std::string_view part)
 {
-    for (auto& c : text) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return text.find(part) != std::string::npos;
+    return contains(lower_ascii(text), part);
 }
 
 // Why a transfer got no answer, in the user's words.

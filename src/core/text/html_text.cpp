@@ -1,5 +1,7 @@
 #include "core/text/html_text.h"
 
+#include "core/text/strings.h"
+
 #include <array>
 #include <charconv>
 #include <utility>
@@ -27,12 +29,7 @@ bool breaks_words(std::string_view tag)
                                 (tag[end] >= '0' && tag[end] <= '9'))) {
         ++end;
     }
-    std::string name(tag.substr(at, end - at));
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    const std::string name = lower_ascii(tag.substr(at, end - at));
     static constexpr std::array<std::string_view, 16> blocks = {"br", "p",  "div", "li", "ul", "ol", "tr", "td",
                                                                 "th", "h1", "h2",  "h3", "h4", "h5", "h6", "table"};
     for (const auto block : blocks) {

@@ -21,6 +21,22 @@ TEST(ReplaceAll, ReplacesEveryOccurrenceWithoutRescanning)
 }
 
 // A post's excerpt: the opening paragraph as plain text, cut after the last whole sentence that fits.
+// Host names, tag names, header names and encoding names compare in any case; letters beyond ASCII, in
+// UTF-8 or in a code page, are no part of such names and stay as they are whatever the C library's locale.
+TEST(LowerAscii, OnlyAsciiLettersChange)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"WWW.Amazon.DE", "www.amazon.de"},
+        {"Content-TYPE: UTF-8", "content-type: utf-8"},
+        {"@[`{", "@[`{"},
+        {"\xC3\x84RGER \xC4", "\xC3\x84rger \xC4"},
+        {"", ""},
+    };
+    for (const auto& [text, lower] : cases) {
+        EXPECT_EQ(lower_ascii(text), lower) << text;
+    }
+}
+
 TEST(PlainExcerpt, TagsEntitiesAndTheCut)
 {
     const std::string sentence = "This scale weighs to the gram. "; // 31 characters with its blank
