@@ -1,5 +1,6 @@
 #include "core/assembly/page_preview.h"
 
+#include "core/text/html_text.h"
 #include "core/text/strings.h"
 
 namespace qf {
@@ -39,34 +40,6 @@ constexpr const char* PreviewStyle =
 
 } // namespace
 
-std::string html_escaped(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::optional<PagePreview> page_preview(std::string_view import_text, std::string_view picture_folder_address)
 {
     const std::size_t item = import_text.find("<item>");
@@ -82,7 +55,7 @@ std::optional<PagePreview> page_preview(std::string_view import_text, std::strin
     if (!picture_folder_address.empty()) {
         content = replace_all(std::move(*content), std::string(picture_folder_address), "");
     }
-    const std::string title = html_escaped(preview.title);
+    const std::string title = attribute_value(preview.title);
     // Nothing leaves the machine: no script runs, and only pictures from the base folder and inline styles
     // load.
     preview.html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"

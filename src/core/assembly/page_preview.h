@@ -21,7 +21,4 @@ struct PagePreview
 // was built with ("Website Images Folder:"); empty leaves the addresses as they are.
 std::optional<PagePreview> page_preview(std::string_view import_text, std::string_view picture_folder_address);
 
-// Text made safe inside HTML: & < > " and ' written as entities.
-std::string html_escaped(std::string_view text);
-
 } // namespace qf

@@ -227,24 +227,7 @@ std::string xml_value(std::string_view value, XmlPlace place)
     if (place == XmlPlace::Cdata) {
         return replace_all(std::string(value), CdataClose, CdataSplit);
     }
-    std::string written;
-    written.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-        case '&':
-            written += "&amp;";
-            break;
-        case '<':
-            written += "&lt;";
-            break;
-        case '>':
-            written += "&gt;";
-            break;
-        default:
-            written += c;
-        }
-    }
-    return written;
+    return escaped_text(value);
 }
 
 namespace {

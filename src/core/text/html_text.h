@@ -17,8 +17,14 @@ std::string html_to_plain_text(std::string_view html);
 // after its last whole word and ends in "...".
 std::string plain_excerpt(std::string_view html, std::size_t most = 300);
 
-// `value` written to stand inside an HTML or XML attribute quoted with `quote` (a double or single quote):
-// "&", "<", ">" and the quote become references.
+// `value` written to stand inside an HTML or XML attribute quoted with `quote` (a double or single quote): "&",
+// "<", ">" and the quote become references. The one HTML and XML escaper.
 std::string attribute_value(std::string_view value, char quote = '"');
+
+// `text` written to stand as an element's text in HTML or XML: "&", "<" and ">" become references, quotes stay.
+inline std::string escaped_text(std::string_view text)
+{
+    return attribute_value(text, '\0');
+}
 
 } // namespace qf

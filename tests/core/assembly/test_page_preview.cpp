@@ -57,9 +57,15 @@ TEST(PagePreview, ReadsWhatTheImportFileHolds)
     }
 }
 
-TEST(PagePreview, EscapesEveryHtmlSpecialCharacter)
+// A title is text in the preview: markup in it can neither end the title element nor start an element.
+TEST(PagePreview, EscapesEveryHtmlSpecialCharacterOfTheTitle)
 {
-    EXPECT_EQ(html_escaped("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
+    const auto preview = page_preview(import_file("a&b<c>d\"e'f</title><script>", "<p>x</p>"), Folder);
+    ASSERT_TRUE(preview);
+    const std::string shown = "a&amp;b&lt;c&gt;d&quot;e'f&lt;/title&gt;&lt;script&gt;";
+    EXPECT_NE(preview->html.find("<title>" + shown + "</title>"), std::string::npos) << preview->html;
+    EXPECT_NE(preview->html.find("<h1>" + shown + "</h1>"), std::string::npos) << preview->html;
+    EXPECT_EQ(preview->html.find("<script"), std::string::npos);
 }
 
 } // namespace

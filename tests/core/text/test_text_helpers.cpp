@@ -79,6 +79,7 @@ TEST(AttributeValue, QuotesAndMarkupCannotEndTheAttribute)
     EXPECT_EQ(attribute_value("6.9\" Screen <b> & 'x'"), "6.9&quot; Screen &lt;b&gt; &amp; 'x'");
     EXPECT_EQ(attribute_value("It's \"x\"", '\''), "It&#39;s \"x\"");
     EXPECT_EQ(attribute_value("]]>"), "]]&gt;");
+    EXPECT_EQ(escaped_text("6.9\" <b> & 'x' ]]>"), "6.9\" &lt;b&gt; &amp; 'x' ]]&gt;") << "text keeps its quotes";
 }
 
 struct SafeNameCase
