@@ -8,7 +8,7 @@
 #include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/text/encoding.h"
+#include "core/text/markup.h"
 #include "core/text/strings.h"
 
 #include <algorithm>
@@ -200,46 +200,6 @@ Tag read_tag(std::string_view markup, std::size_t at)
     return tag;
 }
 
-// The character reference at `at` ("&amp;", "&#39;", "&#x27;") appended as text; the length it took, 0 when
-// it is not one (the "&" is then text).
-std::size_t decode_reference(std::string_view markup, std::size_t at, std::string& out)
-{
-    const std::size_t semicolon = markup.find(';', at);
-    if (semicolon == std::string_view::npos || semicolon - at > 10) {
-        return 0;
-    }
-    const std::string_view name = markup.substr(at + 1, semicolon - at - 1);
-    static constexpr std::pair<std::string_view, std::string_view> Named[] = {
-        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
-    for (const auto& [entity, text] : Named) {
-        if (name == entity) {
-            out += text;
-            return semicolon - at + 1;
-        }
-    }
-    if (name.size() < 2 || name[0] != '#') {
-        return 0;
-    }
-    const bool hex = name[1] == 'x' || name[1] == 'X';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty()) {
-        return 0;
-    }
-    unsigned long code = 0;
-    for (char c : digits) {
-        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                          : hex && std::isxdigit(static_cast<unsigned char>(c))
-                              ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                              : -1;
-        if (digit < 0) {
-            return 0;
-        }
-        code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
-    }
-    append_utf8(out, static_cast<char32_t>(code)); // at most 8 hex digits: it fits
-    return semicolon - at + 1;
-}
-
 bool is_block(std::string_view name)
 {
     static constexpr std::string_view Blocks[] = {"p",  "div", "li", "pre", "h1", "h2", "h3",         "h4",   "h5",
@@ -292,8 +252,10 @@ std::string markup_text(std::string_view markup)
             }
             i = tag.end;
         } else if (c == '&') {
-            const std::size_t taken = decode_reference(markup, i, text);
-            text += taken == 0 ? "&" : "";
+            std::string character;
+            const std::size_t taken = decode_reference_at(markup, i, character);
+            // The reply is read as lines of plain text, where a no-break space is a blank like any other.
+            text += taken == 0 ? "&" : character == "\xC2\xA0" ? " " : character;
             i += taken == 0 ? 1 : taken;
         } else if (in_pre == 0 && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
             if (!text.empty() && text.back() != ' ' && text.back() != '\n') {

@@ -131,6 +131,26 @@ std::optional<MarkupTag> read_tag(std::string_view markup, std::size_t start)
 
 } // namespace
 
+std::size_t decode_reference_at(std::string_view text, std::size_t at, std::string& out)
+{
+    if (at >= text.size() || text[at] != '&') {
+        return 0;
+    }
+    // The longest known name has eight letters; a reference may carry leading zeros.
+    const std::string_view rest = text.substr(at + 1, 32);
+    const auto semicolon = rest.find(';');
+    if (semicolon == std::string_view::npos || semicolon == 0) {
+        return 0;
+    }
+    const std::string_view name = rest.substr(0, semicolon);
+    const std::optional<char32_t> code = name.front() == '#' ? reference_code(name.substr(1)) : entity_code(name);
+    if (!code) {
+        return 0;
+    }
+    append_utf8(out, *code);
+    return semicolon + 2;
+}
+
 std::string decode_html_entities(std::string_view text)
 {
     if (text.find('&') == std::string_view::npos) {
@@ -146,21 +166,11 @@ std::string decode_html_entities(std::string_view text)
             break;
         }
         out.append(text.substr(i, amp - i));
-        i = amp + 1;
-        // The longest known name has eight letters; a reference may carry leading zeros.
-        const auto semicolon = text.substr(i, 32).find(';');
-        if (semicolon == std::string_view::npos || semicolon == 0) {
+        const std::size_t taken = decode_reference_at(text, amp, out);
+        if (taken == 0) {
             out.push_back('&');
-            continue;
         }
-        const std::string_view name = text.substr(i, semicolon);
-        const std::optional<char32_t> code = name.front() == '#' ? reference_code(name.substr(1)) : entity_code(name);
-        if (!code) {
-            out.push_back('&');
-            continue;
-        }
-        append_utf8(out, *code);
-        i += semicolon + 1;
+        i = amp + std::max<std::size_t>(taken, 1);
     }
     return out;
 }

@@ -13,8 +13,14 @@ namespace qf {
 // text, without building the document.
 
 // `text` with its character references (&#246; &#x15F;) and named entities (&ouml; &amp; &ndash; ...,
-// the set of HTML 4 and &apos;) decoded to UTF-8; an entity it does not know stays as it is.
+// the set of HTML 4 and &apos;) decoded to UTF-8; an entity it does not know stays as it is. The references
+// &#128; to &#159; are the Windows-1252 letters (&#150; the en dash), as browsers read them.
 std::string decode_html_entities(std::string_view text);
+
+// The one character reference or named entity whose "&" stands at `at`, appended to `out` as
+// decode_html_entities decodes it; the number of characters it took, 0 when none starts there (the "&" is
+// then text and nothing is appended).
+std::size_t decode_reference_at(std::string_view text, std::size_t at, std::string& out);
 
 // Blanks as a reader sees them: every run of white space (line breaks, tabs, no-break spaces included)
 // becomes one blank, and control characters are dropped.

@@ -353,6 +353,9 @@ TEST(WebChatReplyCut, TheReplyElementsWholeText)
         {"references, a line break and a comment",
          element + "<p>caf&#233; &#x2014; 5&nbsp;W<br>next<!-- a > comment --> line</p></div>",
          "caf\xC3\xA9 \xE2\x80\x94 5 W\nnext line"},
+        {"references as the browser reads them", element + "<p>1 &#150; 2 &ndash; it&#8217;s &euro;5</p></div>",
+         "1 \xE2\x80\x93 2 \xE2\x80\x93 it\xE2\x80\x99s \xE2\x82\xAC"
+         "5"},
         {"the dark theme's element",
          "<div class=\"markdown prose w-full break-words dark:prose-invert dark\"><p>Reply.</p></div>", "Reply."},
         {"the first element of either theme",

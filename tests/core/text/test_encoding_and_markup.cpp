@@ -107,9 +107,39 @@ TEST(HtmlText, EntitiesAndReferencesDecoded)
         {"&#0; &#xD800; &#99999999999;", "\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"},
         {"&unknown; & alone &; &# &#x; AT&T", "&unknown; & alone &; &# &#x; AT&T"},
         {"&AMP; stays, &Auml; is capital", "&AMP; stays, \xC3\x84 is capital"},
+        {"5&nbsp;W", "5\xC2\xA0W"},
+        {"&#039; &#0000000000039; &apos;", "' ' '"},
+        {"&amp;amp; is decoded once", "&amp; is decoded once"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decode_html_entities(c.markup), c.text) << c.markup;
+    }
+}
+
+// One reference read where a reader meets its "&": what it appends and how far it takes the reader.
+TEST(HtmlText, OneReferenceAtAPlace)
+{
+    struct Case
+    {
+        std::string markup;
+        std::size_t at;
+        std::size_t taken;
+        std::string appended;
+    };
+    const Case cases[] = {
+        {"a&amp;b", 1, 5, "&"},
+        {"x&#150;", 1, 6, "\xE2\x80\x93"},
+        {"&#x1F3A7;!", 0, 9, "\xF0\x9F\x8E\xA7"},
+        {"&ndash;", 0, 7, "\xE2\x80\x93"},
+        {"&amp", 0, 0, ""},
+        {"&unknown;", 0, 0, ""},
+        {"a&amp;", 0, 0, ""},
+        {"&amp;", 5, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "<";
+        EXPECT_EQ(decode_reference_at(c.markup, c.at, out), c.taken) << c.markup;
+        EXPECT_EQ(out, "<" + c.appended) << c.markup;
     }
 }
 
