@@ -4,6 +4,7 @@
 // and each publish changes it.
 
 #include "adapters/curl/curl_http.h"
+#include "adapters/qt/qt_xml_reader.h"
 #include "core/files/line_file.h"
 #include "core/publish/page_publisher.h"
 #include "core/text/strings.h"
@@ -70,7 +71,8 @@ int main()
     const fs::path work = pattern;
     CurlHttp http;
     WordPressClient client(http, {site.address, site.user, site.password}, {});
-    PagePublisher publisher(client, PostStatus::Draft, [](const std::string&) {});
+    const QtXmlReader xml;
+    PagePublisher publisher(client, xml, PostStatus::Draft, [](const std::string&) {});
 
     constexpr int Pages = 7;
     std::vector<double> first;

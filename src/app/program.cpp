@@ -9,6 +9,7 @@
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_process_start.h"
 #include "adapters/qt/qt_xml_check.h"
+#include "adapters/qt/qt_xml_reader.h"
 #include "adapters/qt/system_clock.h"
 #include "adapters/sodium/sodium_secret_protection.h"
 #include "adapters/sodium/sodium_signature_check.h"
@@ -254,7 +255,7 @@ struct Program::Parts
 
     PublishingParts publishing_parts()
     {
-        return PublishingParts{form, log, http, [this] { return preferences.extra_settings(); }};
+        return PublishingParts{form, log, http, xml_reader, [this] { return preferences.extra_settings(); }};
     }
 
     // Publishing to WordPress: the settings dialog and the pending pages, from the menu bar.
@@ -437,6 +438,7 @@ struct Program::Parts
     ChatPageTexts page_texts;
     QtPictureSize picture_sizes;
     QtXmlCheck xml_check;
+    QtXmlReader xml_reader;
     // One for the whole session: the page title carries over from one page to the next.
     PageAssembler page_assembly;
     // The page steps a run calls: the page assembly, then publishing when it is turned on.

@@ -3,9 +3,13 @@
 
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
+#include "adapters/qt/qt_xml_reader.h"
 #include "core/assembly/pictures.h"
 #include "core/files/line_file.h"
+#include "core/publish/page_publisher.h"
 
+#include "fakes/fake_xml_reader.h"
+#include "support/page_import.h"
 #include "support/pictures_on_disk.h"
 #include "support/temp_folder.h"
 
@@ -150,6 +154,97 @@ TEST(QtXmlCheck, VerdictsOnTrickyDocuments)
     for (const auto& c : cases) {
         EXPECT_EQ(!check.first_problem(c.document).has_value(), c.well_formed) << c.document;
     }
+}
+
+// The tree the page import support scripts for the fake reader is the tree the real reader gives.
+TEST(QtXmlReader, GivesThePageImportTree)
+{
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        std::optional<std::string> excerpt;
+    };
+    const Case cases[] = {
+        {"plain", "<p>Intro</p><img src=\"https://a.example/1-0.jpg\" />", std::nullopt},
+        {"a ]]> split over two sections", "<p>a ]]]]><![CDATA[> b</p>", "x ]]]]><![CDATA[> y"},
+        {"references stay as written in a section", "Salt &amp; pepper &#150; \"hot\"", "&lt;b&gt;"},
+        {"line breaks and letters", "caf\xC3\xA9\n\xE2\x80\x94 \xF0\x9F\x8E\xA7", ""},
+        {"empty", "", std::nullopt},
+    };
+    const QtXmlReader reader;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmlRead read = reader.read(test::page_import_file(c.content, c.excerpt));
+        ASSERT_TRUE(read.root) << read.problem->message;
+        EXPECT_FALSE(read.problem);
+        EXPECT_EQ(*read.root, test::page_import_tree(c.content, c.excerpt));
+    }
+}
+
+TEST(QtXmlReader, NamesTextsAndProblemsAsTheCheckSeesThem)
+{
+    const QtXmlReader reader;
+    const XmlRead read = reader.read("<?xml version=\"1.0\"?>\r\n<rss a=\"x &amp; &quot;y&quot; &#233;\" wp:b='1'>"
+                                     "one\r\n<wp:post_name>n&#150;&#x41;&lt;</wp:post_name>two<e/>"
+                                     "<!-- no text --><![CDATA[<three>]]></rss>\n");
+    ASSERT_TRUE(read.root) << read.problem->message;
+    EXPECT_EQ(read.root->name, "rss");
+    EXPECT_EQ(read.root->attribute("a"), "x & \"y\" \xC3\xA9");
+    EXPECT_EQ(read.root->attribute("wp:b"), "1") << "an undeclared prefix is part of the name";
+    EXPECT_EQ(read.root->attribute("c"), "");
+    EXPECT_EQ(read.root->text, "one\ntwo<three>");
+    ASSERT_EQ(read.root->children.size(), 2u);
+    // A reference in XML names its code point: &#150; is the control code there, not a dash.
+    EXPECT_EQ(read.root->child("wp:post_name")->text, "n\xC2\x96"
+                                                      "A<");
+    EXPECT_EQ(read.root->child("e")->text, "");
+    EXPECT_EQ(read.root->child("post_name"), nullptr);
+
+    const QtXmlCheck check;
+    for (const std::string bad :
+         {"", "<rss>", "<rss>a & b</rss>", "<rss/><rss/>", "<rss>\n<a></b>\n</rss>", "<rss>&nbsp;</rss>", "text"}) {
+        const XmlRead refused = reader.read(bad);
+        EXPECT_FALSE(refused.root) << bad;
+        ASSERT_TRUE(refused.problem) << bad;
+        const auto checked = check.first_problem(bad);
+        ASSERT_TRUE(checked) << bad;
+        EXPECT_EQ(refused.problem->line, checked->line) << bad;
+        EXPECT_EQ(refused.problem->column, checked->column) << bad;
+        EXPECT_FALSE(refused.problem->message.empty()) << bad;
+    }
+}
+
+// The publisher reads a page file the same through the real reader as through the fake scripted with the
+// tree of that file.
+TEST(QtXmlReader, APageReadForPublishingAsThroughTheFake)
+{
+    const std::string content = "<p>a ]]]]><![CDATA[> b</p><img src=\"https://a.example/f/9-0.jpg\" />";
+    test::TempFolder page;
+    const std::string file = test::page_import_file(content, "Salt & pepper.");
+    write_file_atomic(page / "awebpage_to_load.xml", file);
+    write_file_atomic(page / "9-0.jpg", "JPEG");
+    test::FakeXmlReader fake;
+    fake.documents[file] = test::page_import_tree(content, "Salt & pepper.");
+    const auto real = read_page_for_publishing(page.path(), QtXmlReader{});
+    const auto scripted = read_page_for_publishing(page.path(), fake);
+    ASSERT_TRUE(real);
+    ASSERT_TRUE(scripted);
+    for (const auto* read : {&*real, &*scripted}) {
+        EXPECT_EQ(read->title, "Best Pots & Pans");
+        EXPECT_EQ(read->content, "<p>a ]]> b</p><img src=\"https://a.example/f/9-0.jpg\" />");
+        EXPECT_EQ(read->excerpt, "Salt & pepper.");
+        EXPECT_EQ(read->slug, "Best-Pots-&-Pans");
+        EXPECT_EQ(read->categories, std::vector<std::string>{"Reviews"});
+        EXPECT_EQ(read->tags, std::vector<std::string>{"Kitchen & Home"});
+        EXPECT_EQ(read->pictures, std::vector<std::string>{"9-0.jpg"});
+    }
+
+    // A bare "&" outside a section: the reason names where the file stops being XML.
+    write_file_atomic(page / "awebpage_to_load.xml", "<rss><channel>\n<item><title>Pots & Pans</title>");
+    std::string why;
+    EXPECT_FALSE(read_page_for_publishing(page.path(), QtXmlReader{}, &why));
+    EXPECT_NE(why.find("is not well-formed XML (line 2, column "), std::string::npos) << why;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Publishing against a real WordPress (Debian's), started by the test program itself.
 #include "adapters/curl/curl_http.h"
+#include "adapters/qt/qt_xml_reader.h"
 #include "core/assembly/import_files.h"
 #include "core/publish/page_publisher.h"
 #include "support/built_page.h"
@@ -196,6 +197,7 @@ protected:
     }
 
     CurlHttp http;
+    const QtXmlReader xml;
     std::vector<std::string> log;
 };
 
@@ -246,7 +248,7 @@ TEST_F(RealWordPress, PublishesABuiltPageWithItsPicturesAndUpdatesItWithoutDupli
     const long posts_before = total("/wp/v2/posts");
 
     WordPressClient client(http, account(), {});
-    PagePublisher publisher(client, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
+    PagePublisher publisher(client, xml, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
     const PublishResult first = publisher.publish(page.page_folder);
     ASSERT_TRUE(first.published) << first.failure;
     EXPECT_FALSE(first.link.empty());
@@ -292,7 +294,7 @@ TEST_F(RealWordPress, APostCarriesItsFeaturedImagePictureTextsExcerptAndDisclosu
     AssemblyPage page;
     test::build_page(page, "Best Tablets For Reading", "Why these five.", "Product ", "Tablet 6.9\" Screen & Case");
     WordPressClient client(http, account(), {});
-    PagePublisher publisher(client, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
+    PagePublisher publisher(client, xml, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
     const PublishResult first = publisher.publish(page.page_folder);
     ASSERT_TRUE(first.published) << first.failure;
 
@@ -360,7 +362,7 @@ TEST_F(RealWordPress, APictureOfTheUsersOwnBecomesTheFeaturedImage)
     test::write_jpeg(page.page_folder / "featured.jpg", 600, 315);
     const long media_before = total("/wp/v2/media");
     WordPressClient client(http, account(), {});
-    PagePublisher publisher(client, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
+    PagePublisher publisher(client, xml, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
     const PublishResult result = publisher.publish(page.page_folder);
     ASSERT_TRUE(result.published) << result.failure;
     const auto record = read_publish_record(page.page_folder);
@@ -409,7 +411,7 @@ TEST_F(RealWordPress, TheStoresPictureAddressesOrNoPicturesUploadNothing)
         WordPressClient client(http, account(), {});
         PublishOptions options;
         options.pictures = source;
-        PagePublisher publisher(client, options, [this](const std::string& line) { log.push_back(line); });
+        PagePublisher publisher(client, xml, options, [this](const std::string& line) { log.push_back(line); });
         const PublishResult result = publisher.publish(page.page_folder);
         ASSERT_TRUE(result.published) << result.failure;
         EXPECT_EQ(total("/wp/v2/media"), media_before);
@@ -443,7 +445,7 @@ TEST_F(RealWordPress, AScheduleSpreadsARunsPagesOverTheDaysAheadAndARepublishedP
     PublishOptions daily;
     daily.schedule = PostSchedule{-1, 24 * 60}; // from tomorrow at 09:00, one a day
     WordPressClient client(http, account(), {});
-    PagePublisher publisher(client, daily, [this](const std::string& line) { log.push_back(line); });
+    PagePublisher publisher(client, xml, daily, [this](const std::string& line) { log.push_back(line); });
     AssemblyPage pages[3];
     std::vector<long long> ids;
     for (int i = 0; i < 3; ++i) {
@@ -469,7 +471,7 @@ TEST_F(RealWordPress, AScheduleSpreadsARunsPagesOverTheDaysAheadAndARepublishedP
     // With the schedule off nothing changes: the status of the settings, today's date, no slot.
     AssemblyPage unscheduled;
     test::build_page(unscheduled, "Best Unscheduled Page");
-    PagePublisher plain(client, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
+    PagePublisher plain(client, xml, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
     const PublishResult now = plain.publish(unscheduled.page_folder);
     ASSERT_TRUE(now.published) << now.failure;
     EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(now.post_id))["status"], "draft");
@@ -485,7 +487,7 @@ TEST_F(RealWordPress, ASiteThatFailsInTheMiddleLeavesThePagePendingAndKeepsThePa
     breakable.broken = true;
     std::vector<std::chrono::seconds> waits;
     WordPressClient client(breakable, account(), [&](auto s) { waits.push_back(s); });
-    PagePublisher publisher(client, PostStatus::Publish, [this](const std::string& line) { log.push_back(line); });
+    PagePublisher publisher(client, xml, PostStatus::Publish, [this](const std::string& line) { log.push_back(line); });
 
     const PublishResult failed = publisher.publish(page.page_folder);
     EXPECT_FALSE(failed.published);
@@ -606,7 +608,7 @@ TEST_F(RealWordPress, GermanAndJapanesePagesKeepEveryCharacterImportedAndPublish
     ASSERT_EQ(imported.size(), 2u);
 
     WordPressClient client(http, account(), {});
-    PagePublisher publisher(client, PostStatus::Publish, [this](const std::string& line) { log.push_back(line); });
+    PagePublisher publisher(client, xml, PostStatus::Publish, [this](const std::string& line) { log.push_back(line); });
     for (int p = 0; p < 2; ++p) {
         const PublishResult published = publisher.publish(built[p].page_folder);
         ASSERT_TRUE(published.published) << published.failure;

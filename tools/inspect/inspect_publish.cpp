@@ -6,6 +6,7 @@
 #include "adapters/curl/curl_http.h"
 #include "adapters/keychain/keychain_key_store.h"
 #include "adapters/qt/config_file_key_store.h"
+#include "adapters/qt/qt_xml_reader.h"
 #include "adapters/sodium/sodium_secret_protection.h"
 #include "core/files/working_files.h"
 #include "core/publish/page_publisher.h"
@@ -98,9 +99,10 @@ int inspect_publish(const Arguments& args)
     if (!page_folder) {
         return usage_error();
     }
-    if (!read_page_for_publishing(*page_folder)) {
-        std::cerr << "no page to publish: " << (*page_folder / files::PageImport).string()
-                  << " is missing or holds no item\n";
+    const QtXmlReader xml;
+    std::string unreadable;
+    if (!read_page_for_publishing(*page_folder, xml, &unreadable)) {
+        std::cerr << "no page to publish: " << unreadable << "\n";
         return BadArguments;
     }
 
@@ -127,7 +129,8 @@ int inspect_publish(const Arguments& args)
     PublishOptions options = publish_options(settings);
     options.status = status.value_or(settings.post_status);
     options.at = at;
-    PagePublisher publisher(client, std::move(options), [](const std::string& line) { std::cerr << line << "\n"; });
+    PagePublisher publisher(client, xml, std::move(options),
+                            [](const std::string& line) { std::cerr << line << "\n"; });
     const PublishResult result = publisher.publish(*page_folder);
     if (!result.published) {
         return Rejected;

@@ -3,8 +3,9 @@
 #include "core/assembly/pictures.h"
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
-#include "core/text/encoding.h"
+#include "core/ports/xml_reader.h"
 #include "core/text/html_text.h"
+#include "core/text/markup.h"
 #include "core/text/strings.h"
 
 #include <nlohmann/json.hpp>
@@ -24,128 +25,6 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* RecordFile = "wordpress-post.txt";
-
-// The five predefined entities and numeric references, as an XML reader gives them back.
-std::string decode_entities(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-            continue;
-        }
-        const auto end = text.find(';', i);
-        if (end == std::string_view::npos || end - i > 10) {
-            out += text[i];
-            continue;
-        }
-        const std::string_view name = text.substr(i + 1, end - i - 1);
-        std::string value;
-        if (name == "amp") {
-            value = "&";
-        } else if (name == "lt") {
-            value = "<";
-        } else if (name == "gt") {
-            value = ">";
-        } else if (name == "quot") {
-            value = "\"";
-        } else if (name == "apos" || name == "#039") {
-            value = "'";
-        } else if (name.size() > 1 && name[0] == '#') {
-            long code = 0;
-            try {
-                code = name[1] == 'x' ? std::stol(std::string(name.substr(2)), nullptr, 16)
-                                      : std::stol(std::string(name.substr(1)));
-            } catch (...) {
-                code = 0;
-            }
-            // Any character, as UTF-8: a template may write "&#8212;" for a dash.
-            if (code > 0 && code <= 0x10FFFF) {
-                append_utf8(value, static_cast<char32_t>(code));
-            }
-        }
-        if (value.empty()) {
-            out += text[i];
-            continue;
-        }
-        out += value;
-        i = end;
-    }
-    return out;
-}
-
-// An element's text: CDATA sections as they stand, the rest with its entities decoded.
-std::string element_text(std::string_view inner)
-{
-    std::string out;
-    std::size_t at = 0;
-    while (at < inner.size()) {
-        const auto cdata = inner.find("<![CDATA[", at);
-        out += decode_entities(inner.substr(at, cdata == std::string_view::npos ? std::string_view::npos : cdata - at));
-        if (cdata == std::string_view::npos) {
-            break;
-        }
-        const auto begin = cdata + 9;
-        const auto end = inner.find("]]>", begin);
-        out += inner.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
-        at = end == std::string_view::npos ? inner.size() : end + 3;
-    }
-    return out;
-}
-
-// The inner text of the first element `<tag ...>...</tag>` at or after `from`; the opening tag's attributes
-// in `attributes`. nullopt when there is none.
-std::optional<std::string_view> element(std::string_view xml, std::string_view tag, std::size_t& from,
-                                        std::string_view* attributes = nullptr)
-{
-    const std::string open = "<" + std::string(tag);
-    const std::string close = "</" + std::string(tag) + ">";
-    for (auto at = xml.find(open, from); at != std::string_view::npos; at = xml.find(open, at + 1)) {
-        const auto after = at + open.size();
-        if (after >= xml.size() || (xml[after] != '>' && xml[after] != ' ')) {
-            continue; // a longer tag name
-        }
-        const auto open_end = xml.find('>', after);
-        if (open_end == std::string_view::npos) {
-            return std::nullopt;
-        }
-        // The end of the element: past any CDATA section, which may hold the closing text itself.
-        auto search = open_end + 1;
-        for (;;) {
-            const auto cdata = xml.find("<![CDATA[", search);
-            const auto end = xml.find(close, search);
-            if (end == std::string_view::npos) {
-                return std::nullopt;
-            }
-            if (cdata != std::string_view::npos && cdata < end) {
-                const auto cdata_end = xml.find("]]>", cdata);
-                if (cdata_end == std::string_view::npos) {
-                    return std::nullopt;
-                }
-                search = cdata_end + 3;
-                continue;
-            }
-            if (attributes) {
-                *attributes = xml.substr(after, open_end - after);
-            }
-            from = end + close.size();
-            return xml.substr(open_end + 1, end - open_end - 1);
-        }
-    }
-    return std::nullopt;
-}
-
-std::string attribute(std::string_view attributes, std::string_view name)
-{
-    const std::string key = std::string(name) + "=\"";
-    const auto at = attributes.find(key);
-    if (at == std::string_view::npos) {
-        return {};
-    }
-    const auto begin = at + key.size();
-    const auto end = attributes.find('"', begin);
-    return std::string(attributes.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
-}
 
 bool is_url_char(char c)
 {
@@ -167,6 +46,20 @@ std::string string_in(const json& value, const char* key)
         return value[key].get<std::string>();
     }
     return {};
+}
+
+// The first item element at or below `element`, in document order.
+const XmlElement* first_item(const XmlElement& element)
+{
+    if (element.name == "item") {
+        return &element;
+    }
+    for (const XmlElement& inside : element.children) {
+        if (const XmlElement* item = first_item(inside)) {
+            return item;
+        }
+    }
+    return nullptr;
 }
 
 // The excerpt of a page whose file has none: the plain text of its content's first paragraph.
@@ -241,51 +134,52 @@ PublishOptions publish_options(const ExtraSettings& settings)
     return options;
 }
 
-std::optional<PageForPublishing> read_page_for_publishing(const fs::path& page_folder)
+std::optional<PageForPublishing> read_page_for_publishing(const fs::path& page_folder, const XmlReader& xml,
+                                                          std::string* why)
 {
-    const auto file = read_file(page_folder / files::PageImport);
+    const auto refuse = [why](std::string reason) {
+        if (why != nullptr) {
+            *why = std::move(reason);
+        }
+        return std::nullopt;
+    };
+    const fs::path file_path = page_folder / files::PageImport;
+    const auto file = read_file(file_path);
     if (!file) {
-        return std::nullopt;
+        return refuse("no page file in " + page_folder.string());
     }
-    const std::string_view xml = *file;
-    std::size_t at = 0;
-    const auto item = element(xml, "item", at);
-    if (!item) {
-        return std::nullopt;
+    const XmlRead document = xml.read(*file);
+    if (!document.root) {
+        const XmlProblem problem = document.problem.value_or(XmlProblem{});
+        return refuse("the page file " + file_path.string() + " is not well-formed XML (line " +
+                      std::to_string(problem.line) + ", column " + std::to_string(problem.column) + ": " +
+                      problem.message + ")");
     }
+    const XmlElement* item = first_item(*document.root);
+    if (item == nullptr) {
+        return refuse("no page file in " + page_folder.string());
+    }
+    const auto text_of = [item](std::string_view name) {
+        const XmlElement* element = item->child(name);
+        return element != nullptr ? element->text : std::string();
+    };
     PageForPublishing page;
-    std::size_t from = 0;
-    if (const auto title = element(*item, "title", from)) {
-        page.title = element_text(*title);
-    }
-    from = 0;
-    if (const auto content = element(*item, "content:encoded", from)) {
-        page.content = element_text(*content);
-    }
-    from = 0;
-    if (const auto excerpt = element(*item, "excerpt:encoded", from)) {
-        page.excerpt = element_text(*excerpt);
-    }
+    page.title = text_of("title");
+    page.content = text_of("content:encoded");
+    page.excerpt = text_of("excerpt:encoded");
     if (page.excerpt.empty()) {
         page.excerpt = opening_paragraph_excerpt(page.content);
     }
-    from = 0;
-    if (const auto slug = element(*item, "wp:post_name", from)) {
-        page.slug = element_text(*slug);
-    }
-    from = 0;
-    std::string_view attributes;
-    while (const auto term = element(*item, "category", from, &attributes)) {
-        const std::string domain = attribute(attributes, "domain");
-        std::string name = element_text(*term);
-        if (name.empty()) {
+    page.slug = text_of("wp:post_name");
+    for (const XmlElement& term : item->children) {
+        if (term.name != "category" || term.text.empty()) {
             continue;
         }
+        const std::string domain = term.attribute("domain");
         auto& list = domain == "post_tag" ? page.tags : page.categories;
-        if (domain == "post_tag" || domain == "category") {
-            if (std::find(list.begin(), list.end(), name) == list.end()) {
-                list.push_back(std::move(name));
-            }
+        if ((domain == "post_tag" || domain == "category") &&
+            std::find(list.begin(), list.end(), term.text) == list.end()) {
+            list.push_back(term.text);
         }
     }
     for (auto& name : list_page_pictures(page_folder)) {
@@ -414,14 +308,14 @@ std::string replace_picture_addresses(std::string content,
     return content;
 }
 
-PagePublisher::PagePublisher(WordPressClient& client, PostStatus status, Log log)
-    : PagePublisher(client, PublishOptions{status, std::nullopt, std::nullopt, PictureSource::Copies, {}},
+PagePublisher::PagePublisher(WordPressClient& client, const XmlReader& xml, PostStatus status, Log log)
+    : PagePublisher(client, xml, PublishOptions{status, std::nullopt, std::nullopt, PictureSource::Copies, {}},
                     std::move(log))
 {
 }
 
-PagePublisher::PagePublisher(WordPressClient& client, PublishOptions options, Log log)
-    : m_client(client), m_options(std::move(options)), m_log(std::move(log))
+PagePublisher::PagePublisher(WordPressClient& client, const XmlReader& xml, PublishOptions options, Log log)
+    : m_client(client), m_xml(xml), m_options(std::move(options)), m_log(std::move(log))
 {
 }
 
@@ -437,7 +331,7 @@ std::optional<long long> PagePublisher::term_id(const std::string& route, const 
     const json terms = json::parse(found.body, nullptr, false);
     if (terms.is_array()) {
         for (const auto& term : terms) {
-            if (decode_entities(string_in(term, "name")) == name) {
+            if (decode_html_entities(string_in(term, "name")) == name) {
                 if (const auto id = number_in(term, "id")) {
                     return id;
                 }
@@ -603,9 +497,10 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
         m_log("Publishing to WordPress failed: " + result.failure);
         return result;
     };
-    const auto page = read_page_for_publishing(page_folder);
+    std::string unreadable;
+    const auto page = read_page_for_publishing(page_folder, m_xml, &unreadable);
     if (!page) {
-        return fail("no page file in " + page_folder.string());
+        return fail(unreadable);
     }
     PublishRecord record = read_publish_record(page_folder).value_or(PublishRecord{});
     std::error_code ec;

@@ -12,6 +12,8 @@
 
 namespace qf {
 
+class XmlReader;
+
 // What a finished page's import file gives a post.
 struct PageForPublishing
 {
@@ -44,8 +46,10 @@ int picture_product(std::string_view file_name);
 // A picture of the user's own for a page, put in its folder: it becomes the post's featured image.
 constexpr const char* OwnFeaturedPicture = "featured.jpg";
 
-// Reads the item of the page's awebpage_to_load.xml; nullopt when the file is missing or has no item.
-std::optional<PageForPublishing> read_page_for_publishing(const std::filesystem::path& page_folder);
+// Reads the item of the page's awebpage_to_load.xml through `xml`; nullopt when the file is missing, is not
+// well-formed XML or has no item, with the reason, in the user's words, in `why` when it is given.
+std::optional<PageForPublishing> read_page_for_publishing(const std::filesystem::path& page_folder,
+                                                          const XmlReader& xml, std::string* why = nullptr);
 
 // What was published of a page, kept in its folder ("wordpress-post.txt"), so that publishing again updates
 // the same post and media. A page whose publishing began but did not end is marked unpublished.
@@ -115,8 +119,8 @@ class PagePublisher
 public:
     using Log = std::function<void(const std::string&)>;
 
-    PagePublisher(WordPressClient& client, PostStatus status, Log log);
-    PagePublisher(WordPressClient& client, PublishOptions options, Log log);
+    PagePublisher(WordPressClient& client, const XmlReader& xml, PostStatus status, Log log);
+    PagePublisher(WordPressClient& client, const XmlReader& xml, PublishOptions options, Log log);
 
     PublishResult publish(const std::filesystem::path& page_folder);
 
@@ -131,6 +135,7 @@ private:
     std::optional<WallMinute> slot_for(const PublishRecord& record, std::string& failure);
 
     WordPressClient& m_client;
+    const XmlReader& m_xml;
     PublishOptions m_options;
     Log m_log;
 };

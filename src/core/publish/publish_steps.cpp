@@ -41,7 +41,7 @@ PublishResult publish_page(const PublishingParts& parts, const fs::path& page_fo
         return result;
     }
     WordPressClient client(parts.http, account, wait_in_window(parts.form));
-    PagePublisher publisher(client, publish_options(settings), log);
+    PagePublisher publisher(client, parts.xml, publish_options(settings), log);
     return publisher.publish(page_folder);
 }
 

@@ -12,12 +12,15 @@ namespace qf {
 class ActivityLog;
 class Form;
 class HttpClient;
+class XmlReader;
 
 struct PublishingParts
 {
     Form& form;
     ActivityLog& log;
     HttpClient& http;
+    // Reads a page's import file back.
+    const XmlReader& xml;
     // The settings at the moment of publishing (the WordPress dialog may change them between pages).
     std::function<ExtraSettings()> settings;
 };

@@ -2,6 +2,8 @@
 
 #include "core/files/line_file.h"
 #include "fakes/fake_http.h"
+#include "fakes/fake_xml_reader.h"
+#include "support/page_import.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,34 +16,34 @@ namespace {
 
 using json = nlohmann::json;
 using test::FakeHttp;
+using test::FakeXmlReader;
+using test::page_import_file;
+using test::page_import_tree;
 using test::TempFolder;
 
 constexpr const char* Folder = "https://old.example/wp-content/uploads/2024/04/";
 
-std::string page_file(const std::string& content)
+// The page file of `content` written into `page`, and its tree scripted for the reader.
+void write_page_file(const TempFolder& page, FakeXmlReader& xml, const std::string& content,
+                     const std::optional<std::string>& excerpt = {})
 {
-    return "<?xml version=\"1.0\"?>\r\n<rss><channel><title>Reviews</title>\r\n<item>\r\n"
-           "<title><![CDATA[Best Pots & Pans]]></title>\r\n"
-           "<content:encoded><![CDATA[" +
-           content +
-           "]]></content:encoded>\r\n"
-           "<wp:post_name><![CDATA[Best-Pots-&-Pans]]></wp:post_name>\r\n"
-           "<category domain=\"category\" nicename=\"reviews\"><![CDATA[Reviews]]></category>\r\n"
-           "<category domain=\"post_tag\" nicename=\"k\">Kitchen &amp; Home</category>\r\n"
-           "</item></channel></rss>\r\n";
+    const std::string file = page_import_file(content, excerpt);
+    xml.documents[file] = page_import_tree(content, excerpt);
+    write_file_atomic(page / "awebpage_to_load.xml", file);
 }
 
 TEST(PagePublisher, ReadsTheItemOfThePageFile)
 {
     TempFolder page;
+    FakeXmlReader xml;
     // A reply that held "]]>" is split over two CDATA sections by the assembly.
     const std::string content =
         std::string("<p>a ]]]]><![CDATA[> b</p><img src=\"") + Folder + "161220240947-0.jpg\" />";
-    write_file_atomic(page / "awebpage_to_load.xml", page_file(content));
+    write_page_file(page, xml, content);
     for (const char* name : {"161220240947-0.jpg", "161220240947-1.jpg", "image-0.jpg"}) {
         write_file_atomic(page / name, "JPEG");
     }
-    const auto read = read_page_for_publishing(page.path());
+    const auto read = read_page_for_publishing(page.path(), xml);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->title, "Best Pots & Pans");
     EXPECT_EQ(read->content, std::string("<p>a ]]> b</p><img src=\"") + Folder + "161220240947-0.jpg\" />");
@@ -53,14 +55,9 @@ TEST(PagePublisher, ReadsTheItemOfThePageFile)
     // A file without an excerpt (a template of before) gives its opening paragraph's text.
     EXPECT_EQ(read->excerpt, "a ]]> b");
 
-    std::string with_excerpt = page_file("<p>Opening.</p>");
-    with_excerpt.insert(with_excerpt.find("<wp:post_name>"),
-                        "<excerpt:encoded><![CDATA[Salt & pepper, \"ground\".]]></excerpt:encoded>\r\n");
-    write_file_atomic(page / "awebpage_to_load.xml", with_excerpt);
-    EXPECT_EQ(read_page_for_publishing(page.path())->excerpt, "Salt & pepper, \"ground\".");
-
-    TempFolder empty;
-    EXPECT_FALSE(read_page_for_publishing(empty.path()));
+    write_page_file(page, xml, "<p>Opening.</p>", "Salt & pepper, \"ground\".");
+    EXPECT_EQ(read_page_for_publishing(page.path(), xml)->excerpt, "Salt & pepper, \"ground\".");
+    EXPECT_EQ(xml.read_documents.back(), read_file(page / "awebpage_to_load.xml")) << "the file as it stands";
 }
 
 TEST(PagePublisher, ReplacesOnlyWholePictureAddresses)
@@ -195,7 +192,8 @@ struct PublishCase
     std::vector<std::chrono::seconds> waits;
     std::vector<std::string> log;
     WordPressClient client{site.http, {"http://wp", "anna", "pw pw"}, [this](auto s) { waits.push_back(s); }};
-    PagePublisher publisher{client, PostStatus::Pending, [this](const std::string& line) { log.push_back(line); }};
+    FakeXmlReader xml;
+    PagePublisher publisher{client, xml, PostStatus::Pending, [this](const std::string& line) { log.push_back(line); }};
     TempFolder page;
 
     PublishCase()
@@ -206,9 +204,65 @@ struct PublishCase
             write_file_atomic(page / name, "JPEG" + std::to_string(n));
             content += "<img src=\"" + std::string(Folder) + name + "\" />";
         }
-        write_file_atomic(page / "awebpage_to_load.xml", page_file(content));
+        write_page_file(page, xml, content);
     }
 };
+
+// A page that cannot be read is not published, and the user is told why.
+TEST(PagePublisher, APageFileThatCannotBeReadIsRefusedWithItsReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> file; // nullopt: none
+        std::optional<XmlElement> tree;  // what the reader gives; nullopt: a problem at line 1, column 1
+        std::string why;
+    };
+    XmlElement no_item;
+    no_item.name = "rss";
+    no_item.children.push_back(XmlElement{"channel", {}, "", {}});
+    XmlElement item_inside = page_import_tree("<p>x</p>");
+    item_inside.name = "feed";
+    const Case cases[] = {
+        {"no file", std::nullopt, std::nullopt, "no page file in "},
+        {"not well-formed", "<rss><item>a & b</item></rss>", std::nullopt,
+         "awebpage_to_load.xml is not well-formed XML (line 1, column 1: not a document of the test)"},
+        {"no item", "<rss><channel></channel></rss>", no_item, "no page file in "},
+        {"an item under another root", "<feed>...</feed>", item_inside, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder page;
+        FakeXmlReader xml;
+        if (c.file) {
+            write_file_atomic(page / "awebpage_to_load.xml", *c.file);
+            if (c.tree) {
+                xml.documents[*c.file] = *c.tree;
+            }
+        }
+        std::string why;
+        const auto read = read_page_for_publishing(page.path(), xml, &why);
+        EXPECT_EQ(read.has_value(), c.why.empty());
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        if (read) {
+            EXPECT_EQ(read->title, "Best Pots & Pans");
+        }
+
+        MemorySite site;
+        WordPressClient client{site.http, {"http://wp", "anna", "pw pw"}, [](auto) {}};
+        std::vector<std::string> log;
+        PagePublisher publisher{client, xml, PostStatus::Draft,
+                                [&log](const std::string& line) { log.push_back(line); }};
+        if (!c.why.empty()) {
+            const PublishResult result = publisher.publish(page.path());
+            EXPECT_FALSE(result.published);
+            EXPECT_NE(result.failure.find(c.why), std::string::npos) << result.failure;
+            EXPECT_TRUE(site.posts.empty());
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), "Publishing to WordPress failed: " + result.failure);
+        }
+    }
+}
 
 TEST(PagePublisher, PublishesPicturesThenThePostAndUpdatesItTheNextTime)
 {
@@ -267,7 +321,7 @@ TEST(PagePublisher, AScheduledPostTakesTheNextFreeSlotAndKeepsIt)
     PublishOptions options;
     options.schedule = PostSchedule{-1, 24 * 60};
     options.utc_now = [] { return *parse_slot("2026-12-16 20:00") * 60; }; // 01:30 on the 17th at the site
-    PagePublisher publisher(c.client, options, [&c](const std::string& line) { c.log.push_back(line); });
+    PagePublisher publisher(c.client, c.xml, options, [&c](const std::string& line) { c.log.push_back(line); });
     const PublishResult first = publisher.publish(c.page.path());
     ASSERT_TRUE(first.published) << first.failure;
     EXPECT_EQ(first.slot, "2026-12-19 09:00");
@@ -283,7 +337,7 @@ TEST(PagePublisher, AScheduledPostTakesTheNextFreeSlotAndKeepsIt)
     // The schedule's first slot already past: the next one to come.
     PublishCase later;
     options.schedule = PostSchedule{*parse_slot("2026-12-01 09:00"), 12 * 60};
-    PagePublisher catching_up(later.client, options, [](const std::string&) {});
+    PagePublisher catching_up(later.client, later.xml, options, [](const std::string&) {});
     EXPECT_EQ(catching_up.publish(later.page.path()).slot, "2026-12-16 21:00");
 }
 

@@ -5,6 +5,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
+#include "fakes/fake_xml_reader.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,27 @@ namespace {
 using test::FakeClock;
 using test::FakeForm;
 using test::FakeHttp;
+using test::FakeXmlReader;
 using test::TempFolder;
 
-// The page steps as the run calls them; finishing writes a page file.
+// The page steps as the run calls them; finishing writes a page file, whose tree the reader is given.
 class WrittenPages final : public PageAssembly
 {
 public:
+    explicit WrittenPages(FakeXmlReader& xml) : m_xml(xml) {}
     void fill_page_template(const std::filesystem::path&) override {}
     void place_pictures(const std::filesystem::path&, const std::filesystem::path&) override {}
     FinishedPage finish_page(int page, const std::filesystem::path& folder, const std::filesystem::path&) override
     {
-        write_file_atomic(folder / "awebpage_to_load.xml",
-                          "<rss><item><title>Page " + std::to_string(page) + "</title></item></rss>");
+        const std::string title = "Page " + std::to_string(page);
+        const std::string file = "<rss><item><title>" + title + "</title></item></rss>";
+        m_xml.documents[file] = XmlElement{"rss", {}, "", {XmlElement{"item", {}, "", {{"title", {}, title, {}}}}}};
+        write_file_atomic(folder / "awebpage_to_load.xml", file);
         return {{"named"}};
     }
+
+private:
+    FakeXmlReader& m_xml;
 };
 
 struct Steps
@@ -38,8 +46,9 @@ struct Steps
     ActivityLog log{form};
     FakeHttp http;
     ExtraSettings settings;
-    WrittenPages inner;
-    PublishingPageAssembly steps{inner, {form, log, http, [this] { return settings; }}};
+    FakeXmlReader xml;
+    WrittenPages inner{xml};
+    PublishingPageAssembly steps{inner, {form, log, http, xml, [this] { return settings; }}};
     TempFolder run;
     std::filesystem::path page = run / "subject" / "page-1";
     Steps() { make_folder(page); }
@@ -82,7 +91,7 @@ TEST(PublishSteps, APageThatCannotBePublishedIsLoggedAndLeftPending)
         EXPECT_EQ(pending_pages(s.run.path()), std::vector<std::filesystem::path>{s.page}) << c.name;
 
         const PendingPagesOutcome later =
-            publish_pending_pages({s.form, s.log, s.http, [&] { return s.settings; }}, s.run.path());
+            publish_pending_pages({s.form, s.log, s.http, s.xml, [&] { return s.settings; }}, s.run.path());
         EXPECT_EQ(later.pending, 1) << c.name;
         EXPECT_EQ(later.published, 0) << c.name;
     }

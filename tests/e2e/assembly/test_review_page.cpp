@@ -4,10 +4,12 @@
 
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
+#include "adapters/qt/qt_xml_reader.h"
 #include "core/assembly/page_assembler.h"
 #include "core/chat/page_texts.h"
 #include "core/files/current_page.h"
 #include "core/files/line_file.h"
+#include "core/publish/page_publisher.h"
 #include "core/run/activity_log.h"
 #include "core/run/build_run.h"
 #include "core/run/session_state.h"
@@ -292,6 +294,12 @@ TEST(ShippedTemplate, TextsReadBackExactlyFromTheImportFile)
             // The title is cut at its first "<", as titles always are.
             EXPECT_EQ(xpath_text(*written, "//item/title").value_or("none"),
                       c.read_back.substr(0, c.read_back.find('<')));
+            // Publishing reads the same texts back.
+            std::string why;
+            const auto published = read_page_for_publishing(real.page, QtXmlReader{}, &why);
+            ASSERT_TRUE(published) << why;
+            EXPECT_EQ(published->content, *content);
+            EXPECT_EQ(published->title, xpath_text(*written, "//item/title").value_or("none"));
         }
     }
 }

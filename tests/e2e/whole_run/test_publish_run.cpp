@@ -4,6 +4,7 @@
 #include "e2e/whole_run/whole_run.h"
 
 #include "adapters/curl/curl_http.h"
+#include "adapters/qt/qt_xml_reader.h"
 #include "core/files/line_file.h"
 #include "core/publish/page_publisher.h"
 #include "core/text/strings.h"
@@ -160,7 +161,8 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
     // The first page's post as a reader sees it, live, in the browser pane: its picture of the guide.
     CurlHttp http;
     WordPressClient client(http, {wordpress_site().address, wordpress_site().user, wordpress_site().password}, {});
-    PagePublisher publisher(client, PostStatus::Publish, [](const std::string&) {});
+    const QtXmlReader xml;
+    PagePublisher publisher(client, xml, PostStatus::Publish, [](const std::string&) {});
     const PublishResult live = publisher.publish(page_folder(run_folder, 1));
     ASSERT_TRUE(live.published) << live.failure;
     EXPECT_EQ(read_post(live.post_id)["status"], "publish");
