@@ -12,7 +12,6 @@
 #include "core/text/strings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <system_error>
 
@@ -146,12 +145,7 @@ ChatPageMarkers find_chat_markers(std::string_view page, const WebChatMarkers& m
 
 namespace {
 
-bool is_name_char(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == ':';
-}
-
-// One tag of the markup, from its "<" to just after its ">" (quoted attribute values may hold ">").
+// One tag of the markup as the reply's reader takes it, from its "<" to just after its ">".
 struct Tag
 {
     std::string name; // lower case; empty for a comment, a declaration or a stray "<"
@@ -162,42 +156,16 @@ struct Tag
 
 Tag read_tag(std::string_view markup, std::size_t at)
 {
-    Tag tag;
-    if (markup.substr(at, 4) == "<!--") {
-        const std::size_t close = markup.find("-->", at + 4);
-        tag.end = close == std::string_view::npos ? markup.size() : close + 3;
-        return tag;
+    if (const auto end = comment_end(markup, at)) {
+        return Tag{"", false, false, *end};
     }
-    std::size_t i = at + 1;
-    if (i < markup.size() && markup[i] == '/') {
-        tag.closing = true;
-        ++i;
+    if (const auto tag = tag_at(markup, at)) {
+        return Tag{lower_ascii(tag->name), tag->closing, tag->self_closing, tag->end};
     }
-    const std::size_t name_start = i;
-    while (i < markup.size() && is_name_char(markup[i])) {
-        ++i;
+    if (starts_tag(markup, at)) {
+        return Tag{"", false, false, markup.size()}; // a tag the page ends inside: nothing of it is text
     }
-    if (i == name_start && (i >= markup.size() || markup[i] != '!')) {
-        // A "<" that starts no tag is text.
-        tag.end = at + 1;
-        return tag;
-    }
-    tag.name = lower_ascii(markup.substr(name_start, i - name_start));
-    char quote = 0;
-    for (; i < markup.size(); ++i) {
-        const char c = markup[i];
-        if (quote != 0) {
-            quote = c == quote ? 0 : quote;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            tag.self_closing = i > at && markup[i - 1] == '/';
-            tag.end = i + 1;
-            return tag;
-        }
-    }
-    tag.end = markup.size();
-    return tag;
+    return Tag{"", false, false, at + 1}; // a "<" that starts no tag is text
 }
 
 bool is_block(std::string_view name)

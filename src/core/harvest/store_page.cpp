@@ -1,5 +1,6 @@
 #include "core/harvest/store_page.h"
 
+#include "core/text/markup.h"
 #include "core/text/strings.h"
 
 #include <optional>
@@ -11,45 +12,16 @@ namespace {
 constexpr std::string_view RobotCheckPath = "/errors/validateCaptcha";
 constexpr std::string_view SignInPath = "/ap/signin";
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-// The value of attribute `name` in one start tag (from "<" to ">"), quoted either way or bare; nullopt
-// when the tag has no such attribute. "data-action" is not "action".
-std::optional<std::string_view> attribute(std::string_view tag, std::string_view name)
-{
-    for (auto at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
-        const auto after = at + name.size();
-        if (at == 0 || !is_blank(tag[at - 1]) || after >= tag.size() || tag[after] != '=') {
-            continue;
-        }
-        auto value = tag.substr(after + 1);
-        if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
-            const auto end = value.find(value.front(), 1);
-            return value.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
-        }
-        std::size_t end = 0;
-        while (end < value.size() && !is_blank(value[end]) && value[end] != '>') {
-            ++end;
-        }
-        return value.substr(0, end);
-    }
-    return std::nullopt;
-}
-
 // Every start tag of element `element` ("form", "a") in the markup, in order, until `visit` answers true.
 template <typename Visit> bool any_tag(std::string_view markup, std::string_view element, Visit visit)
 {
     const std::string open = "<" + std::string(element);
     for (auto at = markup.find(open); at != std::string_view::npos; at = markup.find(open, at + 1)) {
-        const auto after = at + open.size();
-        if (after >= markup.size() || !is_blank(markup[after])) {
+        const auto tag = tag_at(markup, at);
+        if (!tag || tag->name != element) {
             continue; // "<abbr", "<formset"
         }
-        const auto end = markup.find('>', after);
-        if (visit(markup.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at))) {
+        if (visit(*tag)) {
             return true;
         }
     }
@@ -68,8 +40,8 @@ std::string_view address_path(std::string_view address)
 
 bool has_form_to(std::string_view markup, std::string_view path)
 {
-    return any_tag(markup, "form", [path](std::string_view tag) {
-        const auto action = attribute(tag, "action");
+    return any_tag(markup, "form", [path](const MarkupTag& tag) {
+        const auto action = tag.attribute("action");
         return action && address_path(*action) == path;
     });
 }
@@ -81,8 +53,8 @@ bool is_not_found_page(std::string_view markup)
     if (contains(markup, "\"/ref=cs_404_") || contains(markup, "'/ref=cs_404_") || contains(markup, NotFoundText)) {
         return true;
     }
-    return any_tag(markup, "a", [](std::string_view tag) {
-        const auto href = attribute(tag, "href");
+    return any_tag(markup, "a", [](const MarkupTag& tag) {
+        const auto href = tag.attribute("href");
         return href && href->starts_with("/dogsofamazon") && !contains(*href, "503");
     });
 }
@@ -92,14 +64,14 @@ bool is_not_found_page(std::string_view markup)
 bool greets_signed_out_visitor(std::string_view markup)
 {
     std::optional<bool> signed_out;
-    any_tag(markup, "a", [&signed_out](std::string_view tag) {
-        const auto id = attribute(tag, "id");
+    any_tag(markup, "a", [&signed_out](const MarkupTag& tag) {
+        const auto id = tag.attribute("id");
         if (!id || (*id != "nav-link-accountList" && *id != "nav-link-yourAccount")) {
             return false;
         }
         // Signed in, the link opens the account ("/gp/css/homepage.html"); signed out, it opens the sign-in
         // page, directly or through the store's redirector with "nav_ya_signin" in the address it returns to.
-        const std::string_view href = attribute(tag, "href").value_or("");
+        const std::string href = tag.attribute("href").value_or("");
         signed_out =
             address_path(href) == SignInPath || contains(href, "nav_ya_signin") || contains(href, "sign-in-redirect");
         return true;

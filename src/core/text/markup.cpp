@@ -72,18 +72,37 @@ bool is_letter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Reads the start tag whose "<" is at `start`; nullopt when no start tag begins there or it never ends.
-std::optional<MarkupTag> read_tag(std::string_view markup, std::size_t start)
+} // namespace
+
+bool starts_tag(std::string_view markup, std::size_t at)
+{
+    const std::size_t name = at + 1 < markup.size() && markup[at + 1] == '/' ? at + 2 : at + 1;
+    return at < markup.size() && markup[at] == '<' && name < markup.size() && is_letter(markup[name]);
+}
+
+std::optional<MarkupTag> tag_at(std::string_view markup, std::size_t start)
 {
     const std::size_t n = markup.size();
-    std::size_t i = start + 1;
-    if (i >= n || !is_letter(markup[i])) {
+    if (!starts_tag(markup, start)) {
         return std::nullopt;
     }
+    std::size_t i = start + 1;
+    const bool closing = markup[i] == '/';
+    i += closing ? 1 : 0;
     MarkupTag tag;
     tag.start = start;
+    tag.closing = closing;
     while (i < n && !is_space(markup[i]) && markup[i] != '>' && markup[i] != '/') {
         tag.name.push_back(markup[i++]);
+    }
+    if (closing) {
+        // What an end tag holds after its name is no part of the document.
+        const auto close = markup.find('>', i);
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        tag.end = close + 1;
+        return tag;
     }
     while (true) {
         while (i < n && (is_space(markup[i]) || markup[i] == '/')) {
@@ -94,6 +113,7 @@ std::optional<MarkupTag> read_tag(std::string_view markup, std::size_t start)
         }
         if (markup[i] == '>') {
             tag.end = i + 1;
+            tag.self_closing = markup[i - 1] == '/';
             return tag;
         }
         std::string name;
@@ -129,7 +149,18 @@ std::optional<MarkupTag> read_tag(std::string_view markup, std::size_t start)
     }
 }
 
-} // namespace
+std::optional<std::size_t> comment_end(std::string_view markup, std::size_t at)
+{
+    if (markup.substr(at, 4) == "<!--") {
+        const auto close = markup.find("-->", at + 4);
+        return close == std::string_view::npos ? markup.size() : close + 3;
+    }
+    if (markup.substr(at, 2) == "<!" || markup.substr(at, 2) == "<?") {
+        const auto close = markup.find('>', at + 2);
+        return close == std::string_view::npos ? markup.size() : close + 1;
+    }
+    return std::nullopt;
+}
 
 std::size_t decode_reference_at(std::string_view text, std::size_t at, std::string& out)
 {
@@ -232,8 +263,8 @@ std::optional<MarkupTag> tag_containing(std::string_view markup, std::size_t pos
             break;
         }
         before = start;
-        auto tag = read_tag(markup, start);
-        if (!tag) {
+        auto tag = tag_at(markup, start);
+        if (!tag || tag->closing) {
             continue;
         }
         if (tag->end <= position) {

@@ -26,17 +26,33 @@ std::size_t decode_reference_at(std::string_view text, std::size_t at, std::stri
 // becomes one blank, and control characters are dropped.
 std::string collapse_blanks(std::string_view text);
 
-// A start tag: its element name, its attributes in order with their values decoded, and where it ends.
+// A tag: its element name (case as written), its attributes in order with their values decoded (a start tag's),
+// and where it stands.
 struct MarkupTag
 {
     std::string name;
     std::vector<std::pair<std::string, std::string>> attributes;
-    std::size_t start = 0; // the "<"
-    std::size_t end = 0;   // just behind the ">"
+    bool closing = false;      // an end tag ("</p>")
+    bool self_closing = false; // a start tag written to close itself ("<br/>")
+    std::size_t start = 0;     // the "<"
+    std::size_t end = 0;       // just behind the ">"
 
     // The value of the first attribute of that name (case as written); nullopt when it has none.
     std::optional<std::string> attribute(std::string_view attribute_name) const;
 };
+
+// Whether a start or end tag begins at `at`: a "<" and a letter, or "</" and a letter. Any other "<" is text,
+// a comment or a declaration.
+bool starts_tag(std::string_view markup, std::size_t at);
+
+// The tag whose "<" stands at `at`: a start tag (its attribute values may hold ">") or an end tag. nullopt when
+// no tag begins there, or when the markup ends inside it: a value cut off is not the value the page holds.
+// The one reader of tags.
+std::optional<MarkupTag> tag_at(std::string_view markup, std::size_t at);
+
+// Just behind the comment ("<!-- ... -->"), declaration ("<!DOCTYPE ...>") or processing instruction ("<?...>")
+// whose "<" stands at `at` (the markup's end when it never ends); nullopt when none begins there.
+std::optional<std::size_t> comment_end(std::string_view markup, std::size_t at);
 
 // The start tag that `position` stands in, read whole even when an attribute value before `position`
 // holds "<" or ">"; nullopt when `position` is not inside a start tag.

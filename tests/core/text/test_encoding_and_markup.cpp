@@ -187,5 +187,71 @@ TEST(HtmlText, ElementsFoundByIdReadWhole)
     EXPECT_FALSE(tag_around(markup, markup.find("no</div>"))) << "text is in no tag";
 }
 
+// The one tag reader, on the tags that the store page checks, the web chat's reply and the element finder
+// each read their own way before: a ">" inside a quoted value, end tags, self-closing tags, references in
+// values, a "<" that is text, and a tag that the markup ends inside.
+TEST(HtmlText, TagsReadAtTheirStart)
+{
+    using Attributes = std::vector<std::pair<std::string, std::string>>;
+    struct Case
+    {
+        std::string markup;
+        bool tag;
+        std::string name;
+        bool closing;
+        bool self_closing;
+        Attributes attributes;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {"<a data-x=\"1>2\" id=nav href='/ap/signin'>x",
+         true,
+         "a",
+         false,
+         false,
+         {{"data-x", "1>2"}, {"id", "nav"}, {"href", "/ap/signin"}},
+         41},
+        {"<a href=\"/dp?a=1&amp;b=2\">", true, "a", false, false, {{"href", "/dp?a=1&b=2"}}, 26},
+        {"</P >text", true, "P", true, false, {}, 5},
+        {"</div class=\"x\">", true, "div", true, false, {}, 16},
+        {"<br/>", true, "br", false, true, {}, 5},
+        {"<img src=\"a.jpg\" />", true, "img", false, true, {{"src", "a.jpg"}}, 19},
+        {"<input disabled>", true, "input", false, false, {{"disabled", ""}}, 16},
+        {"<3 hearts>", false, "", false, false, {}, 0},
+        {"< p>", false, "", false, false, {}, 0},
+        {"</ p>", false, "", false, false, {}, 0},
+        {"<!-- <a href=x> -->", false, "", false, false, {}, 0},
+        {"<!DOCTYPE html>", false, "", false, false, {}, 0},
+        {"text <a>", false, "", false, false, {}, 0},
+        {"<form action=\"/errors/validateCaptcha", false, "", false, false, {}, 0},
+        {"<p class=x", false, "", false, false, {}, 0},
+        {"</p", false, "", false, false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markup);
+        const auto tag = tag_at(c.markup, 0);
+        ASSERT_EQ(tag.has_value(), c.tag);
+        if (!tag) {
+            continue;
+        }
+        EXPECT_EQ(tag->name, c.name);
+        EXPECT_EQ(tag->closing, c.closing);
+        EXPECT_EQ(tag->self_closing, c.self_closing);
+        EXPECT_EQ(tag->attributes, c.attributes);
+        EXPECT_EQ(tag->start, 0u);
+        EXPECT_EQ(tag->end, c.end);
+    }
+    EXPECT_TRUE(starts_tag("<p class=x", 0)) << "a cut tag begins there, though it cannot be read";
+    EXPECT_FALSE(starts_tag("a<", 1));
+
+    const std::pair<std::string, std::optional<std::size_t>> comments[] = {
+        {"<!-- a > b -->after", 14}, {"<!DOCTYPE html>x", 15}, {"<?xml version=\"1.0\"?>", 21},
+        {"<!-- never closed", 17},   {"<p>", std::nullopt},    {"<", std::nullopt},
+    };
+    for (const auto& [markup, end] : comments) {
+        EXPECT_EQ(comment_end(markup, 0), end) << markup;
+    }
+}
+
 } // namespace
 } // namespace qf

@@ -125,7 +125,9 @@ TEST(StorePage, RecognisesByTheMarksNotByTheWording)
         {"the dogs of a page not found", "<a href=\"/dogsofamazon/ref=cs_404_d\"><img alt=\"Dogs\"></a>",
          StorePage::NotFound},
         {"the dogs of a store error", "<a href=\"/dogsofamazon/ref=cs_503_d\"><img alt=\"Dogs\"></a>", Ordinary},
-        {"an unfinished tag", "<form action=\"/errors/validateCaptcha", StorePage::RobotCheck},
+        {"a form with a closing \">\" in a value", "<form data-x=\"a>b\" action=\"/errors/validateCaptcha\">",
+         StorePage::RobotCheck},
+        {"an unfinished tag holds no address", "<form action=\"/errors/validateCaptcha", Ordinary},
         {"nothing", "", Ordinary},
     };
     for (const auto& c : cases) {
