@@ -8,6 +8,7 @@
 #include "core/ports/page_scripts.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
+#include "core/text/html_text.h"
 #include "core/text/markup.h"
 #include "core/text/strings.h"
 
@@ -143,105 +144,6 @@ ChatPageMarkers find_chat_markers(std::string_view page, const WebChatMarkers& m
     return found;
 }
 
-namespace {
-
-// One tag of the markup as the reply's reader takes it, from its "<" to just after its ">".
-struct Tag
-{
-    std::string name; // lower case; empty for a comment, a declaration or a stray "<"
-    bool closing = false;
-    bool self_closing = false;
-    std::size_t end = 0;
-};
-
-Tag read_tag(std::string_view markup, std::size_t at)
-{
-    if (const auto end = comment_end(markup, at)) {
-        return Tag{"", false, false, *end};
-    }
-    if (const auto tag = tag_at(markup, at)) {
-        return Tag{lower_ascii(tag->name), tag->closing, tag->self_closing, tag->end};
-    }
-    if (starts_tag(markup, at)) {
-        return Tag{"", false, false, markup.size()}; // a tag the page ends inside: nothing of it is text
-    }
-    return Tag{"", false, false, at + 1}; // a "<" that starts no tag is text
-}
-
-bool is_block(std::string_view name)
-{
-    static constexpr std::string_view Blocks[] = {"p",  "div", "li", "pre", "h1", "h2", "h3",         "h4",   "h5",
-                                                  "h6", "tr",  "ol", "ul",  "br", "hr", "blockquote", "table"};
-    return std::find(std::begin(Blocks), std::end(Blocks), name) != std::end(Blocks);
-}
-
-void end_line(std::string& text)
-{
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    if (!text.empty() && text.back() != '\n') {
-        text += '\n';
-    }
-}
-
-// The text a reader sees of a piece of markup (the page's buttons and icons left out): tags gone, references decoded,
-// blanks run together as the page shows them except inside <pre>, one line per paragraph, list item, heading or line
-// break.
-std::string markup_text(std::string_view markup)
-{
-    std::string text;
-    int in_pre = 0;
-    std::size_t i = 0;
-    while (i < markup.size()) {
-        const char c = markup[i];
-        if (c == '<') {
-            const Tag tag = read_tag(markup, i);
-            // Scripts, styles, icons and the page's own buttons ("Copy code") are no part of the reply.
-            if (!tag.closing && !tag.self_closing &&
-                (tag.name == "script" || tag.name == "style" || tag.name == "button" || tag.name == "svg")) {
-                // The browser writes tag names in lower case.
-                const std::size_t close = markup.find("</" + tag.name, tag.end);
-                i = close == std::string_view::npos ? markup.size() : read_tag(markup, close).end;
-                continue;
-            }
-            if (tag.end == i + 1 && tag.name.empty() && !tag.closing) {
-                text += c;
-                ++i;
-                continue;
-            }
-            if (tag.name == "pre") {
-                in_pre = tag.closing ? std::max(0, in_pre - 1) : in_pre + 1;
-            }
-            if (tag.name == "br") {
-                text += '\n';
-            } else if (is_block(tag.name)) {
-                end_line(text);
-            }
-            i = tag.end;
-        } else if (c == '&') {
-            std::string character;
-            const std::size_t taken = decode_reference_at(markup, i, character);
-            // The reply is read as lines of plain text, where a no-break space is a blank like any other.
-            text += taken == 0 ? "&" : character == "\xC2\xA0" ? " " : character;
-            i += taken == 0 ? 1 : taken;
-        } else if (in_pre == 0 && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
-            if (!text.empty() && text.back() != ' ' && text.back() != '\n') {
-                text += ' ';
-            }
-            ++i;
-        } else {
-            text += c;
-            ++i;
-        }
-    }
-    const std::size_t first = text.find_first_not_of(" \n\r\t");
-    const std::size_t last = text.find_last_not_of(" \n\r\t");
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
-} // namespace
-
 std::optional<WebReplyCut> cut_web_reply(std::string_view page, const WebChatMarkers& markers)
 {
     // The first reply element of the page, whichever theme drew it.
@@ -256,28 +158,29 @@ std::optional<WebReplyCut> cut_web_reply(std::string_view page, const WebChatMar
     if (tag_start == std::string_view::npos) {
         return std::nullopt;
     }
-    const Tag opening = read_tag(page, tag_start);
-    if (opening.name.empty() || opening.closing || opening.end <= element) {
+    const auto opening = tag_at(page, tag_start);
+    if (!opening || opening->closing || opening->end <= element) {
         return std::nullopt;
     }
+    const std::string name = lower_ascii(opening->name);
     // The element runs to the end tag that closes it: elements of its own name inside it are counted.
-    const std::size_t content = opening.end;
+    const std::size_t content = opening->end;
     std::size_t content_end = page.size();
     int depth = 1;
     for (std::size_t i = page.find('<', content); i != std::string_view::npos; i = page.find('<', i)) {
-        const Tag tag = read_tag(page, i);
-        if (tag.name == opening.name && !tag.self_closing) {
-            depth += tag.closing ? -1 : 1;
+        const MarkupStep step = markup_step(page, i);
+        if (step.tag && lower_ascii(step.tag->name) == name && !step.tag->self_closing) {
+            depth += step.tag->closing ? -1 : 1;
             if (depth == 0) {
                 content_end = i;
                 break;
             }
         }
-        i = tag.end;
+        i = step.end;
     }
     WebReplyCut cut;
     cut.kept = std::string(page.substr(content, content_end - content));
-    cut.reply = markup_text(cut.kept);
+    cut.reply = html_text_lines(cut.kept);
     if (cut.reply.empty()) {
         return std::nullopt;
     }

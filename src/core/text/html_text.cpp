@@ -2,8 +2,7 @@
 
 #include "core/text/strings.h"
 
-#include <array>
-#include <charconv>
+#include <algorithm>
 #include <utility>
 
 namespace qf {
@@ -20,67 +19,117 @@ bool is_continuation(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Tags after which the text reads as a new word.
-bool breaks_words(std::string_view tag)
+// Elements whose end, or start, starts a new line of the text.
+bool is_block(std::string_view name)
 {
-    std::size_t at = tag.starts_with('/') ? 1 : 0;
-    std::size_t end = at;
-    while (end < tag.size() && ((tag[end] >= 'a' && tag[end] <= 'z') || (tag[end] >= 'A' && tag[end] <= 'Z') ||
-                                (tag[end] >= '0' && tag[end] <= '9'))) {
-        ++end;
-    }
-    const std::string name = lower_ascii(tag.substr(at, end - at));
-    static constexpr std::array<std::string_view, 16> blocks = {"br", "p",  "div", "li", "ul", "ol", "tr", "td",
-                                                                "th", "h1", "h2",  "h3", "h4", "h5", "h6", "table"};
-    for (const auto block : blocks) {
-        if (name == block) {
-            return true;
-        }
-    }
-    return false;
+    static constexpr std::string_view Blocks[] = {"p",  "div", "li", "pre", "h1", "h2", "h3",         "h4",   "h5",
+                                                  "h6", "tr",  "ol", "ul",  "br", "hr", "blockquote", "table"};
+    return std::find(std::begin(Blocks), std::end(Blocks), name) != std::end(Blocks);
 }
+
+// Elements whose text stands apart from the next by a blank.
+bool is_cell(std::string_view name)
+{
+    return name == "td" || name == "th";
+}
+
+// Elements that draw no text of their own: scripts, styles, icons and a page's buttons ("Copy code").
+bool is_left_out(std::string_view name)
+{
+    return name == "script" || name == "style" || name == "button" || name == "svg";
+}
+
+void add_blank(std::string& text)
+{
+    if (!text.empty() && text.back() != ' ' && text.back() != '\n') {
+        text += ' ';
+    }
+}
+
+void end_line(std::string& text)
+{
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+}
+
+constexpr std::string_view NoBreakSpace = "\xC2\xA0";
 
 } // namespace
 
+std::string html_text_lines(std::string_view html)
+{
+    std::string text;
+    int in_pre = 0;
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const char c = html[i];
+        if (c == '<') {
+            const MarkupStep step = markup_step(html, i);
+            if (step.is_text(i)) {
+                text += c;
+            }
+            if (!step.tag) {
+                i = step.end;
+                continue;
+            }
+            const MarkupTag& tag = *step.tag;
+            const std::string name = lower_ascii(tag.name);
+            if (!tag.closing && !tag.self_closing && is_left_out(name)) {
+                // The browser writes tag names in lower case.
+                const std::size_t close = html.find("</" + name, tag.end);
+                i = close == std::string_view::npos ? html.size() : markup_step(html, close).end;
+                continue;
+            }
+            if (name == "pre") {
+                in_pre = tag.closing ? std::max(0, in_pre - 1) : in_pre + 1;
+            }
+            if (name == "br") {
+                text += '\n';
+            } else if (is_block(name)) {
+                end_line(text);
+            } else if (is_cell(name)) {
+                add_blank(text);
+            }
+            i = step.end;
+        } else if (c == '&') {
+            std::string character;
+            const std::size_t taken = decode_reference_at(html, i, character);
+            // A no-break space is a blank, one that is not run together with the next.
+            text += taken == 0 ? "&" : character == NoBreakSpace ? " " : character;
+            i += taken == 0 ? 1 : taken;
+        } else if (html.substr(i, 2) == NoBreakSpace) {
+            text += ' ';
+            i += 2;
+        } else if (in_pre == 0 && is_blank(c)) {
+            add_blank(text);
+            ++i;
+        } else {
+            text += c;
+            ++i;
+        }
+    }
+    const std::size_t first = text.find_first_not_of(" \n\r\t");
+    const std::size_t last = text.find_last_not_of(" \n\r\t");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
 std::string html_to_plain_text(std::string_view html)
 {
-    std::string without_tags;
-    without_tags.reserve(html.size());
-    for (std::size_t i = 0; i < html.size(); ++i) {
-        const bool tag_start =
-            html[i] == '<' && i + 1 < html.size() &&
-            (html[i + 1] == '/' || html[i + 1] == '!' || (html[i + 1] >= 'a' && html[i + 1] <= 'z') ||
-             (html[i + 1] >= 'A' && html[i + 1] <= 'Z'));
-        if (!tag_start) {
-            without_tags += html[i];
-            continue;
-        }
-        const auto end = html.find('>', i);
-        if (end == std::string_view::npos) {
-            break; // a cut tag at the end
-        }
-        if (breaks_words(html.substr(i + 1, end - i - 1))) {
-            without_tags += ' ';
-        }
-        i = end;
-    }
-    const std::string decoded = decode_html_entities(without_tags);
+    const std::string lines = html_text_lines(html);
     std::string out;
-    out.reserve(decoded.size());
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        // A no-break space reads as a blank too.
-        const bool nbsp = decoded.compare(i, 2, "\xC2\xA0") == 0;
-        if (is_blank(decoded[i]) || nbsp) {
-            if (!out.empty() && out.back() != ' ') {
+    out.reserve(lines.size());
+    for (const char c : lines) {
+        if (is_blank(c)) {
+            if (out.back() != ' ') { // the lines have no blank at either end
                 out += ' ';
             }
-            i += nbsp ? 1 : 0;
-            continue;
+        } else {
+            out += c;
         }
-        out += decoded[i];
-    }
-    while (!out.empty() && out.back() == ' ') {
-        out.pop_back();
     }
     return out;
 }

@@ -8,8 +8,14 @@
 
 namespace qf {
 
-// The plain text of an HTML fragment: tags removed (a line break or a block's end counts as a blank),
-// references decoded, runs of blanks made one, no blank at either end.
+// The text a reader sees of an HTML fragment, in lines: tags gone, references decoded, scripts, styles, SVG
+// pictures and buttons left out, blanks run together as a browser shows them (a no-break space is a blank of its
+// own) except inside <pre>, one line per paragraph, list item, heading, table row or line break, a table cell's
+// text apart from the next by a blank; no blank or empty line at either end. The one HTML-to-text rule.
+std::string html_text_lines(std::string_view html);
+
+// The text of html_text_lines on one line: every line break and run of blanks one blank. The plain text of an
+// excerpt or a picture's caption.
 std::string html_to_plain_text(std::string_view html);
 
 // A post's excerpt: the plain text of `html`, whole when it has at most `most` characters (UTF-8 code

@@ -149,6 +149,19 @@ std::optional<MarkupTag> tag_at(std::string_view markup, std::size_t start)
     }
 }
 
+MarkupStep markup_step(std::string_view markup, std::size_t at)
+{
+    if (const auto end = comment_end(markup, at)) {
+        return MarkupStep{std::nullopt, *end};
+    }
+    if (auto tag = tag_at(markup, at)) {
+        const std::size_t end = tag->end;
+        return MarkupStep{std::move(tag), end};
+    }
+    // A tag the markup ends inside: nothing of it is text.
+    return MarkupStep{std::nullopt, starts_tag(markup, at) ? markup.size() : at + 1};
+}
+
 std::optional<std::size_t> comment_end(std::string_view markup, std::size_t at)
 {
     if (markup.substr(at, 4) == "<!--") {

@@ -54,6 +54,17 @@ std::optional<MarkupTag> tag_at(std::string_view markup, std::size_t at);
 // whose "<" stands at `at` (the markup's end when it never ends); nullopt when none begins there.
 std::optional<std::size_t> comment_end(std::string_view markup, std::size_t at);
 
+// What a reader walking the markup finds at a "<": a tag, or something it passes over whole (a comment, a
+// declaration, a tag the markup ends inside), or text (the "<" itself, `end` just behind it).
+struct MarkupStep
+{
+    std::optional<MarkupTag> tag;
+    std::size_t end = 0; // just behind what was found
+
+    bool is_text(std::size_t at) const { return !tag && end == at + 1; }
+};
+MarkupStep markup_step(std::string_view markup, std::size_t at);
+
 // The start tag that `position` stands in, read whole even when an attribute value before `position`
 // holds "<" or ">"; nullopt when `position` is not inside a start tag.
 std::optional<MarkupTag> tag_around(std::string_view markup, std::size_t position);

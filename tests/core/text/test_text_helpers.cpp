@@ -37,6 +37,41 @@ TEST(LowerAscii, OnlyAsciiLettersChange)
     }
 }
 
+// One reading of markup as text, in lines (a web chat's reply) or on one line (an excerpt, a caption), on the
+// markup that the reply's reader and the excerpt's read their own ways before.
+TEST(HtmlText, MarkupReadAsText)
+{
+    struct Case
+    {
+        const char* markup;
+        const char* lines;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {"<p>Good bass.</p><script>track('x < y')</script><p>Light.</p>", "Good bass.\nLight.", "Good bass. Light."},
+        {"<style>p{color:red}</style><button>Copy code</button><svg><path/></svg>Kept", "Kept", "Kept"},
+        {"<table><tr><th>Model</th><th>Price</th></tr><tr><td>Aria</td><td>$49</td></tr></table>",
+         "Model Price\nAria $49", "Model Price Aria $49"},
+        {"one<hr>two<blockquote>three</blockquote>four<pre>five</pre>", "one\ntwo\nthree\nfour\nfive",
+         "one two three four five"},
+        {"x<!-- a > b -->y<!DOCTYPE html>z", "xyz", "xyz"},
+        {"5&nbsp;&nbsp;W and 5\xC2\xA0\xC2\xA0W", "5  W and 5  W", "5 W and 5 W"},
+        {"<pre>a  b\n  c</pre>d  e", "a  b\n  c\nd e", "a b c d e"},
+        {"I <3 it, 1 < 2", "I <3 it, 1 < 2", "I <3 it, 1 < 2"},
+        {"<p>Cut off by the save <spa", "Cut off by the save", "Cut off by the save"},
+        {"&lt;p&gt; 1 &#150; 2 &ndash; 3 &amp;amp;", "<p> 1 \xE2\x80\x93 2 \xE2\x80\x93 3 &amp;",
+         "<p> 1 \xE2\x80\x93 2 \xE2\x80\x93 3 &amp;"},
+        {"a<BR>b<P>c</P>", "a\nb\nc", "a b c"},
+        {"<ul>\n  <li>First</li>\n  <li>Second</li>\n</ul>", "First\nSecond", "First Second"},
+        {"<a href=\"x>y\">link</a> text", "link text", "link text"},
+        {"  \n<p> </p>\n ", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(html_text_lines(c.markup), c.lines) << c.markup;
+        EXPECT_EQ(html_to_plain_text(c.markup), c.plain) << c.markup;
+    }
+}
+
 TEST(PlainExcerpt, TagsEntitiesAndTheCut)
 {
     const std::string sentence = "This scale weighs to the gram. "; // 31 characters with its blank
