@@ -157,7 +157,7 @@ void PageAssembler::fill_from_output_file(const fs::path& output_file)
             const std::string paragraph = newline_to_br(cut_at_first_tag(value_of(line, "H1-paragraph="), true));
             replace_token("H1-paragraph", paragraph);
             if (!excerpt) {
-                excerpt = plain_excerpt(paragraph);
+                excerpt = excerpt_markup(paragraph);
             }
         }
         if (contains(line, "H-2-title.=")) {

@@ -169,7 +169,7 @@ std::string string_in(const json& value, const char* key)
     return {};
 }
 
-// The excerpt of a page whose file has none: the plain text of its content's first paragraph.
+// The excerpt of a page whose file has none: the plain text of its content's first paragraph, escaped as text.
 std::string opening_paragraph_excerpt(std::string_view content)
 {
     const auto open = content.find("<p>");
@@ -177,7 +177,7 @@ std::string opening_paragraph_excerpt(std::string_view content)
         return {};
     }
     const auto close = content.find("</p>", open);
-    return plain_excerpt(content.substr(open + 3, close == std::string_view::npos ? close : close - open - 3));
+    return excerpt_markup(content.substr(open + 3, close == std::string_view::npos ? close : close - open - 3));
 }
 
 // The value of the first line of `lines` that holds `key`, the key removed, as the page assembly reads it;

@@ -2,6 +2,7 @@
 
 #include "core/files/line_file.h"
 #include "fakes/fake_http.h"
+#include "support/assembly_page.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,8 @@ TEST(PagePublisher, ReadsTheItemOfThePageFile)
     EXPECT_EQ(read->tags, std::vector<std::string>{"Kitchen & Home"});
     // Only the copies the page names: not the download, not a copy of another build.
     EXPECT_EQ(read->pictures, std::vector<std::string>{"161220240947-0.jpg"});
-    // A file without an excerpt (a template of before) gives its opening paragraph's text.
-    EXPECT_EQ(read->excerpt, "a ]]> b");
+    // A file without an excerpt (a template of before) gives its opening paragraph's text, as markup.
+    EXPECT_EQ(read->excerpt, "a ]]&gt; b");
 
     std::string with_excerpt = page_file("<p>Opening.</p>");
     with_excerpt.insert(with_excerpt.find("<wp:post_name>"),
@@ -285,6 +286,35 @@ TEST(PagePublisher, AScheduledPostTakesTheNextFreeSlotAndKeepsIt)
     options.schedule = PostSchedule{*parse_slot("2026-12-01 09:00"), 12 * 60};
     PagePublisher catching_up(later.client, options, [](const std::string&) {});
     EXPECT_EQ(catching_up.publish(later.page.path()).slot, "2026-12-16 21:00");
+}
+
+// A reply that shows markup-like text ("&lt;script&gt;") gives an excerpt that shows it too: in the import file
+// the user imports and in the post the REST request makes, it is never markup.
+TEST(PagePublisher, AnExcerptOfEscapedTextStaysTextInTheFileAndThePost)
+{
+    test::AssemblyPage built;
+    built.write_template("<?xml version=\"1.0\"?>\r\n<rss><channel><title>Reviews</title>\r\n<item>\r\n"
+                         "<title><![CDATA[H1-title.]]></title>\r\n"
+                         "<content:encoded><![CDATA[<p>H1-paragraph</p>]]></content:encoded>\r\n"
+                         "<excerpt:encoded><![CDATA[**EXCERPT**]]></excerpt:encoded>\r\n"
+                         "<wp:post_name><![CDATA[**LINK-TITLE-ONLY**]]></wp:post_name>\r\n"
+                         "</item></channel></rss>\r\n");
+    built.write_output({"H1-title=Safe Scales", "", "H1-paragraph=Keep &lt;script&gt;alert(1)&lt;/script&gt; out.", ""});
+    built.assembler.fill_page_template(built.page_folder);
+    built.assembler.finish_page(1, built.page_folder, built.final_folder);
+    const std::string escaped = "Keep &lt;script&gt;alert(1)&lt;/script&gt; out.";
+    EXPECT_NE(read_file(built.page_folder / "awebpage_to_load.xml").value_or("").find(
+                  "<excerpt:encoded><![CDATA[" + escaped + "]]></excerpt:encoded>"),
+              std::string::npos);
+
+    MemorySite site;
+    WordPressClient client{site.http, {"http://wp", "anna", "pw pw"}, [](auto) {}};
+    PagePublisher publisher{client, PostStatus::Draft, [](const std::string&) {}};
+    const PublishResult result = publisher.publish(built.page_folder);
+    ASSERT_TRUE(result.published) << result.failure;
+    const json& post = site.posts.at(result.post_id);
+    EXPECT_EQ(post["excerpt"], escaped);
+    EXPECT_EQ(post["content"], "<p>" + escaped + "</p>") << "the page shows the same text";
 }
 
 TEST(PagePublisher, MakesAPostAgainWhenTheSiteLostIt)

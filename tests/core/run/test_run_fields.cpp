@@ -80,6 +80,7 @@ TEST(RunFields, BuildPagesTakesTheFieldsAsMeantOrStopsBeforeStarting)
         std::string message_start;
         std::string country_after;
         std::string start_after;
+        std::string products = "5"; // "Product no: ... of"
     };
     const Case cases[] = {
         {"as typed", "www.amazon.in", Start, "Headphones", "2", false, "", "", "www.amazon.in", Start},
@@ -104,6 +105,20 @@ TEST(RunFields, BuildPagesTakesTheFieldsAsMeantOrStopsBeforeStarting)
         {"links-only pages not a number", "www.amazon.in", Start, "Headphones", "x", true, "Text32",
          "Get Links Only: the number of best-seller pages, \"x\", is not a whole number from 1.", "www.amazon.in",
          Start},
+        // The products of a page: one to the template's five places.
+        {"one product a page", "www.amazon.in", Start, "Headphones", "2", false, "", "", "www.amazon.in", Start, "1"},
+        {"five products with blanks", "www.amazon.in", Start, "Headphones", "2", false, "", "", "www.amazon.in", Start,
+         " 5 "},
+        {"no products", "www.amazon.in", Start, "Headphones", "2", false, "Text20",
+         "Product no: of \"0\" is not a whole number from 1 to 5.", "www.amazon.in", Start, "0"},
+        {"products not a number", "www.amazon.in", Start, "Headphones", "2", false, "Text20",
+         "Product no: of \"abc\" is not a whole number from 1 to 5.", "www.amazon.in", Start, "abc"},
+        {"more products than places", "www.amazon.in", Start, "Headphones", "2", false, "Text20",
+         "Product no: of \"8\" is not a whole number from 1 to 5.", "www.amazon.in", Start, "8"},
+        {"a product count and a fraction", "www.amazon.in", Start, "Headphones", "2", false, "Text20",
+         "Product no: of \"2.5\" is not a whole number from 1 to 5.", "www.amazon.in", Start, "2.5"},
+        {"links only reads no products", "www.amazon.in", Start, "Headphones", "3", true, "", "", "www.amazon.in",
+         Start, "abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +131,7 @@ TEST(RunFields, BuildPagesTakesTheFieldsAsMeantOrStopsBeforeStarting)
         form.set_text(controls::GeneralSubject, c.subject);
         form.set_checked(controls::GetLinksOnly, c.links_only);
         form.set_text(c.links_only ? controls::LinkPageLimit : controls::PagesToBuild, c.pages);
+        form.set_text(controls::ProductCount, c.products);
 
         const auto problem = settle_run_fields(form);
 
