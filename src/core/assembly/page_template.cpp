@@ -345,6 +345,48 @@ std::string settle_product_blocks(std::string text, const std::array<bool, 5>& o
     return text;
 }
 
+namespace {
+
+bool is_blank_char(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Where the element that held only the picture removed at `at` starts and ends, when the start tag just
+// before `at` and the end tag just after it (blanks between them allowed) are of one of the elements that
+// frame a picture: the link around it, its figure or paragraph. nullopt when something else stands there.
+std::optional<std::pair<std::size_t, std::size_t>> emptied_frame(std::string_view text, std::size_t at)
+{
+    static constexpr std::string_view Frames[] = {"a", "figure", "p", "div", "span"};
+    std::size_t before = at;
+    while (before > 0 && is_blank_char(text[before - 1])) {
+        --before;
+    }
+    std::size_t after = at;
+    while (after < text.size() && is_blank_char(text[after])) {
+        ++after;
+    }
+    if (before == 0 || text[before - 1] != '>' || text.substr(after, 2) != "</") {
+        return std::nullopt;
+    }
+    const std::size_t open = text.rfind('<', before - 1);
+    if (open == std::string_view::npos) {
+        return std::nullopt;
+    }
+    for (const std::string_view name : Frames) {
+        const std::string close = "</" + std::string(name) + ">";
+        const std::string_view start = text.substr(open + 1, before - open - 2); // between "<" and ">"
+        const bool opens = start.size() >= name.size() && lower_ascii(start.substr(0, name.size())) == name &&
+                           (start.size() == name.size() || is_blank_char(start[name.size()]));
+        if (opens && lower_ascii(text.substr(after, close.size())) == close) {
+            return std::make_pair(open, after + close.size());
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string remove_picture_elements(std::string text)
 {
     for (int k = 1; k <= ProductSlots; ++k) {
@@ -361,6 +403,12 @@ std::string remove_picture_elements(std::string text)
                 }
                 text.erase(open, close + 1 - open);
                 at = open;
+                // The link that held only the picture goes with it (an empty link would still be a link to
+                // the store), and so does the figure or paragraph left with nothing in it.
+                while (const auto frame = emptied_frame(text, at)) {
+                    text.erase(frame->first, frame->second - frame->first);
+                    at = frame->first;
+                }
             }
         }
     }

@@ -54,7 +54,8 @@ std::string settle_product_blocks(std::string text, const std::array<bool, 5>& o
 std::string template_in_utf8(std::string text, std::string* declared = nullptr);
 
 // `text` without the <img> elements of the product pictures: every tag "<img ...>" that holds one of the
-// picture address tokens (image-K-small, image-K-big) goes whole.
+// picture address tokens (image-K-small, image-K-big) goes whole, and with it the link, figure or paragraph
+// around it that holds nothing else.
 std::string remove_picture_elements(std::string text);
 
 // The page text while its tokens are filled. replace_token replaces every occurrence of a token, left to
