@@ -520,7 +520,9 @@ bool PagePublisher::describe_pictures(const fs::path& page_folder, const std::ve
 
 long long PagePublisher::featured_media(const std::vector<std::string>& pictures, const PublishRecord& record) const
 {
-    if (const auto* own = record.media_for(OwnFeaturedPicture)) {
+    // The user's own picture while it is in the page folder: one deleted from there is no longer chosen.
+    if (const auto* own = record.media_for(OwnFeaturedPicture);
+        own && std::find(pictures.begin(), pictures.end(), OwnFeaturedPicture) != pictures.end()) {
         return own->id;
     }
     if (m_options.pictures != PictureSource::Copies) {
@@ -650,9 +652,13 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
     if (slot) {
         post["date"] = rest_date(*slot);
     }
+    const long long featured_before = record.featured_media;
     record.featured_media = featured_media(uploads, record);
     if (record.featured_media > 0) {
         post["featured_media"] = record.featured_media;
+    } else if (featured_before > 0) {
+        // A post keeps the featured image it has unless told otherwise.
+        post["featured_media"] = 0;
     }
     if (!page->slug.empty()) {
         post["slug"] = page->slug;

@@ -317,6 +317,37 @@ TEST(PagePublisher, AnExcerptOfEscapedTextStaysTextInTheFileAndThePost)
     EXPECT_EQ(post["content"], "<p>" + escaped + "</p>") << "the page shows the same text";
 }
 
+// The featured image follows the page folder: the user's featured.jpg while it is there, the top pick's
+// picture once it is deleted, and none when the page has no picture of its own to offer.
+TEST(PagePublisher, ADeletedFeaturedPictureStopsBeingTheFeaturedImage)
+{
+    for (const PictureSource pictures : {PictureSource::Copies, PictureSource::None}) {
+        SCOPED_TRACE(pictures == PictureSource::None ? "no product pictures" : "copies");
+        PublishCase c;
+        PublishOptions options;
+        options.status = PostStatus::Pending;
+        options.pictures = pictures;
+        PagePublisher publisher(c.client, options, [](const std::string&) {});
+        write_file_atomic(c.page / "featured.jpg", "OWN");
+        const PublishResult first = publisher.publish(c.page.path());
+        ASSERT_TRUE(first.published) << first.failure;
+        const long long own = read_publish_record(c.page.path())->media_for("featured.jpg")->id;
+        EXPECT_EQ(c.site.posts.at(first.post_id)["featured_media"], own);
+
+        std::filesystem::remove(c.page / "featured.jpg");
+        const PublishResult again = publisher.publish(c.page.path());
+        ASSERT_TRUE(again.published) << again.failure;
+        const json& post = c.site.posts.at(again.post_id);
+        const auto record = read_publish_record(c.page.path());
+        if (pictures == PictureSource::Copies) {
+            EXPECT_EQ(post["featured_media"], record->media_for("555-0.jpg")->id) << "the top pick's picture";
+        } else {
+            EXPECT_EQ(post["featured_media"], 0) << "the post is told to drop the picture it had";
+        }
+        EXPECT_NE(record->featured_media, own);
+    }
+}
+
 TEST(PagePublisher, MakesAPostAgainWhenTheSiteLostIt)
 {
     PublishCase c;
