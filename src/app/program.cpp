@@ -254,7 +254,14 @@ struct Program::Parts
 
     PublishingParts publishing_parts()
     {
-        return PublishingParts{form, log, http, [this] { return preferences.extra_settings(); }};
+        return PublishingParts{form, log, http, [this] { return preferences.extra_settings(); },
+                               [this](const std::string& first_slot) {
+                                   // Saved at once: the next page, and the next run, go on from this slot.
+                                   ExtraSettings settings = preferences.extra_settings();
+                                   settings.schedule_first = first_slot;
+                                   preferences.set_extra_settings(settings);
+                                   preferences.save_extra_settings();
+                               }};
     }
 
     // Publishing to WordPress: the settings dialog and the pending pages, from the menu bar.

@@ -415,7 +415,7 @@ std::string replace_picture_addresses(std::string content,
 }
 
 PagePublisher::PagePublisher(WordPressClient& client, PostStatus status, Log log)
-    : PagePublisher(client, PublishOptions{status, std::nullopt, std::nullopt, PictureSource::Copies, {}},
+    : PagePublisher(client, PublishOptions{status, std::nullopt, std::nullopt, PictureSource::Copies, {}, {}},
                     std::move(log))
 {
 }
@@ -590,9 +590,12 @@ std::optional<WallMinute> PagePublisher::slot_for(const PublishRecord& record, s
             taken.push_back(*date);
         }
     }
-    PostSchedule schedule = *m_options.schedule;
+    PostSchedule& schedule = *m_options.schedule;
     if (schedule.first < 0) {
         schedule.first = tomorrow_at_nine(now);
+        if (m_options.first_slot_chosen) {
+            m_options.first_slot_chosen(schedule.first);
+        }
     }
     return next_free_slot(schedule, taken, now);
 }

@@ -20,6 +20,8 @@ struct PublishingParts
     HttpClient& http;
     // The settings at the moment of publishing (the WordPress dialog may change them between pages).
     std::function<ExtraSettings()> settings;
+    // Keeps the first slot ("YYYY-MM-DD HH:MM") that a schedule without one was given at its first post.
+    std::function<void(const std::string& first_slot)> keep_schedule_first = {};
 };
 
 // The account the settings name.

@@ -348,6 +348,43 @@ TEST(PagePublisher, ADeletedFeaturedPictureStopsBeingTheFeaturedImage)
     }
 }
 
+// A schedule saved without a first slot gets one at its first post, and the settings keep it: the posts of
+// the days after go on every two days from there instead of from each day's tomorrow.
+TEST(PagePublisher, AScheduleWithoutAFirstSlotKeepsTheOneItsFirstPostGot)
+{
+    ExtraSettings settings;
+    settings.schedule_on = true;
+    settings.schedule_every = 2;
+    settings.schedule_unit = ScheduleUnit::Days;
+    MemorySite site;
+    WordPressClient client{site.http, {"http://wp", "anna", "pw pw"}, [](auto) {}};
+    const auto publish_on = [&](const char* utc_now) {
+        TempFolder page;
+        write_file_atomic(page / "awebpage_to_load.xml", page_file("<p>Page.</p>"));
+        PublishOptions options = publish_options(settings);
+        options.utc_now = [utc_now] { return *parse_slot(utc_now) * 60; };
+        options.first_slot_chosen = [&settings](WallMinute first) { settings.schedule_first = slot_text(first); };
+        PagePublisher publisher(client, options, [](const std::string&) {});
+        return publisher.publish(page.path()).slot;
+    };
+    EXPECT_EQ(publish_on("2026-12-16 20:00"), "2026-12-17 09:00");
+    EXPECT_EQ(settings.schedule_first, "2026-12-17 09:00");
+    EXPECT_EQ(publish_on("2026-12-16 21:00"), "2026-12-19 09:00");
+    // The next day: the schedule's slots are still every two days from the first.
+    EXPECT_EQ(publish_on("2026-12-17 20:00"), "2026-12-21 09:00");
+    EXPECT_EQ(settings.schedule_first, "2026-12-17 09:00");
+
+    // A first slot that is set is never replaced.
+    bool told = false;
+    PublishOptions fixed = publish_options(settings);
+    fixed.utc_now = [] { return *parse_slot("2026-12-30 20:00") * 60; };
+    fixed.first_slot_chosen = [&told](WallMinute) { told = true; };
+    TempFolder later;
+    write_file_atomic(later / "awebpage_to_load.xml", page_file("<p>Later.</p>"));
+    EXPECT_EQ(PagePublisher(client, fixed, [](const std::string&) {}).publish(later.path()).slot, "2026-12-31 09:00");
+    EXPECT_FALSE(told);
+}
+
 TEST(PagePublisher, MakesAPostAgainWhenTheSiteLostIt)
 {
     PublishCase c;
