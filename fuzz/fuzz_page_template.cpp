@@ -18,6 +18,7 @@
 #include "core/text/strings.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
+#include "fakes/fake_text_decoder.h"
 #include "support/fuzz_support.h"
 
 #include <array>
@@ -196,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.app_folder = app_folder;
     NoPictures pictures;
     NoXmlProblems xml_check;
-    qf::PageAssembler assembler({form, log, clock, session, pictures, xml_check});
+    const qf::test::FakeTextDecoder decoder;
+    qf::PageAssembler assembler({form, log, clock, session, pictures, xml_check, decoder});
     assembler.fill_page_template(page_folder);
     const std::string& page = assembler.page_text();
     require(form.text(qf::controls::PageText) == page, "the window's holder shows the page text");
@@ -208,8 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A product's block may be removed with the tokens in it.
     const bool marked = qf::contains(page_template, "<!--product-") || qf::contains(page_template, "<!--/product-");
     if (!holds_any(page_template, tokens) && !marked) {
-        // As UTF-8, the import files' encoding: an 8-bit template is read as Windows-1252.
-        require(page == qf::template_in_utf8(page_template), "a template without tokens or marks comes back unchanged");
+        // As UTF-8, the import files' encoding, read in the encoding it names; a refused one gives no page.
+        require(page == qf::read_template_text(page_template, decoder, "template-1.xml").text,
+                "a template without tokens or marks comes back unchanged");
     }
     require(!qf::contains(assembler.page_title(), "<"), "the page title stops before the first tag");
 
@@ -218,7 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto details_lines = qf::read_lines(page_folder / "details.txt").value_or(std::vector<std::string>{});
     // The template as the filling starts from it: its product blocks kept or removed.
     const std::string settled =
-        qf::settle_product_blocks(qf::template_in_utf8(page_template), products_on_page(details_lines));
+        qf::settle_product_blocks(qf::read_template_text(page_template, decoder, "template-1.xml").text,
+                                  products_on_page(details_lines));
     if (!tokens_stand_alone(settled, tokens)) {
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "adapters/qt/qt_instance_lock.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_process_start.h"
+#include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/system_clock.h"
 #include "adapters/sodium/sodium_secret_protection.h"
@@ -95,7 +96,7 @@ struct Program::Parts
           completions(form, log, http, options.app_folder, completion_options()),
           web_chat(form, log, browser, session, addresses.chat_app_address()),
           chat(form, log, completions, web_chat, options.app_folder), page_texts(form, log, chat),
-          page_assembly(PageAssemblyParts{form, log, clock, session, picture_sizes, xml_check}),
+          page_assembly(PageAssemblyParts{form, log, clock, session, picture_sizes, xml_check, text_decoder}),
           publishing_assembly(page_assembly, publishing_parts()),
           startup(StartupParts{form, log, startup_window, session, preferences, http, signatures, processes,
                                instance_lock, addresses, options.version_text, options.program_name})
@@ -444,6 +445,7 @@ struct Program::Parts
     ChatPageTexts page_texts;
     QtPictureSize picture_sizes;
     QtXmlCheck xml_check;
+    IconvTextDecoder text_decoder;
     // One for the whole session: the page title carries over from one page to the next.
     PageAssembler page_assembly;
     // The page steps a run calls: the page assembly, then publishing when it is turned on.

@@ -41,6 +41,7 @@ class PublishingPageAssembly final : public PageAssembly
 public:
     PublishingPageAssembly(PageAssembly& inner, PublishingParts parts) : m_inner(inner), m(std::move(parts)) {}
 
+    std::optional<std::string> template_problem() const override { return m_inner.template_problem(); }
     void fill_page_template(const std::filesystem::path& page_folder) override
     {
         m_inner.fill_page_template(page_folder);

@@ -89,6 +89,14 @@ RunEnd BuildRun::run()
         form.focus_field(problem->field);
         return RunEnd::FieldRefused;
     }
+    if (!form.checked(controls::GetLinksOnly)) {
+        // Pages made from a template that cannot be read would use up their links for nothing.
+        if (const auto problem = m.assembly.template_problem()) {
+            m.log.lp1(*problem);
+            form.message_box(*problem);
+            return RunEnd::TemplateRefused;
+        }
+    }
     form.lock_all_buttons();
     form.set_enabled(controls::StopBuild, true);
     form.set_enabled(controls::Quit, true);

@@ -6,6 +6,7 @@
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
+#include "support/assembly_page.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -190,6 +191,55 @@ TEST(RunFields, RefusedFieldEndsTheRunBeforeAnythingStarts)
     EXPECT_TRUE(form.all_buttons_enabled());
     EXPECT_TRUE(browser.visited().empty());
     EXPECT_TRUE(fs::is_empty(app / "products"));
+}
+
+// A template that cannot be read as the text it is ends Build Pages before it takes a link: the user is told
+// which line to mend, and amlinks.txt and the products folder are as they were.
+TEST(RunFields, ATemplateThatCannotBeReadEndsTheRunBeforeALinkIsTaken)
+{
+    test::AssemblyPage page;
+    const auto folders = [&page] {
+        return std::distance(fs::recursive_directory_iterator(page.app / "products"), fs::recursive_directory_iterator());
+    };
+    const auto folders_before = folders();
+    write_lines(page.app / "amlinks.txt", {"https://www.amazon.in/dp/B0EXAMPLE1"});
+    page.write_template("<rss>\n<p>Gr\xF6\xDF" "e</p>\n</rss>\n");
+    test::FakeForm& form = page.form;
+    form.set_text(controls::AmazonCountry, "www.amazon.in");
+    form.set_text(controls::AmazonStartUrl, "https://www.amazon.in/gp/bestsellers/electronics");
+    form.set_text(controls::GeneralSubject, "Headphones");
+    form.set_text(controls::PagesToBuild, "2");
+    test::FakeBrowser browser{&form.flags()};
+    struct NoSteps final : LinkHarvest, ProductReader, PageTexts, SettingsSave
+    {
+        void begin_run() override { ADD_FAILURE(); }
+        bool check_store_login() override { return false; }
+        void harvest_links(bool) override {}
+        std::size_t links_harvested() const override { return 0; }
+        bool hold_link_for_user(StoreAsk, const std::string&) override { return false; }
+        int robot_checks() const override { return 0; }
+        bool advance_link_page() override { return true; }
+        void save_link_table() override {}
+        std::optional<std::string> take_next_link() override { return std::nullopt; }
+        bool read_product(int, const std::string&, const fs::path&) override { return false; }
+        PageTextsOutcome generate_page_texts(const fs::path&, const std::string&) override
+        {
+            return PageTextsOutcome::Complete;
+        }
+        void save_settings() override { ADD_FAILURE(); }
+    } steps;
+    BuildRun run(BuildRunParts{form, page.log, browser, page.clock, page.session, steps, steps, steps, page.assembler,
+                               steps, "x"});
+
+    EXPECT_EQ(run.run(), RunEnd::TemplateRefused);
+    ASSERT_EQ(form.dialogs().size(), 1u);
+    EXPECT_THAT(form.dialogs()[0].text,
+                ::testing::StartsWith("template-1.xml is not UTF-8 and names no encoding: line 2 holds bytes"));
+    EXPECT_THAT(form.log_messages(), ::testing::Contains(form.dialogs()[0].text));
+    EXPECT_TRUE(form.all_buttons_enabled());
+    EXPECT_TRUE(browser.visited().empty());
+    EXPECT_EQ(read_lines(page.app / "amlinks.txt"), std::vector<std::string>{"https://www.amazon.in/dp/B0EXAMPLE1"});
+    EXPECT_EQ(folders(), folders_before) << "no run folder was made";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and quillforge-inspect rebuilding a page the run wrote.
 
 #include "adapters/qt/qt_picture_size.h"
+#include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "core/assembly/page_assembler.h"
 #include "core/chat/page_texts.h"
@@ -131,7 +132,8 @@ struct RealPage
     SessionState session{app.path()};
     const QtPictureSize pictures;
     const QtXmlCheck xml_check;
-    PageAssembler assembler{PageAssemblyParts{form, log, clock, session, pictures, xml_check}};
+    const IconvTextDecoder decoder;
+    PageAssembler assembler{PageAssemblyParts{form, log, clock, session, pictures, xml_check, decoder}};
     const fs::path page = app / "page-1";
     const fs::path final_folder = app / "final-output-folder";
 
@@ -347,7 +349,8 @@ struct PagesRun
     ChatPageTexts texts{form, log, chat};
     QtPictureSize pictures;
     QtXmlCheck xml_check;
-    PageAssembler assembly{PageAssemblyParts{form, log, clock, session, pictures, xml_check}};
+    IconvTextDecoder decoder;
+    PageAssembler assembly{PageAssemblyParts{form, log, clock, session, pictures, xml_check, decoder}};
 
     PagesRun()
     {
