@@ -3,8 +3,8 @@
 // the non-ASCII clean-up, the three import files written whole and renamed, and the XML check.
 // Target: under 20 ms a page.
 
-#include "adapters/qt/qt_picture_size.h"
 #include "adapters/iconv/iconv_text_decoder.h"
+#include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/system_clock.h"
 #include "core/assembly/page_assembler.h"

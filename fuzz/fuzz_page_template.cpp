@@ -220,9 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto output_lines = qf::read_lines(page_folder / "a-output.txt").value_or(std::vector<std::string>{});
     const auto details_lines = qf::read_lines(page_folder / "details.txt").value_or(std::vector<std::string>{});
     // The template as the filling starts from it: its product blocks kept or removed.
-    const std::string settled =
-        qf::settle_product_blocks(qf::read_template_text(page_template, decoder, "template-1.xml").text,
-                                  products_on_page(details_lines));
+    const std::string settled = qf::settle_product_blocks(
+        qf::read_template_text(page_template, decoder, "template-1.xml").text, products_on_page(details_lines));
     if (!tokens_stand_alone(settled, tokens)) {
         return 0;
     }

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(cut->reply.find_first_of("\r\n") == std::string::npos, "the reply has no real line break");
     // A reference is never shorter than the text it stands for, a tag than the line break it makes, and
     // blanks run together; only a line break kept from the markup grows, from one character to two.
-    const auto kept_breaks = static_cast<std::size_t>(std::count_if(
-        cut->kept.begin(), cut->kept.end(), [](char c) { return c == '\n' || c == '\r'; }));
+    const auto kept_breaks = static_cast<std::size_t>(
+        std::count_if(cut->kept.begin(), cut->kept.end(), [](char c) { return c == '\n' || c == '\r'; }));
     require(cut->reply.size() <= cut->kept.size() + kept_breaks, "the reply grows only by its escaped line breaks");
     return 0;
 }

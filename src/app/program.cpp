@@ -3,12 +3,12 @@
 
 #include "adapters/curl/curl_http.h"
 #include "adapters/gumbo/gumbo_links.h"
+#include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/keychain/keychain_key_store.h"
 #include "adapters/qt/config_file_key_store.h"
 #include "adapters/qt/qt_instance_lock.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_process_start.h"
-#include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/system_clock.h"
 #include "adapters/sodium/sodium_secret_protection.h"

@@ -26,15 +26,32 @@ public:
             // Latin-1 but for eight places, the euro sign among them.
             char32_t code = b;
             switch (b) {
-            case 0xA4: code = 0x20AC; break;
-            case 0xA6: code = 0x0160; break;
-            case 0xA8: code = 0x0161; break;
-            case 0xB4: code = 0x017D; break;
-            case 0xB8: code = 0x017E; break;
-            case 0xBC: code = 0x0152; break;
-            case 0xBD: code = 0x0153; break;
-            case 0xBE: code = 0x0178; break;
-            default: break;
+            case 0xA4:
+                code = 0x20AC;
+                break;
+            case 0xA6:
+                code = 0x0160;
+                break;
+            case 0xA8:
+                code = 0x0161;
+                break;
+            case 0xB4:
+                code = 0x017D;
+                break;
+            case 0xB8:
+                code = 0x017E;
+                break;
+            case 0xBC:
+                code = 0x0152;
+                break;
+            case 0xBD:
+                code = 0x0153;
+                break;
+            case 0xBE:
+                code = 0x0178;
+                break;
+            default:
+                break;
             }
             if (code == 0) {
                 text += '\0';

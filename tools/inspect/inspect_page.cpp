@@ -3,8 +3,8 @@
 
 #include "inspect/commands.h"
 
-#include "adapters/qt/qt_picture_size.h"
 #include "adapters/iconv/iconv_text_decoder.h"
+#include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/system_clock.h"
 #include "core/assembly/import_files.h"

@@ -67,9 +67,8 @@ DecodedText IconvTextDecoder::to_utf8(std::string_view bytes, std::string_view e
         std::size_t to_left = chunk.size();
         // Once the input is read, a last call writes what a stateful encoding still holds back.
         const bool flushing = in_left == 0;
-        const std::size_t result =
-            flushing ? iconv(converter.get(), nullptr, nullptr, &to, &to_left)
-                     : iconv(converter.get(), &in, &in_left, &to, &to_left);
+        const std::size_t result = flushing ? iconv(converter.get(), nullptr, nullptr, &to, &to_left)
+                                            : iconv(converter.get(), &in, &in_left, &to, &to_left);
         out.append(chunk.data(), chunk.size() - to_left);
         if (result != static_cast<std::size_t>(-1)) {
             flushed = flushing;

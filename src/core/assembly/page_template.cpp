@@ -3,9 +3,9 @@
 
 #include "core/files/line_file.h"
 #include "core/ports/form.h"
+#include "core/ports/text_decoder.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
-#include "core/ports/text_decoder.h"
 #include "core/text/encoding.h"
 #include "core/text/html_text.h"
 #include "core/text/strings.h"
@@ -303,17 +303,16 @@ std::optional<std::pair<std::size_t, std::size_t>> declared_encoding(std::string
 // The names under which a template may declare the Western code page that the old editors saved in.
 bool western_code_page(std::string_view lower)
 {
-    static constexpr std::string_view Names[] = {"windows-1252", "cp1252",     "x-cp1252", "iso-8859-1", "iso_8859-1",
-                                                 "iso8859-1",    "latin1",     "latin-1",  "us-ascii",   "ascii"};
+    static constexpr std::string_view Names[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso_8859-1",
+                                                 "iso8859-1",    "latin1", "latin-1",  "us-ascii",   "ascii"};
     return std::find(std::begin(Names), std::end(Names), lower) != std::end(Names);
 }
 
 // The line (from 1) that byte `at` stands on.
 std::size_t line_of(std::string_view text, std::size_t at)
 {
-    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(
-                                                                                    std::min(at, text.size())),
-                                                   '\n'));
+    return 1 + static_cast<std::size_t>(std::count(
+                   text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(at, text.size())), '\n'));
 }
 
 // The first line that is not UTF-8 (a sequence of it never holds a line feed); 0 when every line is.

@@ -250,8 +250,8 @@ TEST(FinishPage, TemplateOfAnotherEncodingIsWrittenAsUtf8)
         // The Western names are read as Windows-1252, as the browsers read them.
         {"ISO-8859-1, double quotes", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>", "\x96", Gross8,
          "\xE2\x80\x93", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", true},
-        {"windows-1252, single quotes", "<?xml version='1.0' encoding='windows-1252'?>", "\x96", Gross8,
-         "\xE2\x80\x93", "<?xml version='1.0' encoding='UTF-8'?>", true},
+        {"windows-1252, single quotes", "<?xml version='1.0' encoding='windows-1252'?>", "\x96", Gross8, "\xE2\x80\x93",
+         "<?xml version='1.0' encoding='UTF-8'?>", true},
         // Any other through the system's converter: the euro sign of ISO-8859-15 is no currency sign.
         {"ISO-8859-15", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>", "\xA4", Gross8, "\xE2\x82\xAC",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", true},
@@ -292,7 +292,8 @@ TEST(FinishPage, TemplateThatCannotBeReadIsRefused)
         std::string text;
         std::string problem;
     } cases[] = {
-        {"no declaration and a Windows-1252 byte on line 3", "<rss>\n<item>\n<p>Gro\xDF</p>\n<p>\x96</p></item></rss>\n",
+        {"no declaration and a Windows-1252 byte on line 3",
+         "<rss>\n<item>\n<p>Gro\xDF</p>\n<p>\x96</p></item></rss>\n",
          "template-1.xml is not UTF-8 and names no encoding: line 3 holds bytes that are not UTF-8. Save it as "
          "UTF-8, or name the encoding it is in on its first line, such as <?xml version=\"1.0\" "
          "encoding=\"ISO-8859-15\"?>."},

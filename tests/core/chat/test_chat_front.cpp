@@ -2,8 +2,8 @@
 
 #include "core/chat/chat.h"
 #include "core/chat/chat_front.h"
-#include "core/chat/page_texts.h"
 #include "core/chat/completion_client.h"
+#include "core/chat/page_texts.h"
 #include "core/chat/web_chat.h"
 #include "core/files/line_file.h"
 #include "core/run/activity_log.h"

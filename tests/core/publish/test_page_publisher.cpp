@@ -299,12 +299,14 @@ TEST(PagePublisher, AnExcerptOfEscapedTextStaysTextInTheFileAndThePost)
                          "<excerpt:encoded><![CDATA[**EXCERPT**]]></excerpt:encoded>\r\n"
                          "<wp:post_name><![CDATA[**LINK-TITLE-ONLY**]]></wp:post_name>\r\n"
                          "</item></channel></rss>\r\n");
-    built.write_output({"H1-title=Safe Scales", "", "H1-paragraph=Keep &lt;script&gt;alert(1)&lt;/script&gt; out.", ""});
+    built.write_output(
+        {"H1-title=Safe Scales", "", "H1-paragraph=Keep &lt;script&gt;alert(1)&lt;/script&gt; out.", ""});
     built.assembler.fill_page_template(built.page_folder);
     built.assembler.finish_page(1, built.page_folder, built.final_folder);
     const std::string escaped = "Keep &lt;script&gt;alert(1)&lt;/script&gt; out.";
-    EXPECT_NE(read_file(built.page_folder / "awebpage_to_load.xml").value_or("").find(
-                  "<excerpt:encoded><![CDATA[" + escaped + "]]></excerpt:encoded>"),
+    EXPECT_NE(read_file(built.page_folder / "awebpage_to_load.xml")
+                  .value_or("")
+                  .find("<excerpt:encoded><![CDATA[" + escaped + "]]></excerpt:encoded>"),
               std::string::npos);
 
     MemorySite site;

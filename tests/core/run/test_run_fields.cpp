@@ -199,11 +199,13 @@ TEST(RunFields, ATemplateThatCannotBeReadEndsTheRunBeforeALinkIsTaken)
 {
     test::AssemblyPage page;
     const auto folders = [&page] {
-        return std::distance(fs::recursive_directory_iterator(page.app / "products"), fs::recursive_directory_iterator());
+        return std::distance(fs::recursive_directory_iterator(page.app / "products"),
+                             fs::recursive_directory_iterator());
     };
     const auto folders_before = folders();
     write_lines(page.app / "amlinks.txt", {"https://www.amazon.in/dp/B0EXAMPLE1"});
-    page.write_template("<rss>\n<p>Gr\xF6\xDF" "e</p>\n</rss>\n");
+    page.write_template("<rss>\n<p>Gr\xF6\xDF"
+                        "e</p>\n</rss>\n");
     test::FakeForm& form = page.form;
     form.set_text(controls::AmazonCountry, "www.amazon.in");
     form.set_text(controls::AmazonStartUrl, "https://www.amazon.in/gp/bestsellers/electronics");

@@ -2,8 +2,8 @@
 // realistic texts, a Build Pages run from harvested products and chat replies to the import files,
 // and quillforge-inspect rebuilding a page the run wrote.
 
-#include "adapters/qt/qt_picture_size.h"
 #include "adapters/iconv/iconv_text_decoder.h"
+#include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "core/assembly/page_assembler.h"
 #include "core/chat/page_texts.h"
