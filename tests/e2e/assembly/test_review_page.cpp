@@ -201,8 +201,9 @@ TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
     EXPECT_THAT(*content, HasSubstr("<p>Q: Are wireless headphones safe?"));
     EXPECT_THAT(*content, HasSubstr("<p class=\"affiliate-disclosure\"><small>As an Amazon Associate I earn from "
                                     "qualifying purchases.</small></p>"));
+    // The excerpt is markup, as the post's content is: its text's "&" written as a reference.
     EXPECT_THAT(xpath_text(*written, "//item/excerpt:encoded").value_or(""),
-                HasSubstr("battery life, comfort & sound all matter. We tested dozens of"));
+                HasSubstr("battery life, comfort &amp; sound all matter. We tested dozens of"));
     EXPECT_EQ(xpath_text(*written, "//item/wp:post_date"), "2024-12-14 09:47:12");
     EXPECT_EQ(xpath_text(*written, "//item/wp:post_date_gmt"), "2024-12-14 09:47:12");
     EXPECT_EQ(xpath_text(*written, "//item/pubDate"), "Sat, 14 Dec 2024 09:47:12 +0000");
