@@ -148,6 +148,26 @@ TEST(RunFields, BuildPagesTakesTheFieldsAsMeantOrStopsBeforeStarting)
     }
 }
 
+// The steps of a run that must not begin: starting one is a failure, and none gives anything.
+struct NoRunSteps : LinkHarvest, ProductReader, PageTexts, SettingsSave
+{
+    void begin_run() override { ADD_FAILURE(); }
+    bool check_store_login() override { return false; }
+    void harvest_links(bool) override {}
+    std::size_t links_harvested() const override { return 0; }
+    bool hold_link_for_user(StoreAsk, const std::string&) override { return false; }
+    int robot_checks() const override { return 0; }
+    bool advance_link_page() override { return true; }
+    void save_link_table() override {}
+    std::optional<std::string> take_next_link() override { return std::nullopt; }
+    bool read_product(int, const std::string&, const fs::path&) override { return false; }
+    PageTextsOutcome generate_page_texts(const fs::path&, const std::string&) override
+    {
+        return PageTextsOutcome::Complete;
+    }
+    void save_settings() override { ADD_FAILURE(); }
+};
+
 // A refused field ends Build Pages before it locks a button, makes a folder or loads a page.
 TEST(RunFields, RefusedFieldEndsTheRunBeforeAnythingStarts)
 {
@@ -159,26 +179,11 @@ TEST(RunFields, RefusedFieldEndsTheRunBeforeAnythingStarts)
     test::FakeBrowser browser{&form.flags()};
     SessionState session{app.path()};
     form.set_text(controls::PagesToBuild, "abc");
-    struct NoSteps final : LinkHarvest, ProductReader, PageTexts, PageAssembly, SettingsSave
+    struct NoSteps final : NoRunSteps, PageAssembly
     {
-        void begin_run() override { ADD_FAILURE(); }
-        bool check_store_login() override { return false; }
-        void harvest_links(bool) override {}
-        std::size_t links_harvested() const override { return 0; }
-        bool hold_link_for_user(StoreAsk, const std::string&) override { return false; }
-        int robot_checks() const override { return 0; }
-        bool advance_link_page() override { return true; }
-        void save_link_table() override {}
-        std::optional<std::string> take_next_link() override { return std::nullopt; }
-        bool read_product(int, const std::string&, const fs::path&) override { return false; }
-        PageTextsOutcome generate_page_texts(const fs::path&, const std::string&) override
-        {
-            return PageTextsOutcome::Complete;
-        }
         void fill_page_template(const fs::path&) override {}
         void place_pictures(const fs::path&, const fs::path&) override {}
         FinishedPage finish_page(int, const fs::path&, const fs::path&) override { return {}; }
-        void save_settings() override { ADD_FAILURE(); }
     } steps;
     BuildRun run(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps, "x"});
 
@@ -212,24 +217,7 @@ TEST(RunFields, ATemplateThatCannotBeReadEndsTheRunBeforeALinkIsTaken)
     form.set_text(controls::GeneralSubject, "Headphones");
     form.set_text(controls::PagesToBuild, "2");
     test::FakeBrowser browser{&form.flags()};
-    struct NoSteps final : LinkHarvest, ProductReader, PageTexts, SettingsSave
-    {
-        void begin_run() override { ADD_FAILURE(); }
-        bool check_store_login() override { return false; }
-        void harvest_links(bool) override {}
-        std::size_t links_harvested() const override { return 0; }
-        bool hold_link_for_user(StoreAsk, const std::string&) override { return false; }
-        int robot_checks() const override { return 0; }
-        bool advance_link_page() override { return true; }
-        void save_link_table() override {}
-        std::optional<std::string> take_next_link() override { return std::nullopt; }
-        bool read_product(int, const std::string&, const fs::path&) override { return false; }
-        PageTextsOutcome generate_page_texts(const fs::path&, const std::string&) override
-        {
-            return PageTextsOutcome::Complete;
-        }
-        void save_settings() override { ADD_FAILURE(); }
-    } steps;
+    NoRunSteps steps;
     BuildRun run(BuildRunParts{form, page.log, browser, page.clock, page.session, steps, steps, steps, page.assembler,
                                steps, "x"});
 
