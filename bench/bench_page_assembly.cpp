@@ -3,6 +3,7 @@
 // the non-ASCII clean-up, the three import files written whole and renamed, and the XML check.
 // Target: under 20 ms a page.
 
+#include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/system_clock.h"
@@ -158,7 +159,8 @@ void BM_AssembleFiveProductPage(benchmark::State& state)
     const qf::SystemClock clock;
     const qf::QtPictureSize pictures;
     const qf::QtXmlCheck xml_check;
-    qf::PageAssembler assembler(qf::PageAssemblyParts{form, log, clock, session, pictures, xml_check});
+    const qf::IconvTextDecoder decoder;
+    qf::PageAssembler assembler(qf::PageAssemblyParts{form, log, clock, session, pictures, xml_check, decoder});
 
     int page = 0;
     for (auto _ : state) {

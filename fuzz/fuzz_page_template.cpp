@@ -1,10 +1,11 @@
 // The template filling on arbitrary a-output.txt, details.txt and template texts (the input's three
 // NUL-separated parts). Whatever the files hold, the filling ends and a template without tokens and
-// product marks comes back unchanged. On inputs where the template has no product marks, every token of
-// the template stands alone (between characters that cannot belong to a token) and every line carries at
-// most one key, at its start, with a value free of keys and tokens, each token holds a value exactly when
-// its key was given: a token that had a value is gone from the page, and one that had none is still there
-// as often as the template had it.
+// product marks comes back unchanged. On inputs where every token of the template, its product blocks
+// settled for the products of details.txt, stands alone (between characters that cannot belong to a
+// token) and every line carries at most one key, at its start, with a value free of keys and tokens, each
+// token holds a value exactly when its key was given: a token that had a value is gone from the page, and
+// one that had none is still there as often as the settled template had it. The excerpt is the one value
+// made from text (references decoded), so it may spell a token: those it brings are counted with it.
 
 #include "core/assembly/page_assembler.h"
 #include "core/assembly/page_template.h"
@@ -13,11 +14,14 @@
 #include "core/ports/xml_check.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
+#include "core/text/html_text.h"
 #include "core/text/strings.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
+#include "fakes/fake_text_decoder.h"
 #include "support/fuzz_support.h"
 
+#include <array>
 #include <cctype>
 #include <map>
 #include <set>
@@ -143,6 +147,32 @@ bool collect_filled(const std::vector<std::string>& lines, const std::map<std::s
     return true;
 }
 
+// Which products details.txt puts on the page: a line that carries one of the product's keys.
+std::array<bool, 5> products_on_page(const std::vector<std::string>& details_lines)
+{
+    std::array<bool, 5> on_page{};
+    for (const auto& line : details_lines) {
+        for (std::size_t i = 0; i < on_page.size(); ++i) {
+            const std::string n = std::to_string(i) + "=";
+            on_page[i] = on_page[i] || qf::contains(line, "patitle" + n) || qf::contains(line, "dtitle" + n) ||
+                         qf::contains(line, "alinky" + n);
+        }
+    }
+    return on_page;
+}
+
+// The excerpt the page gets on lines of the plain form: made from the first opening paragraph's value.
+std::string expected_excerpt(const std::vector<std::string>& output_lines)
+{
+    const std::string key = "H1-paragraph=";
+    for (const auto& line : output_lines) {
+        if (line.rfind(key, 0) == 0) {
+            return qf::excerpt_markup(qf::newline_to_br(qf::cut_at_first_tag(line.substr(key.size()), true)));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -167,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.app_folder = app_folder;
     NoPictures pictures;
     NoXmlProblems xml_check;
-    qf::PageAssembler assembler({form, log, clock, session, pictures, xml_check});
+    const qf::test::FakeTextDecoder decoder;
+    qf::PageAssembler assembler({form, log, clock, session, pictures, xml_check, decoder});
     assembler.fill_page_template(page_folder);
     const std::string& page = assembler.page_text();
     require(form.text(qf::controls::PageText) == page, "the window's holder shows the page text");
@@ -179,32 +210,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A product's block may be removed with the tokens in it.
     const bool marked = qf::contains(page_template, "<!--product-") || qf::contains(page_template, "<!--/product-");
     if (!holds_any(page_template, tokens) && !marked) {
-        // As UTF-8, the import files' encoding: an 8-bit template is read as Windows-1252.
-        require(page == qf::template_in_utf8(page_template), "a template without tokens or marks comes back unchanged");
+        // As UTF-8, the import files' encoding, read in the encoding it names; a refused one gives no page.
+        require(page == qf::read_template_text(page_template, decoder, "template-1.xml").text,
+                "a template without tokens or marks comes back unchanged");
     }
     require(!qf::contains(assembler.page_title(), "<"), "the page title stops before the first tag");
 
-    // The excerpt is made from the opening paragraph (its references decoded), so it may hold any text.
-    if (marked || !tokens_stand_alone(page_template, tokens) || qf::contains(page_template, "**EXCERPT**")) {
-        return 0;
-    }
     std::set<std::string> filled;
     const auto output_lines = qf::read_lines(page_folder / "a-output.txt").value_or(std::vector<std::string>{});
     const auto details_lines = qf::read_lines(page_folder / "details.txt").value_or(std::vector<std::string>{});
+    // The template as the filling starts from it: its product blocks kept or removed.
+    const std::string settled = qf::settle_product_blocks(
+        qf::read_template_text(page_template, decoder, "template-1.xml").text, products_on_page(details_lines));
+    if (!tokens_stand_alone(settled, tokens)) {
+        return 0;
+    }
     if (!collect_filled(output_lines, output_fills, every, tokens, filled) ||
         !collect_filled(details_lines, details_fills, every, tokens, filled) ||
         holds_any(form.text(qf::controls::PriceLinkText), tokens)) {
         return 0;
     }
-    // The disclosure always has its value.
+    // The disclosure and the excerpt always have their values; the disclosure is placed after the excerpt.
     filled.insert("**DISCLOSURE**");
+    filled.insert("**EXCERPT**");
+    const std::string excerpt = expected_excerpt(output_lines);
+    const std::size_t excerpts = count_of(settled, "**EXCERPT**");
     for (const auto& token : tokens) {
-        if (filled.count(token) != 0) {
-            require(!qf::contains(page, token), "the filled page holds no token that had a value");
-        } else {
-            require(count_of(page, token) == count_of(page_template, token),
-                    "a token without a value stays in the page as often as the template had it");
-        }
+        const std::size_t brought = token == "**DISCLOSURE**" ? 0 : excerpts * count_of(excerpt, token);
+        const std::size_t kept = filled.count(token) != 0 ? 0 : count_of(settled, token);
+        require(count_of(page, token) == kept + brought,
+                filled.count(token) != 0 ? "the filled page holds no token that had a value, but for the excerpt's"
+                                         : "a token without a value stays in the page as often as the template had it");
     }
     return 0;
 }

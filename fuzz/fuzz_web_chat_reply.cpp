@@ -1,5 +1,7 @@
 // One chat web page through the reply reading and the marker search: the reply is the text of the first
-// reply element (light or dark theme), read from its inner markup, never empty and trimmed.
+// reply element (light or dark theme), read from its inner markup, never empty and trimmed, on one line
+// (its line breaks written "\n", as the completion API writes them), and never longer than that markup but
+// for the line breaks of code blocks, each of which takes two characters.
 
 #include "core/chat/web_chat.h"
 #include "core/text/strings.h"
@@ -35,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(blanks.find(cut->reply.front()) == std::string_view::npos &&
                 blanks.find(cut->reply.back()) == std::string_view::npos,
             "the reply is trimmed");
-    require(cut->reply.size() <= 4 * cut->kept.size() + 4, "the reply grows only by decoded references");
+    require(cut->reply.find_first_of("\r\n") == std::string::npos, "the reply has no real line break");
+    // A reference is never shorter than the text it stands for, a tag than the line break it makes, and
+    // blanks run together; only a line break kept from the markup grows, from one character to two.
+    const auto kept_breaks = static_cast<std::size_t>(
+        std::count_if(cut->kept.begin(), cut->kept.end(), [](char c) { return c == '\n' || c == '\r'; }));
+    require(cut->reply.size() <= cut->kept.size() + kept_breaks, "the reply grows only by its escaped line breaks");
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "adapters/curl/curl_http.h"
 #include "adapters/gumbo/gumbo_links.h"
+#include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/keychain/keychain_key_store.h"
 #include "adapters/qt/config_file_key_store.h"
 #include "adapters/qt/qt_instance_lock.h"
@@ -96,7 +97,7 @@ struct Program::Parts
           completions(form, log, http, options.app_folder, completion_options()),
           web_chat(form, log, browser, session, addresses.chat_app_address()),
           chat(form, log, completions, web_chat, options.app_folder), page_texts(form, log, chat),
-          page_assembly(PageAssemblyParts{form, log, clock, session, picture_sizes, xml_check}),
+          page_assembly(PageAssemblyParts{form, log, clock, session, picture_sizes, xml_check, text_decoder}),
           publishing_assembly(page_assembly, publishing_parts()),
           startup(StartupParts{form, log, startup_window, session, preferences, http, signatures, processes,
                                instance_lock, addresses, options.version_text, options.program_name})
@@ -255,7 +256,14 @@ struct Program::Parts
 
     PublishingParts publishing_parts()
     {
-        return PublishingParts{form, log, http, xml_reader, [this] { return preferences.extra_settings(); }};
+        return PublishingParts{form, log, http, xml_reader, [this] { return preferences.extra_settings(); },
+                               [this](const std::string& first_slot) {
+                                   // Saved at once: the next page, and the next run, go on from this slot.
+                                   ExtraSettings settings = preferences.extra_settings();
+                                   settings.schedule_first = first_slot;
+                                   preferences.set_extra_settings(settings);
+                                   preferences.save_extra_settings();
+                               }};
     }
 
     // Publishing to WordPress: the settings dialog and the pending pages, from the menu bar.
@@ -439,6 +447,7 @@ struct Program::Parts
     QtPictureSize picture_sizes;
     QtXmlCheck xml_check;
     QtXmlReader xml_reader;
+    IconvTextDecoder text_decoder;
     // One for the whole session: the page title carries over from one page to the next.
     PageAssembler page_assembly;
     // The page steps a run calls: the page assembly, then publishing when it is turned on.

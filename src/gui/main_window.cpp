@@ -390,7 +390,7 @@ void MainWindow::show_built_pages(const std::vector<BuiltPageRow>& rows, std::fu
         item->setToolTip(2, item->text(2));
         item->setText(3, row.publishing);
         if (!row.well_formed) {
-            for (int column = 0; column < 3; ++column) {
+            for (int column = 0; column < m_built_list->columnCount(); ++column) {
                 item->setForeground(column, QColor(176, 0, 0));
             }
         }

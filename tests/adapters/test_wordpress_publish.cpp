@@ -292,7 +292,9 @@ TEST_F(RealWordPress, PublishesABuiltPageWithItsPicturesAndUpdatesItWithoutDupli
 TEST_F(RealWordPress, APostCarriesItsFeaturedImagePictureTextsExcerptAndDisclosure)
 {
     AssemblyPage page;
-    test::build_page(page, "Best Tablets For Reading", "Why these five.", "Product ", "Tablet 6.9\" Screen & Case");
+    // The opening paragraph shows a tag as text: the excerpt shows it too, and never runs it.
+    test::build_page(page, "Best Tablets For Reading", "Why these five &lt;script&gt; stays text.", "Product ",
+                     "Tablet 6.9\" Screen & Case");
     WordPressClient client(http, account(), {});
     PagePublisher publisher(client, xml, PostStatus::Draft, [this](const std::string& line) { log.push_back(line); });
     const PublishResult first = publisher.publish(page.page_folder);
@@ -320,7 +322,10 @@ TEST_F(RealWordPress, APostCarriesItsFeaturedImagePictureTextsExcerptAndDisclosu
                     media["alt_text"].dump().c_str(), media["title"]["raw"].dump().c_str(),
                     media["caption"]["raw"].dump().c_str());
     }
-    EXPECT_EQ(post["excerpt"]["raw"], "Why these five.");
+    EXPECT_EQ(post["excerpt"]["raw"], "Why these five &lt;script&gt; stays text.");
+    const std::string rendered_excerpt = post["excerpt"]["rendered"];
+    EXPECT_EQ(rendered_excerpt.find("<script"), std::string::npos) << rendered_excerpt;
+    EXPECT_NE(rendered_excerpt.find("&lt;script&gt;"), std::string::npos) << rendered_excerpt;
 
     // The disclosure stands above the first product link, in the post as in the page.
     const std::string content = post["content"]["raw"];

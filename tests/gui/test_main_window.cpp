@@ -522,6 +522,12 @@ TEST_F(MainWindowTest, PagesBuiltShowBesideTheLogWithAPreviewEach)
     EXPECT_TRUE(list->topLevelItem(1)->text(2).endsWith(QStringLiteral("Small Speakers")));
     EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("scheduled 2026-12-17 09:00"));
     EXPECT_EQ(list->topLevelItem(1)->text(3), QString());
+    // The row of the page that is not well-formed is marked in every column; the other row in none.
+    ASSERT_EQ(list->columnCount(), 4);
+    for (int column = 0; column < list->columnCount(); ++column) {
+        EXPECT_EQ(list->topLevelItem(1)->foreground(column).color(), QColor(176, 0, 0)) << "column " << column;
+        EXPECT_EQ(list->topLevelItem(0)->foreground(column).style(), Qt::NoBrush) << "column " << column;
+    }
 
     window.findChild<QToolButton*>(QStringLiteral("previewPage"))->click();
     list->setCurrentItem(list->topLevelItem(1));

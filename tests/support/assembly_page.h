@@ -8,6 +8,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_picture_size.h"
+#include "fakes/fake_text_decoder.h"
 #include "fakes/fake_xml_check.h"
 #include "support/temp_folder.h"
 
@@ -49,7 +50,8 @@ struct AssemblyPage
     SessionState session{app.path()};
     FakePictureSize pictures;
     FakeXmlCheck xml_check;
-    PageAssembler assembler{PageAssemblyParts{form, log, clock, session, pictures, xml_check}};
+    FakeTextDecoder decoder;
+    PageAssembler assembler{PageAssemblyParts{form, log, clock, session, pictures, xml_check, decoder}};
     std::filesystem::path page_folder = app / "products" / "run" / "subject" / "page-1";
     std::filesystem::path final_folder = app / "products" / "run" / "final-output-folder";
 

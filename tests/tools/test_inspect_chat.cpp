@@ -54,7 +54,7 @@ TEST(InspectWebReply, ReplyAndMarkersOfSavedChatPages)
     };
     const Case cases[] = {
         {"chat/saved-reply.html",
-         "reply: The speaker is small but loud.\nBattery life is twelve hours.\nhourly limit: no\nred error box: "
+         "reply: The speaker is small but loud.\\nBattery life is twelve hours.\nhourly limit: no\nred error box: "
          "no\nlogin marker: no\n"},
         {"chat/saved-limits.html", "reply: NORESPONSE\nhourly limit: yes\nred error box: yes\nlogin marker: no\n"},
         {"chat/saved-login.html", "reply: NORESPONSE\nhourly limit: no\nred error box: no\nlogin marker: yes\n"},

@@ -3,6 +3,7 @@
 
 #include "inspect/commands.h"
 
+#include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/system_clock.h"
@@ -207,7 +208,8 @@ int inspect_page(const Arguments& args)
     const SystemClock clock;
     const QtPictureSize pictures;
     const QtXmlCheck xml_check;
-    PageAssembler assembler(PageAssemblyParts{form, log, clock, session, pictures, xml_check});
+    const IconvTextDecoder decoder;
+    PageAssembler assembler(PageAssemblyParts{form, log, clock, session, pictures, xml_check, decoder});
     if (template_file) {
         assembler.set_template_file(*template_file);
     }

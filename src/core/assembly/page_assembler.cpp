@@ -66,6 +66,19 @@ void PageAssembler::show_page_text()
     m.form.set_text(controls::PageText, m_page.text());
 }
 
+std::optional<std::string> PageAssembler::template_problem() const
+{
+    auto loaded = read_file(m_template_file);
+    if (!loaded) {
+        return std::nullopt;
+    }
+    TemplateText read = read_template_text(std::move(*loaded), m.decoder, m_template_file.filename().string());
+    if (read.problem.empty()) {
+        return std::nullopt;
+    }
+    return read.problem;
+}
+
 void PageAssembler::fill_page_template(const fs::path& page_folder)
 {
     m.log.lp1("Building the page...");
@@ -78,15 +91,17 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
     // Every page starts from a fresh copy of the template; an unreadable template gives an empty page
     // rather than the previous page's text under a new post id.
     if (auto loaded = read_file(m_template_file)) {
-        std::string declared;
-        std::string text = template_in_utf8(std::move(*loaded), &declared);
-        if (!declared.empty() && !m_told_encoding) {
+        TemplateText read = read_template_text(std::move(*loaded), m.decoder, m_template_file.filename().string());
+        if (!read.problem.empty()) {
+            m.log.lp1(read.problem);
+        }
+        if (!read.declared.empty() && !m_told_encoding) {
             // Said once: every page of every run is written the same way.
-            m.log.lp1(m_template_file.filename().string() + " declares the encoding " + declared +
+            m.log.lp1(m_template_file.filename().string() + " declares the encoding " + read.declared +
                       "; the pages are written in UTF-8 and say so");
             m_told_encoding = true;
         }
-        m_page.assign(settle_product_blocks(std::move(text), products_on_page(details_lines)));
+        m_page.assign(settle_product_blocks(std::move(read.text), products_on_page(details_lines)));
     } else {
         m_page.assign({});
         m.log.lp1("Page template not readable: " + m_template_file.string());
@@ -157,7 +172,7 @@ void PageAssembler::fill_from_output_file(const fs::path& output_file)
             const std::string paragraph = newline_to_br(cut_at_first_tag(value_of(line, "H1-paragraph="), true));
             replace_token("H1-paragraph", paragraph);
             if (!excerpt) {
-                excerpt = plain_excerpt(paragraph);
+                excerpt = excerpt_markup(paragraph);
             }
         }
         if (contains(line, "H-2-title.=")) {

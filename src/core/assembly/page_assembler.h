@@ -17,6 +17,7 @@ class ActivityLog;
 class Clock;
 class Form;
 class PictureSize;
+class TextDecoder;
 class XmlCheck;
 struct SessionState;
 
@@ -37,6 +38,8 @@ struct PageAssemblyParts
     SessionState& session;
     const PictureSize& pictures;
     const XmlCheck& xml_check;
+    // Reads a template that names another encoding than UTF-8 or the Western code page.
+    const TextDecoder& decoder;
 };
 
 // The page under assembly: template-1.xml filled from a-output.txt and details.txt, the pictures
@@ -49,8 +52,11 @@ class PageAssembler final : public PageAssembly
 public:
     explicit PageAssembler(PageAssemblyParts parts);
 
-    // Loads the template (an unreadable one leaves an empty page text and one log line naming it) and
-    // fills the text and product tokens in five passes over the two files; sets the page title.
+    // Why the template cannot be read as the text it is (see read_template_text); nullopt when it can or
+    // when there is none to read (the page then says so as it is filled).
+    std::optional<std::string> template_problem() const override;
+    // Loads the template (an unreadable or refused one leaves an empty page text and one log line naming
+    // it) and fills the text and product tokens in five passes over the two files; sets the page title.
     void fill_page_template(const std::filesystem::path& page_folder) override;
     // Copies each product picture to "{stamp}-{n}.jpg" in the page folder and the final output folder
     // and fills its address and size tokens; the stamp is taken from the clock now.

@@ -8,6 +8,8 @@
 
 namespace qf {
 
+class TextDecoder;
+
 // Text transforms of the template filling.
 
 // Every backslash followed by the letter n becomes "<br>": the completion API's replies carry their
@@ -47,14 +49,26 @@ std::string replace_all_xml(std::string text, std::string_view token, std::strin
 // `on_page[k - 1]` says whether product k is on the page.
 std::string settle_product_blocks(std::string text, const std::array<bool, 5>& on_page);
 
-// The template as UTF-8, the encoding of every import file, so that every character of the template and
-// of the values put in it reaches the page: bytes that are not UTF-8 (a template saved in an 8-bit code
-// page) are read as Windows-1252, and an XML declaration that names another encoding is made to name
-// UTF-8. `declared` receives the encoding the declaration named when it was changed.
-std::string template_in_utf8(std::string text, std::string* declared = nullptr);
+// The template as the pages are made from it.
+struct TemplateText
+{
+    std::string text;     // UTF-8, its XML declaration (if any) naming UTF-8; empty when refused
+    std::string declared; // the encoding its declaration named, when that was another than UTF-8
+    std::string problem;  // why the template cannot be used, naming the file; empty when it can
+};
+
+// The template file's bytes as UTF-8, the encoding of every import file, so that every character of the
+// template and of the values put in it reaches the page. A template read in the encoding its XML
+// declaration names: UTF-8, Windows-1252 for the Western names of it (windows-1252, ISO-8859-1, latin1,
+// US-ASCII: the browsers' reading), any other through `decoder`; the declaration is then made to name
+// UTF-8. A template that names no encoding must be UTF-8. A template that is not valid in its encoding,
+// or names one that cannot be read, is refused: the problem names the file and the first line that does
+// not read, or the encoding. `file_name` is the name the problem gives the file.
+TemplateText read_template_text(std::string bytes, const TextDecoder& decoder, std::string_view file_name);
 
 // `text` without the <img> elements of the product pictures: every tag "<img ...>" that holds one of the
-// picture address tokens (image-K-small, image-K-big) goes whole.
+// picture address tokens (image-K-small, image-K-big) goes whole, and with it the link, figure or paragraph
+// around it that holds nothing else.
 std::string remove_picture_elements(std::string text);
 
 // The page text while its tokens are filled. replace_token replaces every occurrence of a token, left to

@@ -76,8 +76,10 @@ ChatPageMarkers find_chat_markers(std::string_view page, const WebChatMarkers& m
 // element's markers (either theme's, or those chat-markers.txt names), whole, up to the end tag that closes
 // it. `kept` is its inner markup; `reply` its text as the page shows it: tags gone, character references
 // decoded, blanks run together outside code blocks, one line for each paragraph, list item or code line,
-// trimmed. Quotes, code and markup-like text are kept. nullopt when the page has no reply element or the
-// element holds no text ("NORESPONSE").
+// trimmed. Quotes, code and markup-like text are kept. The lines are joined as a completion's are: by the
+// two characters "\n" (backslash and n), never by a real line break, so that a reply of several paragraphs
+// is one entry of a-output.txt and the page assembly makes its line breaks as for the completion API's.
+// nullopt when the page has no reply element or the element holds no text ("NORESPONSE").
 struct WebReplyCut
 {
     std::string kept;

@@ -37,7 +37,8 @@ bool StoreHarvest::check_store_login()
     m_form.delay(50);
     const std::string markup = m_browser.eval_script(page_scripts::BodyMarkup);
     write_snapshot(m_files.app_folder / files::ProductLinkSnapshot, markup);
-    if (contains(markup, SignedOutGreeting)) {
+    // The same rule as for a product page, so that a store in any language is read alike.
+    if (greets_signed_out_visitor(markup)) {
         m_log.lp1("You're not logged in, please log in now");
         m_form.message_box("You're not logged in, please log in now");
         m_form.unlock_all_buttons();

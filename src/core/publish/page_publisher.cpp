@@ -62,7 +62,7 @@ const XmlElement* first_item(const XmlElement& element)
     return nullptr;
 }
 
-// The excerpt of a page whose file has none: the plain text of its content's first paragraph.
+// The excerpt of a page whose file has none: the plain text of its content's first paragraph, escaped as text.
 std::string opening_paragraph_excerpt(std::string_view content)
 {
     const auto open = content.find("<p>");
@@ -70,7 +70,7 @@ std::string opening_paragraph_excerpt(std::string_view content)
         return {};
     }
     const auto close = content.find("</p>", open);
-    return plain_excerpt(content.substr(open + 3, close == std::string_view::npos ? close : close - open - 3));
+    return excerpt_markup(content.substr(open + 3, close == std::string_view::npos ? close : close - open - 3));
 }
 
 // The value of the first line of `lines` that holds `key`, the key removed, as the page assembly reads it;
@@ -309,7 +309,7 @@ std::string replace_picture_addresses(std::string content,
 }
 
 PagePublisher::PagePublisher(WordPressClient& client, const XmlReader& xml, PostStatus status, Log log)
-    : PagePublisher(client, xml, PublishOptions{status, std::nullopt, std::nullopt, PictureSource::Copies, {}},
+    : PagePublisher(client, xml, PublishOptions{status, std::nullopt, std::nullopt, PictureSource::Copies, {}, {}},
                     std::move(log))
 {
 }
@@ -414,7 +414,9 @@ bool PagePublisher::describe_pictures(const fs::path& page_folder, const std::ve
 
 long long PagePublisher::featured_media(const std::vector<std::string>& pictures, const PublishRecord& record) const
 {
-    if (const auto* own = record.media_for(OwnFeaturedPicture)) {
+    // The user's own picture while it is in the page folder: one deleted from there is no longer chosen.
+    if (const auto* own = record.media_for(OwnFeaturedPicture);
+        own && std::find(pictures.begin(), pictures.end(), OwnFeaturedPicture) != pictures.end()) {
         return own->id;
     }
     if (m_options.pictures != PictureSource::Copies) {
@@ -482,9 +484,12 @@ std::optional<WallMinute> PagePublisher::slot_for(const PublishRecord& record, s
             taken.push_back(*date);
         }
     }
-    PostSchedule schedule = *m_options.schedule;
+    PostSchedule& schedule = *m_options.schedule;
     if (schedule.first < 0) {
         schedule.first = tomorrow_at_nine(now);
+        if (m_options.first_slot_chosen) {
+            m_options.first_slot_chosen(schedule.first);
+        }
     }
     return next_free_slot(schedule, taken, now);
 }
@@ -545,9 +550,13 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
     if (slot) {
         post["date"] = rest_date(*slot);
     }
+    const long long featured_before = record.featured_media;
     record.featured_media = featured_media(uploads, record);
     if (record.featured_media > 0) {
         post["featured_media"] = record.featured_media;
+    } else if (featured_before > 0) {
+        // A post keeps the featured image it has unless told otherwise.
+        post["featured_media"] = 0;
     }
     if (!page->slug.empty()) {
         post["slug"] = page->slug;

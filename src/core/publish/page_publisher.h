@@ -105,6 +105,9 @@ struct PublishOptions
     PictureSource pictures = PictureSource::Copies;
     // Seconds since 1970 (UTC) now; empty: the system's clock.
     std::function<long long()> utc_now;
+    // With a schedule that names no first slot, the publisher takes tomorrow at 09:00 of the site and tells it
+    // here, so that it is kept: the schedule then stays where it began instead of moving with every day.
+    std::function<void(WallMinute first)> first_slot_chosen;
 };
 
 // The options that the settings give.

@@ -41,7 +41,13 @@ PublishResult publish_page(const PublishingParts& parts, const fs::path& page_fo
         return result;
     }
     WordPressClient client(parts.http, account, wait_in_window(parts.form));
-    PagePublisher publisher(client, parts.xml, publish_options(settings), log);
+    PublishOptions options = publish_options(settings);
+    options.first_slot_chosen = [&parts](WallMinute first) {
+        if (parts.keep_schedule_first) {
+            parts.keep_schedule_first(slot_text(first));
+        }
+    };
+    PagePublisher publisher(client, parts.xml, options, log);
     return publisher.publish(page_folder);
 }
 

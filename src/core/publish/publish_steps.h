@@ -23,6 +23,8 @@ struct PublishingParts
     const XmlReader& xml;
     // The settings at the moment of publishing (the WordPress dialog may change them between pages).
     std::function<ExtraSettings()> settings;
+    // Keeps the first slot ("YYYY-MM-DD HH:MM") that a schedule without one was given at its first post.
+    std::function<void(const std::string& first_slot)> keep_schedule_first = {};
 };
 
 // The account the settings name.
@@ -42,6 +44,7 @@ class PublishingPageAssembly final : public PageAssembly
 public:
     PublishingPageAssembly(PageAssembly& inner, PublishingParts parts) : m_inner(inner), m(std::move(parts)) {}
 
+    std::optional<std::string> template_problem() const override { return m_inner.template_problem(); }
     void fill_page_template(const std::filesystem::path& page_folder) override
     {
         m_inner.fill_page_template(page_folder);

@@ -89,6 +89,14 @@ RunEnd BuildRun::run()
         form.focus_field(problem->field);
         return RunEnd::FieldRefused;
     }
+    if (!form.checked(controls::GetLinksOnly)) {
+        // Pages made from a template that cannot be read would use up their links for nothing.
+        if (const auto problem = m.assembly.template_problem()) {
+            m.log.lp1(*problem);
+            form.message_box(*problem);
+            return RunEnd::TemplateRefused;
+        }
+    }
     form.lock_all_buttons();
     form.set_enabled(controls::StopBuild, true);
     form.set_enabled(controls::Quit, true);
@@ -227,7 +235,9 @@ RunEnd BuildRun::page_loop()
         remove_file(m.session.app_folder / files::LinkListTemp);
         make_folder(final_output_folder);
 
-        const long long slot_count = leading_integer(form.text(controls::ProductCount));
+        // A count changed during the run is read as typed, but never beyond the template's places.
+        const long long slot_count =
+            std::min<long long>(leading_integer(form.text(controls::ProductCount)), ProductSlotsPerPage);
         for (int slot = 0; slot < slot_count; ++slot) {
             form.set_text(controls::CurrentProductLink, std::to_string(slot + 1));
             m.log.progress().product_started(slot + 1, slot_count);

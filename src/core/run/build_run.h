@@ -16,7 +16,8 @@ struct SessionState;
 
 // How a build run ended.
 enum class RunEnd {
-    FieldRefused, // a field the run needs was empty or not as meant: the run did not start
+    FieldRefused,    // a field the run needs was empty or not as meant: the run did not start
+    TemplateRefused, // the page template cannot be read as the text it is: the run did not start
     ChatNotLoggedIn,
     PostIdNotConfirmed,
     StoreNotLoggedIn,

@@ -113,6 +113,14 @@ std::optional<FieldProblem> settle_run_fields(Form& form)
                                                             "\" is not a whole number from 1. Type how many pages "
                                                             "to build, such as 2."};
         }
+        // More products than the template has places would use up links that no page shows.
+        const std::string products = form.text(controls::ProductCount);
+        if (const auto count = whole_count(products); !count || *count > ProductSlotsPerPage) {
+            return FieldProblem{controls::ProductCount, "Product no: of \"" + products +
+                                                            "\" is not a whole number from 1 to " +
+                                                            std::to_string(ProductSlotsPerPage) +
+                                                            ". Type how many products each page shows, such as 5."};
+        }
     }
     return std::nullopt;
 }

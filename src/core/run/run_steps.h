@@ -92,6 +92,9 @@ class PageAssembly
 {
 public:
     virtual ~PageAssembly() = default;
+    // Why no page can be made from the template, in words for the user; nullopt when pages can be made.
+    // Asked before a run that builds pages takes its first link.
+    virtual std::optional<std::string> template_problem() const { return std::nullopt; }
     virtual void fill_page_template(const std::filesystem::path& page_folder) = 0;
     virtual void place_pictures(const std::filesystem::path& page_folder,
                                 const std::filesystem::path& final_output_folder) = 0;

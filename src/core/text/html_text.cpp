@@ -173,6 +173,11 @@ std::string plain_excerpt(std::string_view html, std::size_t most)
     return text.substr(0, word_end) + "...";
 }
 
+std::string excerpt_markup(std::string_view html, std::size_t most)
+{
+    return attribute_value(plain_excerpt(html, most), 0);
+}
+
 std::string attribute_value(std::string_view value, char quote)
 {
     std::string out;

@@ -23,8 +23,13 @@ std::string html_to_plain_text(std::string_view html);
 // after its last whole word and ends in "...".
 std::string plain_excerpt(std::string_view html, std::size_t most = 300);
 
+// The excerpt as a post takes it: plain_excerpt with "&", "<" and ">" written as references, so that text
+// that only looks like markup ("&lt;script&gt;" in a reply) stays text wherever the excerpt is shown.
+std::string excerpt_markup(std::string_view html, std::size_t most = 300);
+
 // `value` written to stand inside an HTML or XML attribute quoted with `quote` (a double or single quote): "&",
-// "<", ">" and the quote become references. The one HTML and XML escaper.
+// "<", ">" and the quote become references. With `quote` 0 the value is written for an element's text: quotes
+// stay as they are. The one HTML and XML escaper.
 std::string attribute_value(std::string_view value, char quote = '"');
 
 // `text` written to stand as an element's text in HTML or XML: "&", "<" and ">" become references, quotes stay.

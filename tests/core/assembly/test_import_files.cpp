@@ -227,47 +227,92 @@ TEST(FinishPage, AddressTokensAndEveryCharacterInTheFiles)
         << "the page keeps its own line ends";
 }
 
-// A template saved by an older editor in the 8-bit code page, declaring it: the pages come out in UTF-8,
-// saying so, with the template's own letters and the values' kept; the log says it once for the session.
+// A template saved by an older editor in an 8-bit encoding, declaring it: the pages come out in UTF-8,
+// saying so, with the template's own letters read in the encoding it names and the values' kept; the log
+// says it once for the session.
 TEST(FinishPage, TemplateOfAnotherEncodingIsWrittenAsUtf8)
 {
+    const std::string Gross8 = "Gr\xF6\xDF"
+                               "e";
+    const std::string Gross = "Gr\xC3\xB6\xC3\x9F"
+                              "e";
     struct Case
     {
         const char* what;
         std::string declaration;
-        std::string written;
+        std::string sign;    // as the template's bytes write it
+        std::string gross;   // "Große" as the template's bytes write it
+        std::string read;    // the sign as the page has it
+        std::string written; // the declaration the page has
         bool told;
     };
     const Case cases[] = {
-        {"ISO-8859-1, double quotes", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", true},
-        {"windows-1252, single quotes", "<?xml version='1.0' encoding='windows-1252'?>",
+        // The Western names are read as Windows-1252, as the browsers read them.
+        {"ISO-8859-1, double quotes", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>", "\x96", Gross8,
+         "\xE2\x80\x93", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", true},
+        {"windows-1252, single quotes", "<?xml version='1.0' encoding='windows-1252'?>", "\x96", Gross8, "\xE2\x80\x93",
          "<?xml version='1.0' encoding='UTF-8'?>", true},
-        {"UTF-8 in lower case stays", "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
-         "<?xml version=\"1.0\" encoding=\"utf-8\"?>", false},
-        {"no declaration", "", "", false},
+        // Any other through the system's converter: the euro sign of ISO-8859-15 is no currency sign.
+        {"ISO-8859-15", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>", "\xA4", Gross8, "\xE2\x82\xAC",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", true},
+        {"UTF-8 in lower case stays", "<?xml version=\"1.0\" encoding=\"utf-8\"?>", "\xE2\x80\x93", Gross,
+         "\xE2\x80\x93", "<?xml version=\"1.0\" encoding=\"utf-8\"?>", false},
+        {"no declaration, UTF-8", "", "\xE2\x80\x93", Gross, "\xE2\x80\x93", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::AssemblyPage page;
-        page.write_template(c.declaration + "\n<item><title>H1-title.</title><p>Gr\xF6\xDF"
-                                            "e \x96 H1-paragraph</p></item>\n");
+        page.write_template(c.declaration + "\n<item><title>H1-title.</title><p>" + c.gross + " " + c.sign +
+                            " H1-paragraph</p></item>\n");
         page.write_output({"H1-title=Kopfh\xC3\xB6rer \xE6\x97\xA5\xE6\x9C\xAC", "H1-paragraph=\xE2\x80\x9C"
                                                                                  "Da\xC5\x9F\xE2\x80\x9D"});
+        EXPECT_FALSE(page.assembler.template_problem().has_value());
         for (int p = 1; p <= 2; ++p) {
             page.assembler.fill_page_template(page.page_folder);
             page.assembler.finish_page(p, page.page_folder, page.final_folder);
         }
         EXPECT_EQ(read_file(page.page_folder / "awebpage_to_load.xml"),
-                  c.written + "\r\n<item><title>Kopfh\xC3\xB6rer \xE6\x97\xA5\xE6\x9C\xAC</title><p>Gr\xC3\xB6\xC3\x9F"
-                              "e "
-                              "\xE2\x80\x93 \xE2\x80\x9C"
-                              "Da\xC5\x9F\xE2\x80\x9D</p></item>\r\n");
+                  c.written + "\r\n<item><title>Kopfh\xC3\xB6rer \xE6\x97\xA5\xE6\x9C\xAC</title><p>" + Gross + " " +
+                      c.read + " \xE2\x80\x9C" + "Da\xC5\x9F\xE2\x80\x9D</p></item>\r\n");
         const auto messages = page.form.log_messages();
         const auto told = std::count_if(messages.begin(), messages.end(), [](const std::string& line) {
             return line.find("declares the encoding") != std::string::npos;
         });
         EXPECT_EQ(told, c.told ? 1 : 0);
+    }
+}
+
+// A template that cannot be read as the text it is gives no page: the problem names the file and the first
+// line that does not read, or the encoding that cannot be read.
+TEST(FinishPage, TemplateThatCannotBeReadIsRefused)
+{
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {"no declaration and a Windows-1252 byte on line 3",
+         "<rss>\n<item>\n<p>Gro\xDF</p>\n<p>\x96</p></item></rss>\n",
+         "template-1.xml is not UTF-8 and names no encoding: line 3 holds bytes that are not UTF-8. Save it as "
+         "UTF-8, or name the encoding it is in on its first line, such as <?xml version=\"1.0\" "
+         "encoding=\"ISO-8859-15\"?>."},
+        {"a UTF-8 sequence cut on line 2", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p>\xE2\x80</p>\n",
+         "template-1.xml says it is UTF-8, but line 2 holds bytes that are not UTF-8. Save it as UTF-8, or name the "
+         "encoding it is in on its first line, such as <?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>."},
+        {"an encoding the system cannot read", "<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>\n<p>\xE4</p>\n",
+         "template-1.xml names the encoding x-no-such-code, which this system cannot read. Save it as UTF-8, or in "
+         "an encoding the system knows."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::AssemblyPage page;
+        page.write_template(c.text);
+        page.write_output({"H1-title=Scales"});
+        EXPECT_EQ(page.assembler.template_problem().value_or(""), c.problem);
+        page.assembler.fill_page_template(page.page_folder);
+        EXPECT_EQ(page.assembler.page_text(), "") << "no page of a template read wrong";
+        EXPECT_THAT(page.form.log_messages(), ::testing::Contains(c.problem));
     }
 }
 

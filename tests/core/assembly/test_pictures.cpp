@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 namespace qf {
 namespace {
@@ -161,7 +162,8 @@ TEST(PlacePictures, TheStoresAddressesOrNoPictures)
          "<![CDATA[<p><a href=\"x\"><img src=\"https://m.media-amazon.com/images/I/a.jpg?x=1&amp;y=2\" alt=\"A\" "
          "width=\"127\" height=\"127\" /></a><img src=\"https://m.media-amazon.com/images/I/b.jpg\" width=\"ww522-2\" "
          "/></p>]]><t>https://m.media-amazon.com/images/I/a.jpg?x=1&amp;y=2</t>"},
-        {PictureSource::None, "<![CDATA[<p><a href=\"x\"></a></p>]]><t>image-1-small</t>"},
+        // The links and the paragraph that held only pictures go with them.
+        {PictureSource::None, "<![CDATA[]]><t>image-1-small</t>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(picture_source_name_for_test(c.source));
@@ -182,6 +184,71 @@ TEST(PlacePictures, TheStoresAddressesOrNoPictures)
         EXPECT_EQ(page.assembler.page_text(), c.page);
         EXPECT_FALSE(fs::exists(page.page_folder / "777-0.jpg"));
         EXPECT_TRUE(fs::is_empty(page.final_folder)) << "no copy to upload";
+    }
+}
+
+// With no pictures, what framed a picture and nothing else goes with it: no empty link to the store, no
+// empty figure; a link or paragraph with text of its own stays.
+TEST(RemovePictureElements, TheFramesLeftEmptyGoToo)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string without;
+    } cases[] = {
+        {"a link around the picture",
+         "<p>Intro</p><a href=\"product-1-link\" rel=\"nofollow\"><img src=\"image-1-big\" /></a><p>Next</p>",
+         "<p>Intro</p><p>Next</p>"},
+        {"a link with blanks and a line break around the picture",
+         "<a href=\"l\">\r\n  <IMG SRC=\"image-2-small\">\r\n</A>|", "|"},
+        {"a paragraph holding only the link", "<p><a href=\"l\"><img src=\"image-3-big\" /></a></p>x", "x"},
+        {"a block figure",
+         "<figure class=\"wp-block-image\"><a href=\"l\"><img src=\"image-4-big\" alt=\"m\"/></a></figure>", ""},
+        {"a link with its own text stays", "<a href=\"l\"><img src=\"image-1-small\" /> Check price</a>",
+         "<a href=\"l\"> Check price</a>"},
+        {"a paragraph with text stays", "<p>Look: <img src=\"image-5-big\"></p>", "<p>Look: </p>"},
+        {"an element that is no frame stays", "<td><img src=\"image-1-big\"></td>", "<td></td>"},
+        {"an abbr is not a link", "<abbr><img src=\"image-1-big\"></abbr>", "<abbr></abbr>"},
+        {"another picture stays with its link", "<a href=\"l\"><img src=\"logo.png\"></a>",
+         "<a href=\"l\"><img src=\"logo.png\"></a>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(remove_picture_elements(c.text), c.without) << c.name;
+    }
+}
+
+// The shipped template with "none": the page the user imports has no picture and no empty link to the store
+// where a picture stood, and every product keeps its links with text.
+TEST(PlacePictures, NoneLeavesTheShippedTemplateWithoutEmptyLinks)
+{
+    test::AssemblyPage page;
+    page.assembler.set_options([] {
+        PageOptions options;
+        options.pictures = PictureSource::None;
+        return options;
+    });
+    page.write_template(read_file(fs::path(QUILLFORGE_DATA) / "template-1.xml").value_or(""));
+    std::vector<std::string> output = {"H1-title=Best Scales", "", "H1-paragraph=Why these.", ""};
+    std::vector<std::string> details;
+    for (int i = 0; i < 5; ++i) {
+        const std::string n = std::to_string(i);
+        output.insert(output.end(), {"pshorttitle" + n + "=Make " + n, "", "pshortreview" + n + "=Review " + n, ""});
+        details.insert(details.end(), {"pdtitle" + n + "=Title " + n, "palinky" + n + "=https://amzn.to/" + n});
+    }
+    page.write_output(output);
+    page.write_details(details);
+    page.assembler.fill_page_template(page.page_folder);
+    page.assembler.place_pictures(page.page_folder, page.final_folder);
+    page.assembler.finish_page(1, page.page_folder, page.final_folder);
+    const std::string built = read_file(page.page_folder / "awebpage_to_load.xml").value_or("");
+    ASSERT_FALSE(built.empty());
+    EXPECT_EQ(built.find("<img"), std::string::npos);
+    EXPECT_EQ(built.find("image-"), std::string::npos);
+    const std::regex empty_link(R"(<a\s[^>]*>\s*</a>)");
+    EXPECT_FALSE(std::regex_search(built, empty_link)) << built;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NE(built.find("https://amzn.to/" + std::to_string(i)), std::string::npos) << "product " << i;
     }
 }
 

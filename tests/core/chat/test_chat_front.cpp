@@ -3,6 +3,7 @@
 #include "core/chat/chat.h"
 #include "core/chat/chat_front.h"
 #include "core/chat/completion_client.h"
+#include "core/chat/page_texts.h"
 #include "core/chat/web_chat.h"
 #include "core/files/line_file.h"
 #include "core/run/activity_log.h"
@@ -11,6 +12,7 @@
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
+#include "support/assembly_page.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -212,6 +214,54 @@ TEST(ChatFront, WebModeHidesThePanesAndFiltersOnlyReplies)
     f.chat_answers("<div>the reply element is missing</div>");
     EXPECT_EQ(f.front.ask_chat("Describe it", "startchat"), ChatNoResponse);
     EXPECT_THAT(f.form.log_messages(), Not(Contains(HasSubstr("Response: "))));
+}
+
+// A reply of several paragraphs from either back-end is one entry of a-output.txt, and the page built from
+// it holds every paragraph, each on a line of its own.
+TEST(ChatFront, AReplyOfThreeParagraphsReachesThePageWholeFromEitherBackEnd)
+{
+    const struct
+    {
+        const char* back_end;
+        bool api;
+        std::string answer; // the chat page's reply element, or the completion
+    } cases[] = {
+        {"ChatGPT Free", false,
+         "<div class=\"markdown prose w-full break-words dark:prose-invert light\"><p>Q1: Do they fold?</p>"
+         "<p>Yes, flat into their case.</p><ol><li>Q2: Is the case hard?</li></ol></div><div class=\"mt-1\">"
+         "<button>Copy</button></div>"},
+        {"ChatGPT API", true, R"(Q1: Do they fold?\nYes, flat into their case.\nQ2: Is the case hard?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.back_end);
+        Front f;
+        test::AssemblyPage page;
+        test::set_assembly_defaults(f.form);
+        f.form.set_checked(controls::UseChatGpt, true);
+        f.form.set_checked(controls::ChatGptApi, c.api);
+        if (c.api) {
+            f.http.respond(Endpoint, 200, Front::completion(c.answer));
+        } else {
+            f.chat_answers(c.answer);
+        }
+        ChatPageTexts texts{f.form, f.log, f.front};
+        ASSERT_EQ(texts.generate_page_texts(page.page_folder, "Headphones"), PageTextsOutcome::Complete);
+
+        const auto output = read_lines(page.page_folder / "a-output.txt").value_or(std::vector<std::string>{});
+        ASSERT_EQ(output.size(), 14u) << "seven entries of one line and an empty line each";
+        EXPECT_EQ(output[12], R"(misc-summary=Q1: Do they fold?\nYes, flat into their case.\nQ2: Is the case hard?)");
+
+        page.write_template("<?xml version=\"1.0\"?>\r\n<rss><channel><item><title>H1-title.</title>\r\n"
+                            "<content:encoded><![CDATA[<p>H1-paragraph</p>\r\n<h2>Questions and answers</h2>\r\n"
+                            "Answer-1]]></content:encoded>\r\n</item></channel></rss>\r\n");
+        page.assembler.fill_page_template(page.page_folder);
+        page.assembler.finish_page(1, page.page_folder, page.final_folder);
+        const std::string built = read_file(page.page_folder / "awebpage_to_load.xml").value_or("");
+        const std::string paragraphs = "Q1: Do they fold?<br>Yes, flat into their case.<br>Q2: Is the case hard?";
+        EXPECT_NE(built.find("<h2>Questions and answers</h2>\r\n<p>" + paragraphs + "</p>"), std::string::npos)
+            << built;
+        EXPECT_NE(built.find("<p>" + paragraphs + "</p>\r\n<h2>"), std::string::npos) << "the opening paragraph";
+    }
 }
 
 } // namespace

@@ -338,7 +338,7 @@ TEST(WebChatReplyCut, TheReplyElementsWholeText)
          "\"Aria\" is the best choice."},
         {"paragraphs and a list with quoted attributes",
          element + "<p>First point.</p><ol start=\"2\"><li>Next</li><li>Last &amp; least</li></ol></div>" + after,
-         "First point.\nNext\nLast & least"},
+         R"(First point.\nNext\nLast & least)"},
         {"a code block keeps its lines and its markup-like text; the copy button is left out",
          element +
              "<p>Run this in <code>PowerShell</code>:</p><pre><div class=\"dark bg-gray-950\"><div class=\"flex\">"
@@ -346,16 +346,18 @@ TEST(WebChatReplyCut, TheReplyElementsWholeText)
              "code</button></div><div class=\"p-4\"><code class=\"hljs\">$x = \"a&lt;b&gt;\"\n  Write-Host $x\n"
              "</code></div></div></pre><p>Done.</p></div>" +
              after,
-         "Run this in PowerShell:\npowershell\n$x = \"a<b>\"\n  Write-Host $x\nDone."},
+         R"(Run this in PowerShell:\npowershell\n$x = "a<b>"\n  Write-Host $x\nDone.)"},
         {"elements of its own kind inside it",
          element + "<div><div>Inner</div></div><p>Outer   text,\n  spread</p></div><div>Not the reply</div>",
-         "Inner\nOuter text, spread"},
+         R"(Inner\nOuter text, spread)"},
         {"references, a line break and a comment",
          element + "<p>caf&#233; &#x2014; 5&nbsp;W<br>next<!-- a > comment --> line</p></div>",
-         "caf\xC3\xA9 \xE2\x80\x94 5 W\nnext line"},
+         "caf\xC3\xA9 \xE2\x80\x94 5 W\\nnext line"},
         {"references as the browser reads them", element + "<p>1 &#150; 2 &ndash; it&#8217;s &euro;5</p></div>",
          "1 \xE2\x80\x93 2 \xE2\x80\x93 it\xE2\x80\x99s \xE2\x82\xAC"
          "5"},
+        {"a code block's lines written with CR LF or CR", element + "<pre>one\r\ntwo\rthree</pre><p>four</p></div>",
+         R"(one\ntwo\nthree\nfour)"},
         {"the dark theme's element",
          "<div class=\"markdown prose w-full break-words dark:prose-invert dark\"><p>Reply.</p></div>", "Reply."},
         {"the first element of either theme",

@@ -4,6 +4,7 @@
 #include "fakes/fake_http.h"
 #include "fakes/fake_xml_reader.h"
 #include "support/page_import.h"
+#include "support/assembly_page.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,8 @@ TEST(PagePublisher, ReadsTheItemOfThePageFile)
     EXPECT_EQ(read->tags, std::vector<std::string>{"Kitchen & Home"});
     // Only the copies the page names: not the download, not a copy of another build.
     EXPECT_EQ(read->pictures, std::vector<std::string>{"161220240947-0.jpg"});
-    // A file without an excerpt (a template of before) gives its opening paragraph's text.
-    EXPECT_EQ(read->excerpt, "a ]]> b");
+    // A file without an excerpt (a template of before) gives its opening paragraph's text, as markup.
+    EXPECT_EQ(read->excerpt, "a ]]&gt; b");
 
     write_page_file(page, xml, "<p>Opening.</p>", "Salt & pepper, \"ground\".");
     EXPECT_EQ(read_page_for_publishing(page.path(), xml)->excerpt, "Salt & pepper, \"ground\".");
@@ -339,6 +340,124 @@ TEST(PagePublisher, AScheduledPostTakesTheNextFreeSlotAndKeepsIt)
     options.schedule = PostSchedule{*parse_slot("2026-12-01 09:00"), 12 * 60};
     PagePublisher catching_up(later.client, later.xml, options, [](const std::string&) {});
     EXPECT_EQ(catching_up.publish(later.page.path()).slot, "2026-12-16 21:00");
+}
+
+// A reply that shows markup-like text ("&lt;script&gt;") gives an excerpt that shows it too: in the import file
+// the user imports and in the post the REST request makes, it is never markup.
+TEST(PagePublisher, AnExcerptOfEscapedTextStaysTextInTheFileAndThePost)
+{
+    test::AssemblyPage built;
+    built.write_template("<?xml version=\"1.0\"?>\r\n<rss><channel><title>Reviews</title>\r\n<item>\r\n"
+                         "<title><![CDATA[H1-title.]]></title>\r\n"
+                         "<content:encoded><![CDATA[<p>H1-paragraph</p>]]></content:encoded>\r\n"
+                         "<excerpt:encoded><![CDATA[**EXCERPT**]]></excerpt:encoded>\r\n"
+                         "<wp:post_name><![CDATA[**LINK-TITLE-ONLY**]]></wp:post_name>\r\n"
+                         "</item></channel></rss>\r\n");
+    built.write_output(
+        {"H1-title=Safe Scales", "", "H1-paragraph=Keep &lt;script&gt;alert(1)&lt;/script&gt; out.", ""});
+    built.assembler.fill_page_template(built.page_folder);
+    built.assembler.finish_page(1, built.page_folder, built.final_folder);
+    const std::string escaped = "Keep &lt;script&gt;alert(1)&lt;/script&gt; out.";
+    EXPECT_NE(read_file(built.page_folder / "awebpage_to_load.xml")
+                  .value_or("")
+                  .find("<excerpt:encoded><![CDATA[" + escaped + "]]></excerpt:encoded>"),
+              std::string::npos);
+
+    // The reader is given the tree of the file as the assembly wrote it: each element's CDATA text.
+    const std::string file = read_file(built.page_folder / "awebpage_to_load.xml").value_or("");
+    const auto cdata_of = [&file](const std::string& name) {
+        const std::string open = "<" + name + "><![CDATA[";
+        const auto from = file.find(open);
+        if (from == std::string::npos) {
+            return std::string();
+        }
+        const auto start = from + open.size();
+        return file.substr(start, file.find("]]></" + name + ">", start) - start);
+    };
+    XmlElement item{"item", {}, "", {}};
+    for (const char* name : {"title", "content:encoded", "excerpt:encoded", "wp:post_name"}) {
+        item.children.push_back(XmlElement{name, {}, cdata_of(name), {}});
+    }
+    FakeXmlReader xml;
+    xml.documents[file] = XmlElement{"rss", {}, "", {XmlElement{"channel", {}, "", {item}}}};
+
+    MemorySite site;
+    WordPressClient client{site.http, {"http://wp", "anna", "pw pw"}, [](auto) {}};
+    PagePublisher publisher{client, xml, PostStatus::Draft, [](const std::string&) {}};
+    const PublishResult result = publisher.publish(built.page_folder);
+    ASSERT_TRUE(result.published) << result.failure;
+    const json& post = site.posts.at(result.post_id);
+    EXPECT_EQ(post["excerpt"], escaped);
+    EXPECT_EQ(post["content"], "<p>" + escaped + "</p>") << "the page shows the same text";
+}
+
+// The featured image follows the page folder: the user's featured.jpg while it is there, the top pick's
+// picture once it is deleted, and none when the page has no picture of its own to offer.
+TEST(PagePublisher, ADeletedFeaturedPictureStopsBeingTheFeaturedImage)
+{
+    for (const PictureSource pictures : {PictureSource::Copies, PictureSource::None}) {
+        SCOPED_TRACE(pictures == PictureSource::None ? "no product pictures" : "copies");
+        PublishCase c;
+        PublishOptions options;
+        options.status = PostStatus::Pending;
+        options.pictures = pictures;
+        PagePublisher publisher(c.client, c.xml, options, [](const std::string&) {});
+        write_file_atomic(c.page / "featured.jpg", "OWN");
+        const PublishResult first = publisher.publish(c.page.path());
+        ASSERT_TRUE(first.published) << first.failure;
+        const long long own = read_publish_record(c.page.path())->media_for("featured.jpg")->id;
+        EXPECT_EQ(c.site.posts.at(first.post_id)["featured_media"], own);
+
+        std::filesystem::remove(c.page / "featured.jpg");
+        const PublishResult again = publisher.publish(c.page.path());
+        ASSERT_TRUE(again.published) << again.failure;
+        const json& post = c.site.posts.at(again.post_id);
+        const auto record = read_publish_record(c.page.path());
+        if (pictures == PictureSource::Copies) {
+            EXPECT_EQ(post["featured_media"], record->media_for("555-0.jpg")->id) << "the top pick's picture";
+        } else {
+            EXPECT_EQ(post["featured_media"], 0) << "the post is told to drop the picture it had";
+        }
+        EXPECT_NE(record->featured_media, own);
+    }
+}
+
+// A schedule saved without a first slot gets one at its first post, and the settings keep it: the posts of
+// the days after go on every two days from there instead of from each day's tomorrow.
+TEST(PagePublisher, AScheduleWithoutAFirstSlotKeepsTheOneItsFirstPostGot)
+{
+    ExtraSettings settings;
+    settings.schedule_on = true;
+    settings.schedule_every = 2;
+    settings.schedule_unit = ScheduleUnit::Days;
+    MemorySite site;
+    WordPressClient client{site.http, {"http://wp", "anna", "pw pw"}, [](auto) {}};
+    FakeXmlReader xml;
+    const auto publish_on = [&](const char* utc_now) {
+        TempFolder page;
+        write_page_file(page, xml, "<p>Page.</p>");
+        PublishOptions options = publish_options(settings);
+        options.utc_now = [utc_now] { return *parse_slot(utc_now) * 60; };
+        options.first_slot_chosen = [&settings](WallMinute first) { settings.schedule_first = slot_text(first); };
+        PagePublisher publisher(client, xml, options, [](const std::string&) {});
+        return publisher.publish(page.path()).slot;
+    };
+    EXPECT_EQ(publish_on("2026-12-16 20:00"), "2026-12-17 09:00");
+    EXPECT_EQ(settings.schedule_first, "2026-12-17 09:00");
+    EXPECT_EQ(publish_on("2026-12-16 21:00"), "2026-12-19 09:00");
+    // The next day: the schedule's slots are still every two days from the first.
+    EXPECT_EQ(publish_on("2026-12-17 20:00"), "2026-12-21 09:00");
+    EXPECT_EQ(settings.schedule_first, "2026-12-17 09:00");
+
+    // A first slot that is set is never replaced.
+    bool told = false;
+    PublishOptions fixed = publish_options(settings);
+    fixed.utc_now = [] { return *parse_slot("2026-12-30 20:00") * 60; };
+    fixed.first_slot_chosen = [&told](WallMinute) { told = true; };
+    TempFolder later;
+    write_page_file(later, xml, "<p>Later.</p>");
+    EXPECT_EQ(PagePublisher(client, xml, fixed, [](const std::string&) {}).publish(later.path()).slot, "2026-12-31 09:00");
+    EXPECT_FALSE(told);
 }
 
 TEST(PagePublisher, MakesAPostAgainWhenTheSiteLostIt)

@@ -9,6 +9,7 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qf {
 namespace {
@@ -24,6 +25,8 @@ class WrittenPages final : public PageAssembly
 {
 public:
     explicit WrittenPages(FakeXmlReader& xml) : m_xml(xml) {}
+    std::optional<std::string> problem;
+    std::optional<std::string> template_problem() const override { return problem; }
     void fill_page_template(const std::filesystem::path&) override {}
     void place_pictures(const std::filesystem::path&, const std::filesystem::path&) override {}
     FinishedPage finish_page(int page, const std::filesystem::path& folder, const std::filesystem::path&) override
@@ -95,6 +98,64 @@ TEST(PublishSteps, APageThatCannotBePublishedIsLoggedAndLeftPending)
         EXPECT_EQ(later.pending, 1) << c.name;
         EXPECT_EQ(later.published, 0) << c.name;
     }
+}
+
+// The steps with publishing know the template's problem as the page steps know it.
+TEST(PublishSteps, TheTemplatesProblemIsThePageSteps)
+{
+    Steps s;
+    EXPECT_FALSE(s.steps.template_problem().has_value());
+    s.inner.problem = "template-1.xml is not UTF-8";
+    EXPECT_EQ(s.steps.template_problem(), s.inner.problem);
+}
+
+// A schedule saved without a first slot: the first post's slot is handed back to be kept in the settings, and the
+// post is dated at it.
+TEST(PublishSteps, TheFirstSlotOfAScheduleWithoutOneIsHandedBackToBeKept)
+{
+    using json = nlohmann::json;
+    Steps s;
+    s.settings.wordpress_site = "http://wp.test";
+    s.settings.wordpress_user = "anna";
+    s.settings.wordpress_password = "pw pw";
+    s.settings.schedule_on = true;
+    s.settings.schedule_every = 2;
+    json saved;
+    s.http.handle([&saved](const std::string& method, const HttpRequest& request) {
+        const std::string route = request.url.substr(request.url.find("rest_route=") + 11);
+        HttpResponse response;
+        response.received = true;
+        response.status = 200;
+        if (method == "GET" && route.starts_with("/wp/v2/posts")) {
+            response.body = "[]";
+        } else if (method == "POST" && route == "/wp/v2/posts") {
+            saved = json::parse(request.body);
+            response.status = 201;
+            response.body = R"({"id": 41, "link": "http://wp.test/?p=41"})";
+        } else {
+            response.body = R"({"name": "Site", "gmt_offset": 0})";
+        }
+        return response;
+    });
+    std::vector<std::string> kept;
+    PublishingParts parts{s.form, s.log, s.http, s.xml, [&s] { return s.settings; },
+                          [&kept](const std::string& first) { kept.push_back(first); }};
+    s.inner.finish_page(1, s.page, s.run.path());
+
+    const PublishResult result = publish_page(parts, s.page);
+    ASSERT_TRUE(result.published) << result.failure;
+    ASSERT_EQ(kept.size(), 1u);
+    const auto first = parse_slot(kept[0]);
+    ASSERT_TRUE(first.has_value()) << kept[0];
+    EXPECT_EQ(*first % (24 * 60), 9 * 60) << "at 09:00";
+    EXPECT_EQ(saved["date"], rest_date(*first));
+    EXPECT_EQ(saved["status"], "future");
+
+    // With the first slot set, nothing is handed back.
+    s.settings.schedule_first = kept[0];
+    write_publish_record(s.page, PublishRecord{});
+    ASSERT_TRUE(publish_page(parts, s.page).published);
+    EXPECT_EQ(kept.size(), 1u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
+#include "support/assembly_page.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -80,6 +81,7 @@ TEST(RunFields, BuildPagesTakesTheFieldsAsMeantOrStopsBeforeStarting)
         std::string message_start;
         std::string country_after;
         std::string start_after;
+        std::string products = "5"; // "Product no: ... of"
     };
     const Case cases[] = {
         {"as typed", "www.amazon.in", Start, "Headphones", "2", false, "", "", "www.amazon.in", Start},
@@ -104,6 +106,20 @@ TEST(RunFields, BuildPagesTakesTheFieldsAsMeantOrStopsBeforeStarting)
         {"links-only pages not a number", "www.amazon.in", Start, "Headphones", "x", true, "Text32",
          "Get Links Only: the number of best-seller pages, \"x\", is not a whole number from 1.", "www.amazon.in",
          Start},
+        // The products of a page: one to the template's five places.
+        {"one product a page", "www.amazon.in", Start, "Headphones", "2", false, "", "", "www.amazon.in", Start, "1"},
+        {"five products with blanks", "www.amazon.in", Start, "Headphones", "2", false, "", "", "www.amazon.in", Start,
+         " 5 "},
+        {"no products", "www.amazon.in", Start, "Headphones", "2", false, "Text20",
+         "Product no: of \"0\" is not a whole number from 1 to 5.", "www.amazon.in", Start, "0"},
+        {"products not a number", "www.amazon.in", Start, "Headphones", "2", false, "Text20",
+         "Product no: of \"abc\" is not a whole number from 1 to 5.", "www.amazon.in", Start, "abc"},
+        {"more products than places", "www.amazon.in", Start, "Headphones", "2", false, "Text20",
+         "Product no: of \"8\" is not a whole number from 1 to 5.", "www.amazon.in", Start, "8"},
+        {"a product count and a fraction", "www.amazon.in", Start, "Headphones", "2", false, "Text20",
+         "Product no: of \"2.5\" is not a whole number from 1 to 5.", "www.amazon.in", Start, "2.5"},
+        {"links only reads no products", "www.amazon.in", Start, "Headphones", "3", true, "", "", "www.amazon.in",
+         Start, "abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +132,7 @@ TEST(RunFields, BuildPagesTakesTheFieldsAsMeantOrStopsBeforeStarting)
         form.set_text(controls::GeneralSubject, c.subject);
         form.set_checked(controls::GetLinksOnly, c.links_only);
         form.set_text(c.links_only ? controls::LinkPageLimit : controls::PagesToBuild, c.pages);
+        form.set_text(controls::ProductCount, c.products);
 
         const auto problem = settle_run_fields(form);
 
@@ -131,6 +148,26 @@ TEST(RunFields, BuildPagesTakesTheFieldsAsMeantOrStopsBeforeStarting)
     }
 }
 
+// The steps of a run that must not begin: starting one is a failure, and none gives anything.
+struct NoRunSteps : LinkHarvest, ProductReader, PageTexts, SettingsSave
+{
+    void begin_run() override { ADD_FAILURE(); }
+    bool check_store_login() override { return false; }
+    void harvest_links(bool) override {}
+    std::size_t links_harvested() const override { return 0; }
+    bool hold_link_for_user(StoreAsk, const std::string&) override { return false; }
+    int robot_checks() const override { return 0; }
+    bool advance_link_page() override { return true; }
+    void save_link_table() override {}
+    std::optional<std::string> take_next_link() override { return std::nullopt; }
+    bool read_product(int, const std::string&, const fs::path&) override { return false; }
+    PageTextsOutcome generate_page_texts(const fs::path&, const std::string&) override
+    {
+        return PageTextsOutcome::Complete;
+    }
+    void save_settings() override { ADD_FAILURE(); }
+};
+
 // A refused field ends Build Pages before it locks a button, makes a folder or loads a page.
 TEST(RunFields, RefusedFieldEndsTheRunBeforeAnythingStarts)
 {
@@ -142,26 +179,11 @@ TEST(RunFields, RefusedFieldEndsTheRunBeforeAnythingStarts)
     test::FakeBrowser browser{&form.flags()};
     SessionState session{app.path()};
     form.set_text(controls::PagesToBuild, "abc");
-    struct NoSteps final : LinkHarvest, ProductReader, PageTexts, PageAssembly, SettingsSave
+    struct NoSteps final : NoRunSteps, PageAssembly
     {
-        void begin_run() override { ADD_FAILURE(); }
-        bool check_store_login() override { return false; }
-        void harvest_links(bool) override {}
-        std::size_t links_harvested() const override { return 0; }
-        bool hold_link_for_user(StoreAsk, const std::string&) override { return false; }
-        int robot_checks() const override { return 0; }
-        bool advance_link_page() override { return true; }
-        void save_link_table() override {}
-        std::optional<std::string> take_next_link() override { return std::nullopt; }
-        bool read_product(int, const std::string&, const fs::path&) override { return false; }
-        PageTextsOutcome generate_page_texts(const fs::path&, const std::string&) override
-        {
-            return PageTextsOutcome::Complete;
-        }
         void fill_page_template(const fs::path&) override {}
         void place_pictures(const fs::path&, const fs::path&) override {}
         FinishedPage finish_page(int, const fs::path&, const fs::path&) override { return {}; }
-        void save_settings() override { ADD_FAILURE(); }
     } steps;
     BuildRun run(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps, "x"});
 
@@ -174,6 +196,40 @@ TEST(RunFields, RefusedFieldEndsTheRunBeforeAnythingStarts)
     EXPECT_TRUE(form.all_buttons_enabled());
     EXPECT_TRUE(browser.visited().empty());
     EXPECT_TRUE(fs::is_empty(app / "products"));
+}
+
+// A template that cannot be read as the text it is ends Build Pages before it takes a link: the user is told
+// which line to mend, and amlinks.txt and the products folder are as they were.
+TEST(RunFields, ATemplateThatCannotBeReadEndsTheRunBeforeALinkIsTaken)
+{
+    test::AssemblyPage page;
+    const auto folders = [&page] {
+        return std::distance(fs::recursive_directory_iterator(page.app / "products"),
+                             fs::recursive_directory_iterator());
+    };
+    const auto folders_before = folders();
+    write_lines(page.app / "amlinks.txt", {"https://www.amazon.in/dp/B0EXAMPLE1"});
+    page.write_template("<rss>\n<p>Gr\xF6\xDF"
+                        "e</p>\n</rss>\n");
+    test::FakeForm& form = page.form;
+    form.set_text(controls::AmazonCountry, "www.amazon.in");
+    form.set_text(controls::AmazonStartUrl, "https://www.amazon.in/gp/bestsellers/electronics");
+    form.set_text(controls::GeneralSubject, "Headphones");
+    form.set_text(controls::PagesToBuild, "2");
+    test::FakeBrowser browser{&form.flags()};
+    NoRunSteps steps;
+    BuildRun run(BuildRunParts{form, page.log, browser, page.clock, page.session, steps, steps, steps, page.assembler,
+                               steps, "x"});
+
+    EXPECT_EQ(run.run(), RunEnd::TemplateRefused);
+    ASSERT_EQ(form.dialogs().size(), 1u);
+    EXPECT_THAT(form.dialogs()[0].text,
+                ::testing::StartsWith("template-1.xml is not UTF-8 and names no encoding: line 2 holds bytes"));
+    EXPECT_THAT(form.log_messages(), ::testing::Contains(form.dialogs()[0].text));
+    EXPECT_TRUE(form.all_buttons_enabled());
+    EXPECT_TRUE(browser.visited().empty());
+    EXPECT_EQ(read_lines(page.app / "amlinks.txt"), std::vector<std::string>{"https://www.amazon.in/dp/B0EXAMPLE1"});
+    EXPECT_EQ(folders(), folders_before) << "no run folder was made";
 }
 
 } // namespace

@@ -109,6 +109,35 @@ TEST(PlainExcerpt, TagsEntitiesAndTheCut)
     }
 }
 
+// The excerpt a post takes is markup: what the page shows as text stays text in it.
+TEST(ExcerptMarkup, TextThatLooksLikeMarkupStaysText)
+{
+    const struct
+    {
+        const char* name;
+        std::string html;
+        std::string excerpt;
+    } cases[] = {
+        {"escaped tags", "Keep &lt;script&gt;alert(1)&lt;/script&gt; out.",
+         "Keep &lt;script&gt;alert(1)&lt;/script&gt; out."},
+        {"real tags go, escaped ones stay", "<b>Bold</b> &lt;b&gt;", "Bold &lt;b&gt;"},
+        {"an ampersand", "Salt &amp; pepper", "Salt &amp; pepper"},
+        {"a reference to a less-than sign", "a &#60;b&#x3E;", "a &lt;b&gt;"},
+        {"quotes stay as they are", "A 12&quot; &#39;Pro&#39; screen", "A 12\" 'Pro' screen"},
+        {"a lone <", "under 5 <10 kg", "under 5 &lt;10 kg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(excerpt_markup(c.html), c.excerpt) << c.name;
+    }
+    // The cut is made on the text, not on its references.
+    std::string lesser;
+    for (int i = 0; i < 100; ++i) {
+        lesser += "&lt;";
+    }
+    EXPECT_EQ(excerpt_markup(lesser + " " + lesser + " " + lesser + " " + lesser, 300), lesser + " " + lesser + "...")
+        << "two whole words of a hundred '<' fit in 300 characters";
+}
+
 TEST(AttributeValue, QuotesAndMarkupCannotEndTheAttribute)
 {
     EXPECT_EQ(attribute_value("6.9\" Screen <b> & 'x'"), "6.9&quot; Screen &lt;b&gt; &amp; 'x'");

@@ -2,6 +2,7 @@
 // realistic texts, a Build Pages run from harvested products and chat replies to the import files,
 // and quillforge-inspect rebuilding a page the run wrote.
 
+#include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/qt_xml_reader.h"
@@ -133,7 +134,8 @@ struct RealPage
     SessionState session{app.path()};
     const QtPictureSize pictures;
     const QtXmlCheck xml_check;
-    PageAssembler assembler{PageAssemblyParts{form, log, clock, session, pictures, xml_check}};
+    const IconvTextDecoder decoder;
+    PageAssembler assembler{PageAssemblyParts{form, log, clock, session, pictures, xml_check, decoder}};
     const fs::path page = app / "page-1";
     const fs::path final_folder = app / "final-output-folder";
 
@@ -201,8 +203,9 @@ TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
     EXPECT_THAT(*content, HasSubstr("<p>Q: Are wireless headphones safe?"));
     EXPECT_THAT(*content, HasSubstr("<p class=\"affiliate-disclosure\"><small>As an Amazon Associate I earn from "
                                     "qualifying purchases.</small></p>"));
+    // The excerpt is markup, as the post's content is: its text's "&" written as a reference.
     EXPECT_THAT(xpath_text(*written, "//item/excerpt:encoded").value_or(""),
-                HasSubstr("battery life, comfort & sound all matter. We tested dozens of"));
+                HasSubstr("battery life, comfort &amp; sound all matter. We tested dozens of"));
     EXPECT_EQ(xpath_text(*written, "//item/wp:post_date"), "2024-12-14 09:47:12");
     EXPECT_EQ(xpath_text(*written, "//item/wp:post_date_gmt"), "2024-12-14 09:47:12");
     EXPECT_EQ(xpath_text(*written, "//item/pubDate"), "Sat, 14 Dec 2024 09:47:12 +0000");
@@ -355,7 +358,8 @@ struct PagesRun
     ChatPageTexts texts{form, log, chat};
     QtPictureSize pictures;
     QtXmlCheck xml_check;
-    PageAssembler assembly{PageAssemblyParts{form, log, clock, session, pictures, xml_check}};
+    IconvTextDecoder decoder;
+    PageAssembler assembly{PageAssemblyParts{form, log, clock, session, pictures, xml_check, decoder}};
 
     PagesRun()
     {

@@ -460,6 +460,13 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
         EXPECT_TRUE(site.completion_prompts().empty());
         EXPECT_TRUE(fs::exists(app / "loggedinfree.html"));
         EXPECT_THAT(read_file(app / "a_qq.html").value_or(""), HasSubstr("twelve hours."));
+        // The questions and answers, a reply of three paragraphs, reach each page whole, one line each.
+        for (const int page : {1, 2}) {
+            const ImportFile answered = read_import_file(page_folder(run_folder, page) / "awebpage_to_load.xml");
+            EXPECT_THAT(answered.content, HasSubstr("twelve hours.<br>Do they fold? Yes, flat.<br>Is there a case? A "
+                                                    "hard one."))
+                << "page " << page;
+        }
     }
 }
 

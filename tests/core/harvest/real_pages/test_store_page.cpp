@@ -1,6 +1,16 @@
 #include "core/harvest/store_page.h"
 
 #include "core/files/line_file.h"
+#include "core/harvest/store_harvest.h"
+#include "core/ports/form.h"
+#include "core/run/activity_log.h"
+
+#include "fakes/fake_browser.h"
+#include "fakes/fake_form.h"
+#include "fakes/fake_html_links.h"
+#include "support/temp_folder.h"
+
+#include <gmock/gmock.h>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +105,67 @@ TEST(StorePage, RecognisesEveryRealPageAsWhatItIs)
             // Where the bar stands in the page, at its top as the store puts it or further down.
             EXPECT_EQ(recognise_product_page(SiteStripe + page), StorePage::Ordinary);
             EXPECT_EQ(recognise_product_page(page + SiteStripe), StorePage::Ordinary);
+        }
+    }
+}
+
+// What the browser hands the program of a saved page: the markup inside its body element (the head, with its
+// title and scripts, is no part of it).
+std::string body_of(const std::string& page)
+{
+    const std::size_t open = page.find("<body");
+    const std::size_t start = open == std::string::npos ? std::string::npos : page.find('>', open);
+    const std::size_t end = page.rfind("</body>");
+    if (start == std::string::npos || end == std::string::npos || end < start) {
+        ADD_FAILURE() << "a saved page without a body";
+        return {};
+    }
+    return page.substr(start + 1, end - start - 1);
+}
+
+// The log-in check at a run's start reads the best-seller page as the product reader reads a product page:
+// a store in any language that greets a signed-out visitor stops the run before it begins.
+TEST(StartCheck, ReadsTheRealPagesBodiesAsTheProductReaderDoes)
+{
+    if (!fs::is_directory(QUILLFORGE_REAL_FIXTURES)) {
+        GTEST_SKIP() << "the store's saved pages are not at " << QUILLFORGE_REAL_FIXTURES;
+    }
+    const std::string Start = "https://www.amazon.de/gp/bestseller/ce-de";
+    const struct
+    {
+        const char* file;
+        bool signed_in;
+    } cases[] = {
+        {"A-amazon-de-bestseller-elektronik-foto-2022.html", false}, // "Hallo, Anmelden"
+        {"A-amazon-ae-bestsellers-appliances-2025.html", false},
+        {"A-amazon-com-zgbs-kindle-computer-systems-2021.html", false}, // "Hello, Sign in"
+        {"A-amazon-in-bestsellers-root-2024.html", false},
+        {"B-amazon-de-dp-book-signed-in-2019.html", true},
+        {"B-amazon-ae-dp-esr-screen-protector-signed-in-2024.html", true},
+        {"B-amazon-co-jp-dp-book-2020.html", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::TempFolder app;
+        test::FakeClock clock;
+        test::FakeForm form{clock};
+        ActivityLog log{form};
+        test::FakeBrowser browser{&form.flags()};
+        test::FakeHtmlLinks links;
+        StoreHarvest harvest{form, log, browser, links, app.path()};
+        form.set_text(controls::AmazonStartUrl, Start);
+        browser.serve(Start, body_of(real_page(c.file)));
+        form.lock_all_buttons();
+
+        EXPECT_EQ(harvest.check_store_login(), c.signed_in);
+        if (c.signed_in) {
+            EXPECT_THAT(form.log_messages(), ::testing::Contains("Log in detected"));
+            EXPECT_TRUE(form.dialogs().empty());
+        } else {
+            ASSERT_EQ(form.dialogs().size(), 1u);
+            EXPECT_EQ(form.dialogs()[0].text, "You're not logged in, please log in now");
+            EXPECT_THAT(form.log_messages(), ::testing::Not(::testing::Contains("Log in detected")));
+            EXPECT_TRUE(form.all_buttons_enabled()) << "the user can sign in and start again";
         }
     }
 }
