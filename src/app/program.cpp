@@ -256,7 +256,11 @@ struct Program::Parts
 
     PublishingParts publishing_parts()
     {
-        return PublishingParts{form, log, http, xml_reader, [this] { return preferences.extra_settings(); },
+        return PublishingParts{form,
+                               log,
+                               http,
+                               xml_reader,
+                               [this] { return preferences.extra_settings(); },
                                [this](const std::string& first_slot) {
                                    // Saved at once: the next page, and the next run, go on from this slot.
                                    ExtraSettings settings = preferences.extra_settings();

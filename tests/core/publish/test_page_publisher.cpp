@@ -3,8 +3,8 @@
 #include "core/files/line_file.h"
 #include "fakes/fake_http.h"
 #include "fakes/fake_xml_reader.h"
-#include "support/page_import.h"
 #include "support/assembly_page.h"
+#include "support/page_import.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -456,7 +456,8 @@ TEST(PagePublisher, AScheduleWithoutAFirstSlotKeepsTheOneItsFirstPostGot)
     fixed.first_slot_chosen = [&told](WallMinute) { told = true; };
     TempFolder later;
     write_page_file(later, xml, "<p>Later.</p>");
-    EXPECT_EQ(PagePublisher(client, xml, fixed, [](const std::string&) {}).publish(later.path()).slot, "2026-12-31 09:00");
+    EXPECT_EQ(PagePublisher(client, xml, fixed, [](const std::string&) {}).publish(later.path()).slot,
+              "2026-12-31 09:00");
     EXPECT_FALSE(told);
 }
 

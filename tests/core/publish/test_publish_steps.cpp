@@ -138,7 +138,11 @@ TEST(PublishSteps, TheFirstSlotOfAScheduleWithoutOneIsHandedBackToBeKept)
         return response;
     });
     std::vector<std::string> kept;
-    PublishingParts parts{s.form, s.log, s.http, s.xml, [&s] { return s.settings; },
+    PublishingParts parts{s.form,
+                          s.log,
+                          s.http,
+                          s.xml,
+                          [&s] { return s.settings; },
                           [&kept](const std::string& first) { kept.push_back(first); }};
     s.inner.finish_page(1, s.page, s.run.path());
 
