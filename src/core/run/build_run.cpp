@@ -167,8 +167,12 @@ bool BuildRun::harvest_loop(RunEnd& end)
             m.log.progress().link_page_started(round, leading_integer(form.text(controls::LinkPageLimit)));
         }
         if (form.checked(controls::ContinueBuild)) {
-            m.session.post_id_counter = read_current_page(m.session.app_folder) + 1;
-            form.set_text(controls::PostIdStart, std::to_string(m.session.post_id_counter));
+            // The recorded id is the last page's: the next page gets it plus one. Without a record the
+            // field the user confirmed stands.
+            if (const auto recorded = recorded_post_id(m.session.app_folder)) {
+                m.session.post_id_counter = *recorded;
+                form.set_text(controls::PostIdStart, std::to_string(*recorded));
+            }
             form.set_text(controls::CurrentPage, "1");
         } else {
             m.harvest.harvest_links(form.checked(controls::GetLinksOnly));

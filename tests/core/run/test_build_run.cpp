@@ -845,14 +845,31 @@ TEST(PostIds, ThreePagesThenASecondRunThenARestart)
     EXPECT_EQ(same_session.run(), RunEnd::AllPagesBuilt);
     EXPECT_EQ(same_session.steps.finished_ids, (std::vector<long long>{254}));
 
-    // After a restart the window shows the recorded id plus one, and the run adds one more.
+    // After a restart the window shows the recorded id as it was, and the run's page gets the next one:
+    // no id is passed over.
     RunFixture restarted;
     fs::copy_file(f.app / "current-page.txt", restarted.app / "current-page.txt");
     apply_recorded_post_id(restarted.form, restarted.session);
-    EXPECT_EQ(restarted.form.text(qf::controls::PostIdStart), "254");
+    EXPECT_EQ(restarted.form.text(qf::controls::PostIdStart), "253");
     restarted.add_links(5);
     EXPECT_EQ(restarted.run(), RunEnd::AllPagesBuilt);
-    EXPECT_EQ(restarted.steps.finished_ids, (std::vector<long long>{255}));
+    EXPECT_EQ(restarted.steps.finished_ids, (std::vector<long long>{254}));
+}
+
+TEST(PostIds, ARunThatBuiltNothingMovesNothing)
+{
+    RunFixture f;
+    f.form.set_text(qf::controls::PostIdStart, "300");
+    EXPECT_EQ(f.run(), RunEnd::NoLinksFound);
+    EXPECT_EQ(f.form.text(qf::controls::PostIdStart), "300");
+
+    RunFixture restarted;
+    fs::copy_file(f.app / "current-page.txt", restarted.app / "current-page.txt");
+    apply_recorded_post_id(restarted.form, restarted.session);
+    EXPECT_EQ(restarted.form.text(qf::controls::PostIdStart), "300");
+    restarted.add_links(5);
+    EXPECT_EQ(restarted.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(restarted.steps.finished_ids, (std::vector<long long>{301}));
 }
 
 // --- continue and links-only modes ---------------------------------------------------------------
@@ -864,7 +881,8 @@ TEST(ContinueMode, TakesThePostIdFromCurrentPageAndHarvestsNothing)
         const char* current_page; // nullptr: no file
         long long first_id;
     };
-    for (const Case c : {Case{"2\r\n300\r\n", 302}, Case{nullptr, 2}}) {
+    // Without a record the field the user confirmed (250) stands.
+    for (const Case c : {Case{"2\r\n300\r\n", 301}, Case{nullptr, 251}}) {
         RunFixture f;
         if (c.current_page != nullptr) {
             ASSERT_TRUE(write_file_atomic(f.app / "current-page.txt", c.current_page));
@@ -913,7 +931,7 @@ TEST(LinksOnlyMode, WithContinueReadsCurrentPageInsteadOfHarvesting)
     EXPECT_EQ(f.steps.count("harvest_links"), 0);
     EXPECT_EQ(f.steps.count("save_settings"), 0);
     EXPECT_EQ(f.steps.saved_links, 1);
-    EXPECT_EQ(f.form.text(qf::controls::PostIdStart), "41");
+    EXPECT_EQ(f.form.text(qf::controls::PostIdStart), "40");
     EXPECT_TRUE(fs::is_empty(f.app / "products"));
 }
 

@@ -350,8 +350,8 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
     TempFolder app;
     WholeRun run(site, app.path());
     ASSERT_TRUE(run.start());
-    // A fresh folder has no current-page.txt: start-up offers post id 1, and the user enters the site's.
-    EXPECT_EQ(run.window().findChild<QLineEdit*>(object_name(controls::PostIdStart))->text(), QStringLiteral("1"));
+    // A fresh folder has no current-page.txt: start-up leaves the window's post id, and the user enters the site's.
+    EXPECT_EQ(run.window().findChild<QLineEdit*>(object_name(controls::PostIdStart))->text(), QStringLiteral("250"));
     fill_in_settings(run, site, 2, 3);
     run.type(controls::PostIdStart, "250");
     run.tick(backend.option, true);
@@ -659,11 +659,11 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
         EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>{site.link(6), site.link(7), site.link(8)}));
     }
 
-    // The program again, in the same folder: start-up offers the id after the last completed page, and a
+    // The program again, in the same folder: start-up shows the id of the last completed page, and a
     // continue run builds the remaining products as its page 1.
     WholeRun again(site, app.path(), 1, false);
     ASSERT_TRUE(again.start());
-    EXPECT_EQ(field(again, controls::PostIdStart), "252");
+    EXPECT_EQ(field(again, controls::PostIdStart), "251");
     fill_in_settings(again, site, 1, 3);
     again.tick(controls::ChatGptApi, true);
     again.tick(controls::ContinueBuild, true);
@@ -672,11 +672,11 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
     const fs::path next_folder = again.newest_run_folder();
     ASSERT_NE(next_folder, run_folder);
     EXPECT_THAT(again.dialogs(),
-                ::testing::ElementsAre("PostId Number in wordpress will start at: 252 is this correct?",
+                ::testing::ElementsAre("PostId Number in wordpress will start at: 251 is this correct?",
                                        "Completed Built 1 Pages in " + next_folder.filename().string()));
-    expect_finished_page(site, page_folder(next_folder, 1), next_folder / "final-output-folder", 1, 253, 6, 3,
+    expect_finished_page(site, page_folder(next_folder, 1), next_folder / "final-output-folder", 1, 252, 6, 3,
                          "Answer to: write a 4");
-    EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n253\r\n");
+    EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n252\r\n");
     EXPECT_TRUE(lines_of(app / "amlinks.txt").empty());
 }
 
