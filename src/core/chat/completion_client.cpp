@@ -18,6 +18,9 @@ namespace qf {
 namespace {
 
 constexpr const char* TestChatPrompt = "What are the main headlines today?";
+constexpr const char* EmptyKeyMessage =
+    "ChatGPT API Key: is empty. Paste your OpenAI API key into it (from platform.openai.com, API keys), "
+    "then press Test Chat API again.";
 constexpr const char* ResponseFile = files::ApiResponse;
 constexpr const char* AllResponsesFile = files::ApiResponsesCount;
 constexpr const char* RepliesFile = files::ApiReplies;
@@ -338,6 +341,11 @@ ExtraSettings CompletionClient::settings() const
     return m_options.settings ? m_options.settings() : ExtraSettings{};
 }
 
+bool CompletionClient::needs_key() const
+{
+    return trim_blanks(settings().api_address).empty();
+}
+
 HttpRequest CompletionClient::request_for(const std::string& prompt, const ExtraSettings& chosen,
                                           const std::string& key) const
 {
@@ -570,6 +578,16 @@ std::vector<std::string> CompletionClient::ask_chat_api_all(const std::vector<st
 
 void test_chat_api(Form& form, CompletionClient& client, ActivityLog* log)
 {
+    if (client.needs_key() && trim_blanks(form.text(controls::ApiKey)).empty()) {
+        // Sending without a key only ends in the service's refusals, and after them in the program's end.
+        const std::string message = std::string(EmptyKeyMessage);
+        if (log != nullptr) {
+            log->lp1(message);
+        }
+        form.message_box(message);
+        form.focus_field(controls::ApiKey);
+        return;
+    }
     form.lock_all_buttons();
     form.set_panes_visible(true);
     const std::string reply = client.ask_chat_api(TestChatPrompt);

@@ -145,6 +145,9 @@ public:
     // "Requests at a time" of the settings, 1 to 8.
     int requests_at_a_time() const;
 
+    // Whether a call needs a key in Text29: always, unless the settings name a service address of the
+    // user's own (a local model server may take requests without one).
+    bool needs_key() const;
     // The model named by the last answer that carried one ("" before any).
     const std::string& last_answering_model() const { return m_last_model; }
 
@@ -192,6 +195,8 @@ private:
 // Test Chat API (Command12): one call with a fixed prompt to the chosen endpoint and model, the buttons
 // locked meanwhile, and a box when nothing came back. The panes stay visible with the prompt and the
 // reply. With `log`, a reply is followed by a line naming the model that answered.
+// With the key field empty where a key is needed, nothing is sent: a message names the field and the
+// cursor is put in it.
 void test_chat_api(Form& form, CompletionClient& client, ActivityLog* log = nullptr);
 
 } // namespace qf
