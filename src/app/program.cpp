@@ -366,8 +366,14 @@ struct Program::Parts
     {
         form.set_command_handler(qf::controls::BuildPages, [this] {
             window.hide_built_pages();
+            // The chat's start page by the markers the web chat reads: chat-markers.txt, else the shipped ones.
+            const auto chat_start_page = [this](std::string_view markup) {
+                const auto read = read_web_chat_markers(options.app_folder / files::WebChatMarkers);
+                return find_chat_markers(markup, read.markers).start_page;
+            };
             BuildRun run(BuildRunParts{form, log, browser, clock, session, harvest, products, page_texts,
-                                       publishing_assembly, preferences, addresses.chat_app_address()});
+                                       publishing_assembly, preferences, addresses.chat_app_address(),
+                                       chat_start_page});
             const RunEnd end = run.run();
             // Once the closing message box is answered: the pages built, each with its preview.
             if (end == RunEnd::AllPagesBuilt || end == RunEnd::LinksUsedUp || end == RunEnd::EmptyLinkLine) {

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* ChatLoginMarker = "justify-center\">Log in";
+constexpr const char* ChatPageDoesNotLoad = "The ChatGPT page does not load, please check the connection. Exiting..";
+// Looks at the chat page after the first one, 50 ticks apart.
+constexpr int ChatStartPagePolls = 10;
 constexpr const char* NoLinksOnBestSellerPage =
     "No product links found on the best-seller page, so no page was built. Check that the page loaded in the "
     "browser, that it is a best-seller page (its address goes in \"Amazon Start URL:\"), and that the store "
@@ -94,15 +97,8 @@ RunEnd BuildRun::run()
     form.set_enabled(controls::Quit, true);
 
     if (form.checked(controls::ChatGptFree)) {
-        m.browser.set_zoom(0.4);
-        m.browser.navigate(m.chat_app_address);
-        form.delay(100);
-        const std::string markup = m.browser.eval_script(page_scripts::BodyMarkup);
-        write_snapshot(m.session.app_folder / files::ChatLoginSnapshot, markup);
-        if (contains(markup, ChatLoginMarker)) {
-            form.message_box("Not logged in to free version of ChatGPT, signup and login..");
-            unlock_all(form);
-            return RunEnd::ChatNotLoggedIn;
+        if (const auto end = check_free_chat()) {
+            return *end;
         }
     }
 
@@ -144,6 +140,37 @@ RunEnd BuildRun::run()
         return end;
     }
     return page_loop();
+}
+
+std::optional<RunEnd> BuildRun::check_free_chat()
+{
+    Form& form = m.form;
+    m.browser.set_zoom(0.4);
+    m.browser.navigate(m.chat_app_address);
+    form.delay(100);
+    // The application builds its start page by script: it is given a few seconds to show it. A page that
+    // did not load (offline, the browser's error page) never does.
+    std::string markup;
+    for (int polls = 0;; ++polls) {
+        markup = m.browser.eval_script(page_scripts::BodyMarkup);
+        if (contains(markup, ChatLoginMarker) || m.chat_start_page(markup) || polls >= ChatStartPagePolls) {
+            break;
+        }
+        form.delay(50);
+    }
+    write_snapshot(m.session.app_folder / files::ChatLoginSnapshot, markup);
+    if (contains(markup, ChatLoginMarker)) {
+        form.message_box("Not logged in to free version of ChatGPT, signup and login..");
+        unlock_all(form);
+        return RunEnd::ChatNotLoggedIn;
+    }
+    if (!m.chat_start_page(markup)) {
+        m.log.lp1(ChatPageDoesNotLoad);
+        form.message_box(ChatPageDoesNotLoad);
+        unlock_all(form);
+        return RunEnd::ChatPageNotLoaded;
+    }
+    return std::nullopt;
 }
 
 void BuildRun::start_run_folder()

@@ -163,7 +163,8 @@ TEST(RunFields, RefusedFieldEndsTheRunBeforeAnythingStarts)
         FinishedPage finish_page(int, const fs::path&, const fs::path&) override { return {}; }
         void save_settings() override { ADD_FAILURE(); }
     } steps;
-    BuildRun run(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps, "x"});
+    BuildRun run(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps, "x",
+                               [](std::string_view) { return true; }});
 
     EXPECT_EQ(run.run(), RunEnd::FieldRefused);
     ASSERT_EQ(form.dialogs().size(), 1u);

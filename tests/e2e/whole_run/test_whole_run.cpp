@@ -731,6 +731,40 @@ GoneStore gone_store()
 const std::string EarlierLinks =
     "https://127.0.0.1/Earlier-Product-Kept-From-Another-Run-With-A-Long-Name/dp/B0KEPT\r\n";
 
+// ChatGPT Free offline: the pane shows the browser's own error page, which is neither the application's start
+// page nor its sign-in. The run stops there with the connection message and never opens the store.
+TEST(UnreachableChat, AFreeRunStopsWithTheConnectionMessageBeforeTheStore)
+{
+    FixtureSite site;
+    std::string gone_chat;
+    {
+        const FixtureSite gone(store_of(1, 1));
+        gone_chat = gone.chat_address();
+    }
+    TempFolder app;
+    ASSERT_TRUE(site.lay_out_app_folder(app.path()));
+    std::vector<std::string> addresses = lines_of(app / "addresses.txt");
+    for (std::string& line : addresses) {
+        if (line.starts_with("chat-app-address=")) {
+            line = "chat-app-address=" + gone_chat;
+        }
+    }
+    ASSERT_TRUE(write_lines(app / "addresses.txt", addresses));
+    WholeRun run(site, app.path(), 1, false);
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site, 1, 3);
+    run.tick(controls::ChatGptFree, true);
+    run.press(controls::BuildPages);
+
+    const std::string not_loaded = "The ChatGPT page does not load, please check the connection. Exiting..";
+    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre(not_loaded));
+    EXPECT_THAT(run.log_messages(), Contains(not_loaded));
+    EXPECT_THAT(run.log_messages(), Not(Contains("Log in detected")));
+    EXPECT_TRUE(run.newest_run_folder().empty()) << "no run folder: the post id was not even asked for";
+    EXPECT_TRUE(fs::exists(app / "loggedinfree.html"));
+    EXPECT_TRUE(run.window().findChild<QPushButton*>(object_name(controls::BuildPages))->isEnabled());
+}
+
 TEST(UnreachableStore, NormalRunSaysNoLinksWereFoundAndLeavesNoPageFolder)
 {
     FixtureSite site;
