@@ -227,6 +227,12 @@ struct Program::Parts
     void show_built_pages()
     {
         const std::vector<BuiltPage> pages = log.progress().built_pages();
+        if (pages.empty()) {
+            log.lp1("Pages built: none yet since the program started; each page a run builds is listed here. The "
+                    "pages of earlier runs are in " +
+                    (session.app_folder / files::ProductsFolder).string());
+            return;
+        }
         std::vector<BuiltPageRow> rows;
         const std::string picture_folder = form.text(controls::WebsiteImagesFolder);
         for (const BuiltPage& page : pages) {
@@ -286,8 +292,7 @@ struct Program::Parts
                 const auto outcome =
                     publish_pending_pages(publishing_parts(), session.app_folder / files::ProductsFolder);
                 form.unlock_all_buttons();
-                form.message_box("Published " + std::to_string(outcome.published) + " of " +
-                                 std::to_string(outcome.pending) + " pending pages.");
+                form.message_box(pending_pages_message(outcome));
             });
         });
     }
@@ -313,6 +318,9 @@ struct Program::Parts
             }
             settings.largest_pictures = on;
             preferences.set_extra_settings(settings);
+            log.lp1(on ? "Largest pictures on: each product read from now on gives its largest picture (about "
+                         "1500 pixels)"
+                       : "Largest pictures off: each product read from now on gives the picture its page shows");
             if (!preferences.save_extra_settings()) {
                 log.lp1("The picture setting could not be saved to settings.txt");
             }

@@ -18,6 +18,7 @@
 #include "support/temp_folder.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <gmock/gmock.h>

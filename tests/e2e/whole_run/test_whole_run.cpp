@@ -731,6 +731,48 @@ GoneStore gone_store()
 const std::string EarlierLinks =
     "https://127.0.0.1/Earlier-Product-Kept-From-Another-Run-With-A-Long-Name/dp/B0KEPT\r\n";
 
+// The commands that used to do their work without a word: each says in the log (and Publish pending pages in
+// its box) what it did.
+TEST(TheWindowSays, WhatPublishPendingPagesPagesBuiltSavePrefsAndLargestPicturesDid)
+{
+    FixtureSite site;
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    const auto choose = [&run](const char* caption) {
+        int found = 0;
+        for (QAction* action : run.window().findChildren<QAction*>()) {
+            if (action->text() == QString::fromUtf8(caption)) {
+                action->trigger();
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 1) << caption;
+        run.wait(50);
+    };
+
+    // No WordPress site set up.
+    choose("Publish pending pages");
+    ASSERT_FALSE(run.dialogs().empty());
+    EXPECT_THAT(run.dialogs().back(), StartsWith("No WordPress site is set up: choose Settings > WordPress..."));
+    EXPECT_THAT(run.log_messages(), Contains(run.dialogs().back()));
+
+    // No page built since the start.
+    choose("Pages built");
+    EXPECT_THAT(run.log_messages().back(), StartsWith("Pages built: none yet since the program started"));
+
+    run.type(controls::PostIdStart, "300");
+    run.press(controls::SavePrefs);
+    EXPECT_EQ(run.log_messages().back(),
+              "Prefs saved in " + (app / "prefs.txt").string() + ", Post ID start 300 in current-page.txt");
+
+    choose("Largest pictures");
+    EXPECT_THAT(run.log_messages().back(), StartsWith("Largest pictures on: "));
+    EXPECT_THAT(lines_of(app / "settings.txt"), Contains("largest-pictures=1"));
+    choose("Largest pictures");
+    EXPECT_THAT(run.log_messages().back(), StartsWith("Largest pictures off: "));
+}
+
 // ChatGPT Free offline: the pane shows the browser's own error page, which is neither the application's start
 // page nor its sign-in. The run stops there with the connection message and never opens the store.
 TEST(UnreachableChat, AFreeRunStopsWithTheConnectionMessageBeforeTheStore)
