@@ -374,6 +374,15 @@ struct Program::Parts
     {
         form.set_command_handler(qf::controls::BuildPages, [this] {
             window.hide_built_pages();
+            // A run on the API without a key would read the products and then end in the service's refusals.
+            if (form.checked(controls::ChatGptApi) && !form.checked(controls::GetLinksOnly)) {
+                if (const auto problem = empty_key_problem(form, completions, "Build Pages")) {
+                    log.lp1(problem->message);
+                    form.message_box(problem->message);
+                    form.focus_field(problem->field);
+                    return;
+                }
+            }
             // The chat's start page by the markers the web chat reads: chat-markers.txt, else the shipped ones.
             const auto chat_start_page = [this](std::string_view markup) {
                 const auto read = read_web_chat_markers(options.app_folder / files::WebChatMarkers);

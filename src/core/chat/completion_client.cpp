@@ -18,9 +18,6 @@ namespace qf {
 namespace {
 
 constexpr const char* TestChatPrompt = "What are the main headlines today?";
-constexpr const char* EmptyKeyMessage =
-    "ChatGPT API Key: is empty. Paste your OpenAI API key into it (from platform.openai.com, API keys), "
-    "then press Test Chat API again.";
 constexpr const char* ResponseFile = files::ApiResponse;
 constexpr const char* AllResponsesFile = files::ApiResponsesCount;
 constexpr const char* RepliesFile = files::ApiReplies;
@@ -576,16 +573,26 @@ std::vector<std::string> CompletionClient::ask_chat_api_all(const std::vector<st
     return given;
 }
 
+std::optional<FieldProblem> empty_key_problem(const Form& form, const CompletionClient& client,
+                                              std::string_view command)
+{
+    if (!client.needs_key() || !trim_blanks(form.text(controls::ApiKey)).empty()) {
+        return std::nullopt;
+    }
+    return FieldProblem{controls::ApiKey, "ChatGPT API Key: is empty. Paste your OpenAI API key into it (from "
+                                          "platform.openai.com, API keys), then press " +
+                                              std::string(command) + " again."};
+}
+
 void test_chat_api(Form& form, CompletionClient& client, ActivityLog* log)
 {
-    if (client.needs_key() && trim_blanks(form.text(controls::ApiKey)).empty()) {
-        // Sending without a key only ends in the service's refusals, and after them in the program's end.
-        const std::string message = std::string(EmptyKeyMessage);
+    // Sending without a key only ends in the service's refusals, and after them in the program's end.
+    if (const auto problem = empty_key_problem(form, client, "Test Chat API")) {
         if (log != nullptr) {
-            log->lp1(message);
+            log->lp1(problem->message);
         }
-        form.message_box(message);
-        form.focus_field(controls::ApiKey);
+        form.message_box(problem->message);
+        form.focus_field(problem->field);
         return;
     }
     form.lock_all_buttons();

@@ -2,6 +2,7 @@
 
 #include "core/net/busy_service.h"
 #include "core/ports/http.h"
+#include "core/run/run_fields.h"
 #include "core/settings/extra_settings.h"
 
 #include <chrono>
@@ -195,6 +196,11 @@ private:
 // Test Chat API (Command12): one call with a fixed prompt to the chosen endpoint and model, the buttons
 // locked meanwhile, and a box when nothing came back. The panes stay visible with the prompt and the
 // reply. With `log`, a reply is followed by a line naming the model that answered.
+// The key field empty where the client needs a key: the message that names the field, telling the user to
+// press `command` again once the key is in; nullopt when calls may go.
+std::optional<FieldProblem> empty_key_problem(const Form& form, const CompletionClient& client,
+                                              std::string_view command);
+
 // With the key field empty where a key is needed, nothing is sent: a message names the field and the
 // cursor is put in it.
 void test_chat_api(Form& form, CompletionClient& client, ActivityLog* log = nullptr);

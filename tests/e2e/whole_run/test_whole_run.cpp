@@ -773,6 +773,34 @@ TEST(TheWindowSays, WhatPublishPendingPagesPagesBuiltSavePrefsAndLargestPictures
     EXPECT_THAT(run.log_messages().back(), StartsWith("Largest pictures off: "));
 }
 
+// Build Pages on the API with the key field empty: nothing starts (no store page, no folder), the message
+// names the field and the cursor is in it; links only needs no key.
+TEST(EmptyApiKey, BuildPagesOnTheApiStartsNothingAndNamesTheField)
+{
+    FixtureSite site;
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site, 1, 3);
+    run.type(controls::ApiKey, "");
+    run.tick(controls::ChatGptApi, true);
+    run.press(controls::BuildPages);
+
+    ASSERT_EQ(run.dialogs().size(), 1u);
+    EXPECT_EQ(run.dialogs()[0], "ChatGPT API Key: is empty. Paste your OpenAI API key into it (from "
+                                "platform.openai.com, API keys), then press Build Pages again.");
+    EXPECT_THAT(run.log_messages(), Contains(run.dialogs()[0]));
+    EXPECT_TRUE(run.newest_run_folder().empty());
+    EXPECT_EQ(run.window().focusWidget(), run.window().findChild<QLineEdit*>(object_name(controls::ApiKey)));
+    EXPECT_TRUE(run.window().findChild<QPushButton*>(object_name(controls::BuildPages))->isEnabled());
+    EXPECT_TRUE(run.form().checked(controls::ChatGptApi));
+
+    run.tick(controls::GetLinksOnly, true);
+    run.type(controls::LinkPageLimit, "1");
+    run.press(controls::BuildPages);
+    EXPECT_THAT(run.dialogs().back(), StartsWith("Links saved")) << "links only asks the chat nothing";
+}
+
 // ChatGPT Free offline: the pane shows the browser's own error page, which is neither the application's start
 // page nor its sign-in. The run stops there with the connection message and never opens the store.
 TEST(UnreachableChat, AFreeRunStopsWithTheConnectionMessageBeforeTheStore)
