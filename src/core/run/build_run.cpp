@@ -165,6 +165,10 @@ std::optional<RunEnd> BuildRun::check_free_chat()
         return RunEnd::ChatNotLoggedIn;
     }
     if (!m.chat_start_page(markup)) {
+        // A chat that changed its start page looks the same here: its markers can be mended in the file.
+        m.log.lp1("The chat page shows none of the start-page markers of chat-markers.txt: it did not load, or "
+                  "the application changed its page (saved as " +
+                  std::string(files::ChatLoginSnapshot) + ")");
         m.log.lp1(ChatPageDoesNotLoad);
         form.message_box(ChatPageDoesNotLoad);
         unlock_all(form);

@@ -838,6 +838,8 @@ TEST(BuildRun, FreeChatPreCheckWaitsForTheStartPageAndStopsWithoutIt)
             continue;
         }
         EXPECT_EQ(read_file(f.app / "loggedinfree.html"), c.later + "\r\n");
+        EXPECT_THAT(f.form.log_messages(),
+                    Contains(::testing::StartsWith("The chat page shows none of the start-page markers")));
         EXPECT_THAT(f.steps.calls, IsEmpty()) << "nothing is harvested";
         EXPECT_FALSE(fs::exists(f.app / "products") && !fs::is_empty(f.app / "products")) << "no run folder";
         EXPECT_TRUE(f.form.all_buttons_enabled());

@@ -592,15 +592,15 @@ TEST(LinksOnly, CollectsThreePagesThenAContinueRunBuildsFromThem)
     EXPECT_EQ(site.best_seller_requests().size(), 5u) << "only the login check loads the store";
     const fs::path run_folder = run.newest_run_folder();
     ASSERT_FALSE(run_folder.empty());
-    // The question shows the field as it stood; the run then takes the recorded id plus one, and each
-    // page one more.
+    // The question shows the field as it stood; the run then takes the recorded id (the links-only run saved
+    // 250 with the settings), and each page gets one more: no id is passed over.
     EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("Links saved, links Completed..",
                                                       "PostId Number in wordpress will start at: 250 is this correct?",
                                                       "Completed Built 2 Pages in " + run_folder.filename().string()));
     const fs::path final_folder = run_folder / "final-output-folder";
-    expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 252, 0, 3, "Answer to: write a 4");
-    expect_finished_page(site, page_folder(run_folder, 2), final_folder, 2, 253, 3, 3, "Answer to: write a 4");
-    EXPECT_EQ(read_file(app / "current-page.txt"), "2\r\n253\r\n");
+    expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 251, 0, 3, "Answer to: write a 4");
+    expect_finished_page(site, page_folder(run_folder, 2), final_folder, 2, 252, 3, 3, "Answer to: write a 4");
+    EXPECT_EQ(read_file(app / "current-page.txt"), "2\r\n252\r\n");
     EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>(all_links.begin() + 6, all_links.end())));
     EXPECT_EQ(site.completion_prompts().size(), 32u);
 }
