@@ -38,14 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qf::fuzz::put_file(app_folder / "current-page.txt", content);
 
     const long long post_id = qf::read_current_page(app_folder);
+    const auto recorded_id = qf::recorded_post_id(app_folder);
+    require(!recorded_id || *recorded_id == post_id, "a recorded post id is the one the reader takes");
     const auto lines = qf::read_lines(app_folder / "current-page.txt");
     require(lines.has_value(), "the file just written reads");
     if (lines->size() < 2) {
         require(post_id == 0, "without a second line the post id is 0");
+        require(!recorded_id, "without a second line no post id is recorded");
     } else {
         const std::string& line = (*lines)[1];
         if (const auto digits = plain_leading_digits(line)) {
             require(post_id == *digits, "a plain number on line 2 is the post id");
+            require(recorded_id == *digits, "a plain number on line 2 is the recorded post id");
         }
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || std::strchr("+-.0123456789", line[first]) == nullptr) {
@@ -63,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         recorded %= 9007199254740992LL;
         require(qf::write_current_page(app_folder, page, recorded), "current-page.txt is written");
         require(qf::read_current_page(app_folder) == recorded, "a recorded post id reads back as itself");
+        require(qf::recorded_post_id(app_folder) == recorded, "a written post id is recorded as itself");
     }
     return 0;
 }

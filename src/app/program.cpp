@@ -229,6 +229,12 @@ struct Program::Parts
     void show_built_pages()
     {
         const std::vector<BuiltPage> pages = log.progress().built_pages();
+        if (pages.empty()) {
+            log.lp1("Pages built: none yet since the program started; each page a run builds is listed here. The "
+                    "pages of earlier runs are in " +
+                    (session.app_folder / files::ProductsFolder).string());
+            return;
+        }
         std::vector<BuiltPageRow> rows;
         const std::string picture_folder = form.text(controls::WebsiteImagesFolder);
         for (const BuiltPage& page : pages) {
@@ -299,8 +305,7 @@ struct Program::Parts
                 const auto outcome =
                     publish_pending_pages(publishing_parts(), session.app_folder / files::ProductsFolder);
                 form.unlock_all_buttons();
-                form.message_box("Published " + std::to_string(outcome.published) + " of " +
-                                 std::to_string(outcome.pending) + " pending pages.");
+                form.message_box(pending_pages_message(outcome));
             });
         });
     }
@@ -326,6 +331,9 @@ struct Program::Parts
             }
             settings.largest_pictures = on;
             preferences.set_extra_settings(settings);
+            log.lp1(on ? "Largest pictures on: each product read from now on gives its largest picture (about "
+                         "1500 pixels)"
+                       : "Largest pictures off: each product read from now on gives the picture its page shows");
             if (!preferences.save_extra_settings()) {
                 log.lp1("The picture setting could not be saved to settings.txt");
             }
@@ -379,8 +387,23 @@ struct Program::Parts
     {
         form.set_command_handler(qf::controls::BuildPages, [this] {
             window.hide_built_pages();
+            // A run on the API without a key would read the products and then end in the service's refusals.
+            if (form.checked(controls::ChatGptApi) && !form.checked(controls::GetLinksOnly)) {
+                if (const auto problem = empty_key_problem(form, completions, "Build Pages")) {
+                    log.lp1(problem->message);
+                    form.message_box(problem->message);
+                    form.focus_field(problem->field);
+                    return;
+                }
+            }
+            // The chat's start page by the markers the web chat reads: chat-markers.txt, else the shipped ones.
+            const auto chat_start_page = [this](std::string_view markup) {
+                const auto read = read_web_chat_markers(options.app_folder / files::WebChatMarkers);
+                return find_chat_markers(markup, read.markers).start_page;
+            };
             BuildRun run(BuildRunParts{form, log, browser, clock, session, harvest, products, page_texts,
-                                       publishing_assembly, preferences, addresses.chat_app_address()});
+                                       publishing_assembly, preferences, addresses.chat_app_address(),
+                                       chat_start_page});
             const RunEnd end = run.run();
             // Once the closing message box is answered: the pages built, each with its preview.
             if (end == RunEnd::AllPagesBuilt || end == RunEnd::LinksUsedUp || end == RunEnd::EmptyLinkLine) {

@@ -23,10 +23,24 @@ namespace {
 
 constexpr const char* SlotFormat = "yyyy-MM-dd HH:mm";
 
-// What the store's licence says of stored pictures, shown beside the choice.
-constexpr const char* PicturesNotice =
-    "The store's licence does not allow its product pictures to be stored on or served from your own site "
-    "(links only briefly); accounts have been closed for it. Copies stay the default, at your own risk.";
+// Each picture choice's note, shown under the choice: what it does, and whether it keeps to the store's
+// licence, which does not allow its pictures to be stored on or served from one's own site.
+struct PictureChoice
+{
+    PictureSource source;
+    const char* name;
+    const char* note;
+};
+constexpr PictureChoice PictureChoices[] = {
+    {PictureSource::Copies, "copies on my site",
+     "Copies each picture to your site, as pages have always been made: the store's licence does not allow it "
+     "(accounts have been closed for it), at your own risk."},
+    {PictureSource::StoreAddress, "the store's picture address",
+     "Shows each picture from the store's own address, kept when the product is read: keeps to the licence. "
+     "Choose it before building the pages."},
+    {PictureSource::None, "none",
+     "No product pictures on the pages: keeps to the licence. Set a featured image yourself."},
+};
 
 } // namespace
 
@@ -127,13 +141,17 @@ WordPressDialog::WordPressDialog(const ExtraSettings& settings,
     auto* disclosure_form = new QFormLayout;
     m_pictures = new QComboBox;
     m_pictures->setObjectName("ProductPictures");
-    m_pictures->addItem("copies on my site", static_cast<int>(PictureSource::Copies));
-    m_pictures->addItem("the store's picture address", static_cast<int>(PictureSource::StoreAddress));
-    m_pictures->addItem("none", static_cast<int>(PictureSource::None));
+    for (const PictureChoice& choice : PictureChoices) {
+        m_pictures->addItem(choice.name, static_cast<int>(choice.source));
+        m_pictures->setItemData(m_pictures->count() - 1, QString::fromUtf8(choice.note), Qt::ToolTipRole);
+    }
     m_pictures->setCurrentIndex(m_pictures->findData(static_cast<int>(settings.picture_source)));
-    auto* notice = new QLabel(PicturesNotice);
+    auto* notice = new QLabel;
     notice->setObjectName("PicturesNotice");
     notice->setWordWrap(true);
+    const auto show_note = [this, notice] { notice->setText(m_pictures->currentData(Qt::ToolTipRole).toString()); };
+    show_note();
+    connect(m_pictures, &QComboBox::currentIndexChanged, notice, show_note);
     m_disclosure = new QLineEdit(QString::fromStdString(settings.disclosure));
     m_disclosure->setObjectName("Disclosure");
     m_disclosure->setPlaceholderText(ExtraSettings::DefaultDisclosure);
@@ -150,15 +168,22 @@ WordPressDialog::WordPressDialog(const ExtraSettings& settings,
     layout->addWidget(buttons);
     setMinimumWidth(600);
     // A wrapped label inside a group box is not always given the height its lines need: each asks for it.
-    for (QLabel* note : {schedule_note, notice}) {
-        note->setMinimumHeight(note->heightForWidth(540));
+    schedule_note->setMinimumHeight(schedule_note->heightForWidth(540));
+    // The picture note as high as the longest of the notes, so that the dialog keeps its size as the choice
+    // changes.
+    int note_height = 0;
+    for (int i = 0; i < m_pictures->count(); ++i) {
+        notice->setText(m_pictures->itemData(i, Qt::ToolTipRole).toString());
+        note_height = std::max(note_height, notice->heightForWidth(540));
     }
+    show_note();
+    notice->setMinimumHeight(note_height);
 }
 
 ExtraSettings WordPressDialog::settings() const
 {
     ExtraSettings settings = m_settings;
-    settings.wordpress_site = m_site->text().trimmed().toStdString();
+    settings.wordpress_site = site_address(m_site->text().toStdString());
     settings.wordpress_user = m_user->text().trimmed().toStdString();
     settings.wordpress_password = m_password->text().trimmed().toStdString();
     settings.publish_after_each_page = m_publish_after_each_page->isChecked();
@@ -180,6 +205,7 @@ ExtraSettings WordPressDialog::settings() const
 
 void WordPressDialog::test_connection()
 {
+    show_site_address();
     m_outcome->setText("Asking the site...");
     m_test->setEnabled(false);
     QApplication::processEvents();
@@ -190,13 +216,22 @@ void WordPressDialog::test_connection()
     m_test->setEnabled(true);
 }
 
+void WordPressDialog::show_site_address()
+{
+    const QString site = QString::fromStdString(site_address(m_site->text().toStdString()));
+    if (site != m_site->text()) {
+        m_site->setText(site);
+    }
+}
+
 void WordPressDialog::accept()
 {
-    const QString site = m_site->text().trimmed();
-    if (!site.isEmpty() && !site.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) &&
-        !site.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
+    show_site_address();
+    const std::string site = m_site->text().toStdString();
+    if (!site.empty() && !is_web_address(site)) {
         QMessageBox::warning(this, QStringLiteral("Quillforge"),
-                             QStringLiteral("The site address must begin with http:// or https://"));
+                             QStringLiteral("The site address is not a web address: type it as "
+                                            "https://www.example.com, with WordPress's folder if it lives in one."));
         m_site->setFocus(Qt::OtherFocusReason);
         return;
     }

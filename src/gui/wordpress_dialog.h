@@ -31,8 +31,9 @@ public:
     // The settings given, with the dialog's fields in their WordPress part.
     ExtraSettings settings() const;
 
-    // OK: refuses a site address that is not a web address (the application password would go elsewhere),
-    // saying so and leaving the dialog open; an empty address is taken (publishing has no site).
+    // OK: a site address typed without a scheme gets "https://"; one that is still not a web address (the
+    // application password would go elsewhere) is refused, saying so and leaving the dialog open; an empty
+    // address is taken (publishing has no site).
     void accept() override;
 
     // Runs "Test connection" and shows its outcome.
@@ -40,6 +41,9 @@ public:
     QString connection_message() const;
 
 private:
+    // The site field as requests take it ("https://" before an address typed without a scheme).
+    void show_site_address();
+
     ExtraSettings m_settings;
     std::function<ConnectionCheck(const WordPressAccount&)> m_test_connection;
     QLineEdit* m_site = nullptr;

@@ -207,6 +207,11 @@ TEST_F(RealWordPress, TestConnectionSaysWhoWeAreOrWhyNot)
     not_wordpress.page("/", "<html><body>A shop, no blog</body></html>");
     LoopbackServer stalling;
     stalling.stalled("/");
+    std::string gone_site;
+    {
+        const LoopbackServer gone;
+        gone_site = gone.url("");
+    }
 
     struct Case
     {
@@ -219,13 +224,24 @@ TEST_F(RealWordPress, TestConnectionSaysWhoWeAreOrWhyNot)
         {"wrong password",
          {wordpress_site().address, wordpress_site().user, "aaaa bbbb cccc dddd eeee ffff"},
          false,
-         "Wrong user name or application password"},
+         "The site refused the user name or the application password"},
         {"login password refused",
          {wordpress_site().address, "nobody", wordpress_site().password},
          false,
-         "Wrong user name or application password"},
-        {"no WordPress there", {not_wordpress.url(""), "editor-in-chief", "x"}, false, "No WordPress REST API at "},
-        {"stalled", {stalling.url(""), "editor-in-chief", "x"}, false, "timed out"},
+         "The site refused the user name or the application password"},
+        {"no WordPress there",
+         {not_wordpress.url(""), "editor-in-chief", "x"},
+         false,
+         "The site at " + not_wordpress.url("") + " answered, but it is not WordPress"},
+        {"stalled", {stalling.url(""), "editor-in-chief", "x"}, false, "it did not answer in time"},
+        {"nobody there",
+         {gone_site, "editor-in-chief", "Zq9v Zq9v Zq9v Zq9v Zq9v Zq9v"},
+         false,
+         "Cannot reach the site at " + gone_site + ": "},
+        {"not a web address",
+         {"https://my kitchen blog", "editor-in-chief", "Zq9v Zq9v Zq9v Zq9v Zq9v Zq9v"},
+         false,
+         "The site address \"https://my kitchen blog\" is not a web address"},
     };
     WordPressClient::Limits quick;
     quick.stall_timeout = std::chrono::seconds(1);
@@ -236,6 +252,8 @@ TEST_F(RealWordPress, TestConnectionSaysWhoWeAreOrWhyNot)
         EXPECT_EQ(check.connected, c.connected) << c.name << ": " << check.message;
         EXPECT_NE(check.message.find(c.message_part), std::string::npos) << c.name << ": " << check.message;
         EXPECT_EQ(check.message.find(c.account.password), std::string::npos) << c.name;
+        EXPECT_EQ(check.message.find("URL"), std::string::npos) << c.name << ": no transfer library's words";
+        EXPECT_EQ(check.message.find("HTTP "), std::string::npos) << c.name;
     }
     stalling.release_stalled();
 }

@@ -4,6 +4,7 @@
 #include "adapters/gumbo/gumbo_links.h"
 #include "adapters/qt/system_clock.h"
 #include "adapters/webengine/web_browser.h"
+#include "core/chat/web_chat.h"
 #include "core/files/line_file.h"
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_reader.h"
@@ -210,7 +211,8 @@ TEST(BuildPagesInTheRealWindow, HarvestsTakesLinksAndReadsEverySlot)
     RunEnd end{};
     p.form.set_command_handler(qf::controls::BuildPages, [&] {
         BuildRun run(BuildRunParts{p.form, p.log, *p.browser, p.clock, p.session, *p.harvest, *p.products, p.page_work,
-                                   p.page_work, p.page_work, p.store.url("/chat")});
+                                   p.page_work, p.page_work, p.store.url("/chat"),
+                                   [](std::string_view markup) { return find_chat_markers(markup).start_page; }});
         end = run.run();
     });
     p.window.findChild<QPushButton*>(object_name(qf::controls::BuildPages))->click();
@@ -255,7 +257,8 @@ TEST(BuildPagesInTheRealWindow, SignedOutStoreEndsTheRun)
     RunEnd end{};
     p.form.run_command([&] {
         BuildRun run(BuildRunParts{p.form, p.log, *p.browser, p.clock, p.session, *p.harvest, *p.products, p.page_work,
-                                   p.page_work, p.page_work, p.store.url("/chat")});
+                                   p.page_work, p.page_work, p.store.url("/chat"),
+                                   [](std::string_view markup) { return find_chat_markers(markup).start_page; }});
         end = run.run();
     });
     EXPECT_EQ(end, RunEnd::StoreNotLoggedIn);

@@ -106,16 +106,32 @@ TEST(WordPressDialog, TestConnectionAsksWithTheFieldsAsTypedAndShowsTheAnswer)
     ASSERT_TRUE(dialog.grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-dialog.png"), "PNG"));
 }
 
-TEST(WordPressDialog, OkRefusesASiteAddressThatIsNotAWebAddress)
+// An address typed without a scheme gets "https://" as the main window's Start URL does; what is still not a
+// web address is refused with a message, and the dialog stays open.
+TEST(WordPressDialog, OkAddsHttpsAndRefusesASiteAddressThatIsNotAWebAddress)
 {
     WordPressDialog dialog(ExtraSettings{}, [](const WordPressAccount&) { return ConnectionCheck{}; });
     auto* site = dialog.findChild<QLineEdit*>(QStringLiteral("WordPressSite"));
-    const std::pair<const char*, bool> cases[] = {
-        {"example.com", false},        {"ftp://example.com", false},    {"file:///etc/passwd", false},
-        {"https://example.com", true}, {"http://127.0.0.1:8080", true}, {"", true},
+    struct Case
+    {
+        const char* typed;
+        bool taken;
+        const char* shown; // the field afterwards
     };
-    for (const auto& [address, taken] : cases) {
-        site->setText(QString::fromUtf8(address));
+    const Case cases[] = {
+        {"example.com", true, "https://example.com"},
+        {" www.example.com/blog ", true, "https://www.example.com/blog"},
+        {"https://example.com", true, "https://example.com"},
+        {"http://127.0.0.1:8080", true, "http://127.0.0.1:8080"},
+        {"", true, ""},
+        {"ftp://example.com", false, "ftp://example.com"},
+        {"file:///etc/passwd", false, "file:///etc/passwd"},
+        {"my site", false, "https://my site"},
+        {"https://", false, "https://"},
+        {"https://example.com:port", false, "https://example.com:port"},
+    };
+    for (const Case& c : cases) {
+        site->setText(QString::fromUtf8(c.typed));
         QString warning;
         QTimer::singleShot(0, [&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -128,12 +144,53 @@ TEST(WordPressDialog, OkRefusesASiteAddressThatIsNotAWebAddress)
         dialog.setResult(QDialog::Rejected);
         dialog.accept();
         QApplication::processEvents();
-        EXPECT_EQ(dialog.result(), taken ? QDialog::Accepted : QDialog::Rejected) << address;
-        EXPECT_EQ(warning.isEmpty(), taken) << address;
-        if (!taken) {
-            EXPECT_EQ(warning, QStringLiteral("The site address must begin with http:// or https://"));
+        EXPECT_EQ(dialog.result(), c.taken ? QDialog::Accepted : QDialog::Rejected) << c.typed;
+        EXPECT_EQ(warning.isEmpty(), c.taken) << c.typed;
+        EXPECT_EQ(site->text().toStdString(), c.shown);
+        if (c.taken) {
+            EXPECT_EQ(dialog.settings().wordpress_site, c.shown);
+        } else {
+            EXPECT_TRUE(warning.startsWith(QStringLiteral("The site address is not a web address"))) << c.typed;
         }
     }
+}
+
+// Test connection asks the site the address as it is taken, and shows it so in the field.
+TEST(WordPressDialog, TestConnectionAsksTheAddressWithHttpsAdded)
+{
+    WordPressAccount asked;
+    WordPressDialog dialog(saved(), [&](const WordPressAccount& account) {
+        asked = account;
+        return ConnectionCheck{};
+    });
+    dialog.findChild<QLineEdit*>("WordPressSite")->setText("kitchen.example");
+    dialog.test_connection();
+    EXPECT_EQ(asked.site, "https://kitchen.example");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("WordPressSite")->text(), QStringLiteral("https://kitchen.example"));
+}
+
+// Each picture choice says in one line what it does and whether it keeps to the store's licence.
+TEST(WordPressDialog, EachPictureChoiceHasItsOwnNote)
+{
+    WordPressDialog dialog(saved(), [](const WordPressAccount&) { return ConnectionCheck{}; });
+    auto* choice = dialog.findChild<QComboBox*>("ProductPictures");
+    auto* note = dialog.findChild<QLabel*>("PicturesNotice");
+    ASSERT_EQ(choice->count(), 3);
+    const std::pair<const char*, const char*> cases[] = {
+        {"copies on my site", "the store's licence does not allow it"},
+        {"the store's picture address", "keeps to the licence"},
+        {"none", "keeps to the licence"},
+    };
+    QStringList notes;
+    for (const auto& [name, says] : cases) {
+        choice->setCurrentText(QString::fromUtf8(name));
+        EXPECT_TRUE(note->text().contains(QString::fromUtf8(says))) << name << ": " << note->text().toStdString();
+        EXPECT_FALSE(note->text().contains('\n')) << name;
+        EXPECT_EQ(choice->itemData(choice->currentIndex(), Qt::ToolTipRole).toString(), note->text());
+        notes << note->text();
+    }
+    notes.removeDuplicates();
+    EXPECT_EQ(notes.size(), 3);
 }
 
 } // namespace

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -137,6 +142,112 @@ TEST(Inspect, BadArgumentsAndUnreadableFiles)
         EXPECT_EQ(outcome.code, 2) << arguments;
         EXPECT_EQ(outcome.out, "") << arguments;
     }
+}
+
+// A folder of its own for one test, removed with what is in it.
+struct ScratchFolder
+{
+    std::filesystem::path path;
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillforge-inspect-page-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path = pattern;
+        }
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const std::string ReviewPage = std::string(QUILLFORGE_FIXTURES) + "/assembly/review-page";
+const std::string ShippedTemplate = std::string(" --template '") + QUILLFORGE_DATA + "/template-1.xml'";
+
+// A folder that is not a run's page folder is refused with one line that names what it lacks, and no page.
+TEST(InspectPage, RefusesAFolderWithoutTheTextsOrTheProductLines)
+{
+    struct Case
+    {
+        std::vector<const char*> files;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "it has no a-output.txt and no details.txt"},
+        {{"a-output.txt"}, "it has no details.txt"},
+        {{"details.txt"}, "it has no a-output.txt"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        for (const char* name : c.files) {
+            std::filesystem::copy_file(ReviewPage + "/" + name, folder.path / name);
+        }
+        const auto outcome = inspect("page --page-folder '" + folder.path.string() + "'" + ShippedTemplate);
+        SCOPED_TRACE(c.says);
+        EXPECT_EQ(outcome.code, 2);
+        EXPECT_EQ(outcome.out, "");
+        const auto err = lines_of(outcome.err);
+        ASSERT_EQ(err.size(), 1u) << outcome.err;
+        EXPECT_NE(err[0].find(folder.path.string() + " is not a page folder: " + c.says + " ("), std::string::npos)
+            << err[0];
+        EXPECT_NE(err[0].find("products/"), std::string::npos) << "it says where page folders are";
+    }
+}
+
+// A page folder without its pictures: the page is built, every picture token left in it is named once, and
+// each line of the page's files is printed once.
+TEST(InspectPage, WarnsForEachPictureTokenLeftAndPrintsEachInputOnce)
+{
+    ScratchFolder folder;
+    for (const char* name : {"a-output.txt", "details.txt"}) {
+        std::filesystem::copy_file(ReviewPage + "/" + name, folder.path / name);
+    }
+    const auto outcome = inspect("page --page-folder '" + folder.path.string() + "'" + ShippedTemplate);
+    EXPECT_EQ(outcome.code, 0);
+    ASSERT_NE(outcome.out.find("<wp:post_id>251</wp:post_id>"), std::string::npos);
+    const auto err = lines_of(outcome.err);
+
+    std::vector<std::string> warned;
+    for (const std::string& line : err) {
+        const std::string head = "quillforge-inspect: warning: ";
+        if (line.rfind(head, 0) == 0) {
+            warned.push_back(line.substr(head.size(), line.find(' ', head.size()) - head.size()));
+        }
+    }
+    EXPECT_NE(std::find(err.begin(), err.end(),
+                        "quillforge-inspect: warning: image-1-small is left in the page: no picture for product 1 "
+                        "(image-0.jpg in the page folder)"),
+              err.end())
+        << outcome.err;
+    // Every picture token of the shipped page stands in it, and each is warned of once.
+    for (int k = 1; k <= 5; ++k) {
+        for (const std::string& token :
+             {"image-" + std::to_string(k) + "-small", "ww300-" + std::to_string(k), "hh169-" + std::to_string(k)}) {
+            EXPECT_NE(outcome.out.find(token), std::string::npos) << token;
+            EXPECT_EQ(std::count(warned.begin(), warned.end(), token), 1) << token;
+        }
+    }
+    for (const std::string& token : warned) {
+        EXPECT_NE(outcome.out.find(token), std::string::npos) << token << " is not in the page";
+    }
+    for (const char* input : {"pdtitle0=Brand X Over-Ear Headphones, 60H Playtime", "palinky4=https://amzn.to/3Ab4xYz",
+                              "ponelinebestfor2=Best for runners", "pshorttitle3=Kidz Safe Headphones 85dB"}) {
+        EXPECT_EQ(std::count(err.begin(), err.end(), input), 1) << input << "\n" << outcome.err;
+    }
+    EXPECT_EQ(std::count(err.begin(), err.end(), ""), 0) << "no empty lines";
 }
 
 } // namespace

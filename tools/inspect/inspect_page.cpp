@@ -9,6 +9,7 @@
 #include "adapters/qt/system_clock.h"
 #include "core/assembly/import_files.h"
 #include "core/assembly/page_assembler.h"
+#include "core/assembly/page_template.h"
 #include "core/assembly/pictures.h"
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
@@ -21,6 +22,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 
 namespace qf::inspect {
@@ -65,7 +67,19 @@ public:
     void unlock_all_buttons() override {}
     void set_continue_highlight(bool) override {}
     void set_panes_visible(bool) override {}
-    void log_append(const std::string& item) override { std::cerr << item << "\n"; }
+    // The run logs every line of the page's files in each of its passes over them: each is printed once,
+    // without the log's line number.
+    void log_append(const std::string& item) override
+    {
+        std::string_view message = item;
+        const std::size_t blank = message.find(' ');
+        if (blank != std::string_view::npos && message.find_first_not_of("0123456789") == blank) {
+            message.remove_prefix(blank + 1);
+        }
+        if (!message.empty() && m_printed.emplace(message).second) {
+            std::cerr << message << "\n";
+        }
+    }
     void log_clear() override {}
     void log_set_top_index(int) override {}
     void delay(int) override {}
@@ -79,6 +93,7 @@ public:
 
 private:
     std::map<std::string, std::string, std::less<>> m_texts;
+    std::set<std::string, std::less<>> m_printed;
     FormFlags m_flags;
 };
 
@@ -184,6 +199,18 @@ int inspect_page(const Arguments& args)
         std::cerr << "quillforge-inspect: no page folder " << page_folder.string() << "\n";
         return BadArguments;
     }
+    // Without its texts and its products' lines the page would be the template with its tokens.
+    std::string missing;
+    for (const char* name : {files::Output, files::Details}) {
+        if (!fs::is_regular_file(page_folder / name, ec)) {
+            missing += missing.empty() ? std::string(" no ") + name : std::string(" and no ") + name;
+        }
+    }
+    if (!missing.empty()) {
+        std::cerr << "quillforge-inspect: " << page_folder.string() << " is not a page folder: it has" << missing
+                  << " (a run's page folders are products/<RunName>/<Subject>/page-N in the program's folder)\n";
+        return BadArguments;
+    }
 
     // The page is built in a working copy of its folder: the user's folder gets no new picture copies
     // and keeps the import file the run wrote.
@@ -235,6 +262,10 @@ int inspect_page(const Arguments& args)
     if (!page) {
         std::cerr << "quillforge-inspect: the page could not be written\n";
         return BadArguments;
+    }
+    for (const PictureTokenLeft& left : picture_tokens_left(*page)) {
+        std::cerr << "quillforge-inspect: warning: " << left.token << " is left in the page: no picture for product "
+                  << left.product << " (" << files::picture(left.product - 1) << " in the page folder)\n";
     }
     if (master) {
         const auto joined = add_to_master_file(*master, *page);

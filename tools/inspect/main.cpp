@@ -45,7 +45,8 @@ constexpr SubCommand SubCommands[] = {
      "  FILE                  a saved chat page (a_qq.html)\n"},
     {"page", inspect_page, "page --page-folder DIR [options]",
      "assembles one page from a page folder as a run would and writes its import file",
-     "  --page-folder DIR     a run's page folder: a-output.txt, details.txt, image-0.jpg ... (left unchanged)\n"
+     "  --page-folder DIR     a run's page folder: a-output.txt, details.txt, image-0.jpg ... (left unchanged);\n"
+     "                        a run keeps them in products/<RunName>/<Subject>/page-N in the program's folder\n"
      "  --template FILE       the page template (template-1.xml beside the program)\n"
      "  --used-post-ids FILE  post ids to pass over (used-post-ids.txt beside the program)\n"
      "  --post-id N           \"Post ID start:\", the page gets the next free id (250)\n"

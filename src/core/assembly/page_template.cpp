@@ -459,6 +459,21 @@ std::string remove_picture_elements(std::string text)
     return text;
 }
 
+std::vector<PictureTokenLeft> picture_tokens_left(std::string_view page)
+{
+    std::vector<PictureTokenLeft> left;
+    for (int k = 1; k <= ProductSlots; ++k) {
+        const std::string n = std::to_string(k);
+        for (const std::string& token :
+             {"image-" + n + "-small", "image-" + n + "-big", "ww300-" + n, "hh169-" + n, "ww522-" + n, "hh260-" + n}) {
+            if (page.find(token) != std::string_view::npos) {
+                left.push_back({k, token});
+            }
+        }
+    }
+    return left;
+}
+
 std::string replace_all_xml(std::string text, std::string_view token, std::string_view value)
 {
     std::size_t hit = token.empty() ? std::string::npos : text.find(token);

@@ -71,6 +71,16 @@ TemplateText read_template_text(std::string bytes, const TextDecoder& decoder, s
 // around it that holds nothing else.
 std::string remove_picture_elements(std::string text);
 
+// A picture token left in a filled page, and the product it belongs to (1 to 5).
+struct PictureTokenLeft
+{
+    int product = 0;
+    std::string token;
+};
+// The picture tokens (image-K-small, image-K-big, ww300-K, hh169-K, ww522-K, hh260-K) that still stand in
+// `page`, by product and in that order, each once.
+std::vector<PictureTokenLeft> picture_tokens_left(std::string_view page);
+
 // The page text while its tokens are filled. replace_token replaces every occurrence of a token, left to
 // right, as replace_all on the whole text would, and a value is seen by the tokens filled after it. A
 // template may be megabytes long (a site's older pages kept in it) while its tokens stand together in a

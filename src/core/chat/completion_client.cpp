@@ -338,6 +338,11 @@ ExtraSettings CompletionClient::settings() const
     return m_options.settings ? m_options.settings() : ExtraSettings{};
 }
 
+bool CompletionClient::needs_key() const
+{
+    return trim_blanks(settings().api_address).empty();
+}
+
 HttpRequest CompletionClient::request_for(const std::string& prompt, const ExtraSettings& chosen,
                                           const std::string& key) const
 {
@@ -568,8 +573,28 @@ std::vector<std::string> CompletionClient::ask_chat_api_all(const std::vector<st
     return given;
 }
 
+std::optional<FieldProblem> empty_key_problem(const Form& form, const CompletionClient& client,
+                                              std::string_view command)
+{
+    if (!client.needs_key() || !trim_blanks(form.text(controls::ApiKey)).empty()) {
+        return std::nullopt;
+    }
+    return FieldProblem{controls::ApiKey, "ChatGPT API Key: is empty. Paste your OpenAI API key into it (from "
+                                          "platform.openai.com, API keys), then press " +
+                                              std::string(command) + " again."};
+}
+
 void test_chat_api(Form& form, CompletionClient& client, ActivityLog* log)
 {
+    // Sending without a key only ends in the service's refusals, and after them in the program's end.
+    if (const auto problem = empty_key_problem(form, client, "Test Chat API")) {
+        if (log != nullptr) {
+            log->lp1(problem->message);
+        }
+        form.message_box(problem->message);
+        form.focus_field(problem->field);
+        return;
+    }
     form.lock_all_buttons();
     form.set_panes_visible(true);
     const std::string reply = client.ask_chat_api(TestChatPrompt);

@@ -2,6 +2,7 @@
 
 #include "core/net/busy_service.h"
 #include "core/ports/http.h"
+#include "core/run/run_fields.h"
 #include "core/settings/extra_settings.h"
 
 #include <chrono>
@@ -145,6 +146,9 @@ public:
     // "Requests at a time" of the settings, 1 to 8.
     int requests_at_a_time() const;
 
+    // Whether a call needs a key in Text29: always, unless the settings name a service address of the
+    // user's own (a local model server may take requests without one).
+    bool needs_key() const;
     // The model named by the last answer that carried one ("" before any).
     const std::string& last_answering_model() const { return m_last_model; }
 
@@ -192,6 +196,13 @@ private:
 // Test Chat API (Command12): one call with a fixed prompt to the chosen endpoint and model, the buttons
 // locked meanwhile, and a box when nothing came back. The panes stay visible with the prompt and the
 // reply. With `log`, a reply is followed by a line naming the model that answered.
+// The key field empty where the client needs a key: the message that names the field, telling the user to
+// press `command` again once the key is in; nullopt when calls may go.
+std::optional<FieldProblem> empty_key_problem(const Form& form, const CompletionClient& client,
+                                              std::string_view command);
+
+// With the key field empty where a key is needed, nothing is sent: a message names the field and the
+// cursor is put in it.
 void test_chat_api(Form& form, CompletionClient& client, ActivityLog* log = nullptr);
 
 } // namespace qf

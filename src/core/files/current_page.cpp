@@ -3,6 +3,7 @@
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
 #include "core/text/number.h"
+#include "core/text/strings.h"
 
 #include <string>
 
@@ -19,6 +20,20 @@ long long read_current_page(const std::filesystem::path& app_folder)
         return 0;
     }
     return leading_integer((*lines)[1]);
+}
+
+std::optional<long long> recorded_post_id(const std::filesystem::path& app_folder)
+{
+    const auto lines = read_lines(app_folder / FileName);
+    if (!lines || lines->size() < 2) {
+        return std::nullopt;
+    }
+    const std::string_view line = trim_blanks((*lines)[1]);
+    const std::size_t digit = !line.empty() && (line[0] == '-' || line[0] == '+') ? 1 : 0;
+    if (digit >= line.size() || line[digit] < '0' || line[digit] > '9') {
+        return std::nullopt;
+    }
+    return leading_integer(line);
 }
 
 bool write_current_page(const std::filesystem::path& app_folder, int page_number, long long post_id)

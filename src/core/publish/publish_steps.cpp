@@ -66,13 +66,40 @@ PendingPagesOutcome publish_pending_pages(const PublishingParts& parts, const fs
     PendingPagesOutcome outcome;
     const auto pages = pending_pages(folder);
     outcome.pending = static_cast<int>(pages.size());
+    const WordPressAccount account = wordpress_account(parts.settings());
+    if (account.site.empty() || account.user.empty() || account.password.empty()) {
+        // Every page would fail alike: the pages stay marked as they are.
+        outcome.no_account = true;
+        parts.log.lp1(pending_pages_message(outcome));
+        return outcome;
+    }
     parts.log.lp1("Pending pages to publish: " + std::to_string(outcome.pending));
     for (const auto& page : pages) {
         if (publish_page(parts, page).published) {
             ++outcome.published;
         }
     }
+    parts.log.lp1(pending_pages_message(outcome));
     return outcome;
+}
+
+std::string pending_pages_message(const PendingPagesOutcome& outcome)
+{
+    if (outcome.no_account) {
+        const std::string waiting = outcome.pending == 0 ? std::string("No page is waiting to be published.")
+                                    : outcome.pending == 1
+                                        ? std::string("1 page is waiting to be published.")
+                                        : std::to_string(outcome.pending) + " pages are waiting to be published.";
+        return "No WordPress site is set up: choose Settings > WordPress..., fill in the site address, the user "
+               "name and the application password, and press OK. " +
+               waiting;
+    }
+    if (outcome.pending == 0) {
+        return "No page is waiting to be published: every page marked unpublished has been published (pages "
+               "built with publishing off are never marked).";
+    }
+    return "Published " + std::to_string(outcome.published) + " of " + std::to_string(outcome.pending) +
+           " pending pages.";
 }
 
 } // namespace qf

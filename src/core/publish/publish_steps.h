@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace qf {
 
@@ -66,9 +67,15 @@ struct PendingPagesOutcome
 {
     int pending = 0;
     int published = 0;
+    // The site, user name or application password is not set: nothing was tried.
+    bool no_account = false;
 };
 
-// "Publish pending pages": publishes every page at or below `folder` that is marked unpublished.
+// "Publish pending pages": publishes every page at or below `folder` that is marked unpublished, once the
+// settings name a whole account; the log ends with what the user is told.
 PendingPagesOutcome publish_pending_pages(const PublishingParts& parts, const std::filesystem::path& folder);
+
+// What the user is told when "Publish pending pages" has run.
+std::string pending_pages_message(const PendingPagesOutcome& outcome);
 
 } // namespace qf

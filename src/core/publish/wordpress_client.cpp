@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 
 namespace qf {
@@ -42,18 +44,36 @@ bool contains_any_case(std::string_view text, std::string_view part)
     return contains(lower_ascii(text), part);
 }
 
-// Why a transfer got no answer, in the user's words.
-std::string transfer_reason(const std::string& error)
+// Why a transfer got no answer, read from the transfer's error.
+enum class TransferTrouble { TimedOut, Tls, TooLarge, Unreachable };
+
+TransferTrouble transfer_trouble(const std::string& error)
 {
     if (contains_any_case(error, "timed out") || contains_any_case(error, "timeout") ||
         contains_any_case(error, "too slow")) {
-        return "the site did not answer in time (timed out)";
+        return TransferTrouble::TimedOut;
     }
     if (contains_any_case(error, "ssl") || contains_any_case(error, "tls") || contains_any_case(error, "certificate")) {
-        return "TLS error: " + error;
+        return TransferTrouble::Tls;
     }
     if (contains_any_case(error, "larger than allowed")) {
+        return TransferTrouble::TooLarge;
+    }
+    return TransferTrouble::Unreachable;
+}
+
+// Why a transfer got no answer, in the user's words.
+std::string transfer_reason(const std::string& error)
+{
+    switch (transfer_trouble(error)) {
+    case TransferTrouble::TimedOut:
+        return "the site did not answer in time (timed out)";
+    case TransferTrouble::Tls:
+        return "TLS error: " + error;
+    case TransferTrouble::TooLarge:
         return "the site's answer was larger than allowed";
+    case TransferTrouble::Unreachable:
+        break;
     }
     return "the site could not be reached: " + error;
 }
@@ -227,18 +247,75 @@ std::string WordPressClient::reason(const RestAnswer& answer) const
     return redact(std::move(text));
 }
 
+std::string site_address(std::string_view typed)
+{
+    std::string site(trim_blanks(typed));
+    if (!site.empty() && site.find("://") == std::string::npos) {
+        site.insert(0, "https://");
+    }
+    return site;
+}
+
+bool is_web_address(std::string_view site)
+{
+    std::string_view rest;
+    for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+        if (site.size() >= scheme.size() && lower_ascii(site.substr(0, scheme.size())) == scheme) {
+            rest = site.substr(scheme.size());
+        }
+    }
+    const std::size_t path = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, path);
+    if (const std::size_t colon = authority.rfind(':');
+        colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+        const std::string_view port = authority.substr(colon + 1);
+        if (port.empty() || port.size() > 5 ||
+            !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+            return false;
+        }
+        authority = authority.substr(0, colon);
+    }
+    const auto host_character = [](unsigned char c) { return std::isalnum(c) != 0 || c == '.' || c == '-'; };
+    const bool bracketed = authority.size() > 2 && authority.front() == '[' && authority.back() == ']';
+    if (authority.empty() || authority.front() == '.' || authority.front() == '-' ||
+        (!bracketed && !std::all_of(authority.begin(), authority.end(), host_character))) {
+        return false;
+    }
+    const std::string_view tail = path == std::string_view::npos ? std::string_view() : rest.substr(path);
+    return std::none_of(tail.begin(), tail.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+}
+
 ConnectionCheck check_connection(WordPressClient& client)
 {
     const WordPressAccount& account = client.account();
     if (account.site.empty()) {
         return {false, "No site address is set."};
     }
+    if (!is_web_address(account.site)) {
+        return {false, "The site address \"" + account.site +
+                           "\" is not a web address: type it as https://www.example.com, with WordPress's folder "
+                           "if it lives in one."};
+    }
     if (account.user.empty() || account.password.empty()) {
         return {false, "The WordPress user name and the application password are both needed."};
     }
     const RestAnswer index = client.get("/", {}, false);
     if (!index.received) {
-        return {false, "No connection to " + account.site + ": " + client.reason(index)};
+        switch (transfer_trouble(index.transfer_error)) {
+        case TransferTrouble::TimedOut:
+            return {false, "Cannot reach the site at " + account.site +
+                               ": it did not answer in time. Check the address and your internet connection, or try "
+                               "later."};
+        case TransferTrouble::Tls:
+            return {false, "Cannot reach the site at " + account.site +
+                               " safely: its HTTPS certificate is not accepted (expired, self-signed or made for "
+                               "another name)."};
+        case TransferTrouble::TooLarge:
+        case TransferTrouble::Unreachable:
+            break;
+        }
+        return {false, "Cannot reach the site at " + account.site +
+                           ": check the address and your internet connection, then try again."};
     }
     const json site = json::parse(index.body, nullptr, false);
     bool has_wp_v2 = false;
@@ -248,7 +325,9 @@ ConnectionCheck check_connection(WordPressClient& client)
         }
     }
     if (!has_wp_v2) {
-        return {false, "No WordPress REST API at " + account.site + " (" + client.reason(index) + ")."};
+        return {false, "The site at " + account.site +
+                           " answered, but it is not WordPress (it has no WordPress REST API): check the address, "
+                           "with WordPress's folder if it lives in one."};
     }
     // WordPress lists application passwords among its ways to sign in only where they may be used: over
     // HTTPS, or on a site of the "local" environment type.
@@ -260,7 +339,8 @@ ConnectionCheck check_connection(WordPressClient& client)
     }
     const RestAnswer me = client.get("/wp/v2/users/me", "context=edit");
     if (me.received && (me.status == 401 || me.status == 403)) {
-        return {false, "Wrong user name or application password (" + client.reason(me) + ")."};
+        return {false, "The site refused the user name or the application password: check the user name, or "
+                       "make a new application password under Users, Profile in the site's admin."};
     }
     const json user = json::parse(me.body, nullptr, false);
     if (!me.ok() || !user.is_object()) {

@@ -95,6 +95,14 @@ struct ConnectionCheck
 // passwords), then the user the credentials belong to.
 ConnectionCheck check_connection(WordPressClient& client);
 
+// The site address as the user typed it, as requests take it: blanks around it dropped, and "https://" put
+// before an address typed without a scheme, as the main window does for the store's page. "" stays "".
+std::string site_address(std::string_view typed);
+
+// Whether `site` is a web address a request can go to: http:// or https://, then a host of letters, digits,
+// dots and hyphens (or an IPv6 address in brackets), an optional port, and a path without blanks.
+bool is_web_address(std::string_view site);
+
 // Percent-encodes `text` for a query value.
 std::string url_encode(std::string_view text);
 

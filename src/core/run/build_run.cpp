@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* ChatLoginMarker = "justify-center\">Log in";
+constexpr const char* ChatPageDoesNotLoad = "The ChatGPT page does not load, please check the connection. Exiting..";
+// Looks at the chat page after the first one, 50 ticks apart.
+constexpr int ChatStartPagePolls = 10;
 constexpr const char* NoLinksOnBestSellerPage =
     "No product links found on the best-seller page, so no page was built. Check that the page loaded in the "
     "browser, that it is a best-seller page (its address goes in \"Amazon Start URL:\"), and that the store "
@@ -102,15 +105,8 @@ RunEnd BuildRun::run()
     form.set_enabled(controls::Quit, true);
 
     if (form.checked(controls::ChatGptFree)) {
-        m.browser.set_zoom(0.4);
-        m.browser.navigate(m.chat_app_address);
-        form.delay(100);
-        const std::string markup = m.browser.eval_script(page_scripts::BodyMarkup);
-        write_snapshot(m.session.app_folder / files::ChatLoginSnapshot, markup);
-        if (contains(markup, ChatLoginMarker)) {
-            form.message_box("Not logged in to free version of ChatGPT, signup and login..");
-            unlock_all(form);
-            return RunEnd::ChatNotLoggedIn;
+        if (const auto end = check_free_chat()) {
+            return *end;
         }
     }
 
@@ -154,6 +150,41 @@ RunEnd BuildRun::run()
     return page_loop();
 }
 
+std::optional<RunEnd> BuildRun::check_free_chat()
+{
+    Form& form = m.form;
+    m.browser.set_zoom(0.4);
+    m.browser.navigate(m.chat_app_address);
+    form.delay(100);
+    // The application builds its start page by script: it is given a few seconds to show it. A page that
+    // did not load (offline, the browser's error page) never does.
+    std::string markup;
+    for (int polls = 0;; ++polls) {
+        markup = m.browser.eval_script(page_scripts::BodyMarkup);
+        if (contains(markup, ChatLoginMarker) || m.chat_start_page(markup) || polls >= ChatStartPagePolls) {
+            break;
+        }
+        form.delay(50);
+    }
+    write_snapshot(m.session.app_folder / files::ChatLoginSnapshot, markup);
+    if (contains(markup, ChatLoginMarker)) {
+        form.message_box("Not logged in to free version of ChatGPT, signup and login..");
+        unlock_all(form);
+        return RunEnd::ChatNotLoggedIn;
+    }
+    if (!m.chat_start_page(markup)) {
+        // A chat that changed its start page looks the same here: its markers can be mended in the file.
+        m.log.lp1("The chat page shows none of the start-page markers of chat-markers.txt: it did not load, or "
+                  "the application changed its page (saved as " +
+                  std::string(files::ChatLoginSnapshot) + ")");
+        m.log.lp1(ChatPageDoesNotLoad);
+        form.message_box(ChatPageDoesNotLoad);
+        unlock_all(form);
+        return RunEnd::ChatPageNotLoaded;
+    }
+    return std::nullopt;
+}
+
 void BuildRun::start_run_folder()
 {
     m_run_name = make_run_name(m.clock, m.clock.now());
@@ -175,8 +206,12 @@ bool BuildRun::harvest_loop(RunEnd& end)
             m.log.progress().link_page_started(round, leading_integer(form.text(controls::LinkPageLimit)));
         }
         if (form.checked(controls::ContinueBuild)) {
-            m.session.post_id_counter = read_current_page(m.session.app_folder) + 1;
-            form.set_text(controls::PostIdStart, std::to_string(m.session.post_id_counter));
+            // The recorded id is the last page's: the next page gets it plus one. Without a record the
+            // field the user confirmed stands.
+            if (const auto recorded = recorded_post_id(m.session.app_folder)) {
+                m.session.post_id_counter = *recorded;
+                form.set_text(controls::PostIdStart, std::to_string(*recorded));
+            }
             form.set_text(controls::CurrentPage, "1");
         } else {
             m.harvest.harvest_links(form.checked(controls::GetLinksOnly));

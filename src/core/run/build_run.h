@@ -4,7 +4,10 @@
 #include "core/run/run_steps.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qf {
@@ -19,6 +22,7 @@ enum class RunEnd {
     FieldRefused,    // a field the run needs was empty or not as meant: the run did not start
     TemplateRefused, // the page template cannot be read as the text it is: the run did not start
     ChatNotLoggedIn,
+    ChatPageNotLoaded, // the chat application's start page did not come: offline, or another page
     PostIdNotConfirmed,
     StoreNotLoggedIn,
     NoLinksFound, // the best-seller page gave no product link
@@ -52,6 +56,9 @@ struct BuildRunParts
     PageAssembly& assembly;
     SettingsSave& settings;
     std::string chat_app_address;
+    // Whether a page of the chat application is its start page as a signed-in user sees it (the start-page
+    // markers of the web chat).
+    std::function<bool(std::string_view markup)> chat_start_page;
 };
 
 // Build Pages: one whole run from the click to its report. Runs on the window's thread and waits
@@ -75,6 +82,8 @@ private:
     void remove_page_without_products(const std::filesystem::path& page_folder,
                                       const std::filesystem::path& final_output_folder);
     void start_run_folder();
+    // ChatGPT Free's check at the start: signed in and loaded, else the end the run takes.
+    std::optional<RunEnd> check_free_chat();
 
     BuildRunParts m;
     std::string m_run_name;

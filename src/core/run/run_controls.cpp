@@ -4,6 +4,7 @@
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
+#include "core/text/number.h"
 
 #include <string>
 
@@ -23,8 +24,12 @@ void RunControls::continue_build()
 
 void apply_recorded_post_id(Form& form, SessionState& session)
 {
-    session.post_id_counter = read_current_page(session.app_folder) + 1;
-    form.set_text(controls::PostIdStart, std::to_string(session.post_id_counter));
+    // The field shows the id recorded last (the last page built, or what Save Prefs kept) as the user saw
+    // it: the next page gets it plus one. Without a record it keeps what prefs.txt gave it.
+    if (const auto recorded = recorded_post_id(session.app_folder)) {
+        form.set_text(controls::PostIdStart, std::to_string(*recorded));
+    }
+    session.post_id_counter = leading_integer(form.text(controls::PostIdStart));
 }
 
 } // namespace qf

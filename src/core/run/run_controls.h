@@ -22,8 +22,8 @@ private:
     ActivityLog& m_log;
 };
 
-// The post id the window starts with: the id recorded in current-page.txt plus one, shown in
-// "Post ID start:" and held as the session's post id.
+// The post id the window starts with: the id recorded in current-page.txt (the id before the next page),
+// shown in "Post ID start:" and held as the session's post id; without a record, the field as it stands.
 struct SessionState;
 void apply_recorded_post_id(Form& form, SessionState& session);
 

@@ -35,6 +35,12 @@ std::string setting_line(std::string_view value)
 
 void Preferences::save_settings()
 {
+    write_settings();
+}
+
+bool Preferences::write_settings()
+{
+    bool written = true;
     std::vector<std::string> lines;
     lines.reserve(LineCount);
     for (int number = 1; number <= static_cast<int>(PrefsTextLines.size()); ++number) {
@@ -48,22 +54,28 @@ void Preferences::save_settings()
     lines.push_back(m_form.checked(controls::ContinueBuild) ? "-1" : "-0");
     if (!write_lines(m_app_folder / PrefsFile, lines)) {
         m_log.lp1("Could not save " + (m_app_folder / PrefsFile).string());
+        written = false;
     }
 
     if (m_extra != ExtraSettings{} || std::filesystem::exists(m_app_folder / files::ExtraSettings)) {
-        save_extra_settings();
+        written = save_extra_settings() && written;
     }
 
     // current-page.txt keeps the Post ID start text as the user typed it, not its number.
     if (!write_current_page(m_app_folder, "0", m_form.text(controls::PostIdStart))) {
         m_log.lp1("Could not save " + (m_app_folder / files::CurrentPage).string());
+        written = false;
     }
+    return written;
 }
 
 void Preferences::save_prefs()
 {
     m_form.lock_all_buttons();
-    save_settings();
+    if (write_settings()) {
+        m_log.lp1("Prefs saved in " + (m_app_folder / PrefsFile).string() + ", Post ID start " +
+                  m_form.text(controls::PostIdStart) + " in " + files::CurrentPage);
+    }
     m_form.delay(50);
     m_form.unlock_all_buttons();
 }

@@ -41,7 +41,8 @@ public:
     // Post ID start text. Touches no button. A file that cannot be written is left as it was.
     void save_settings() override;
 
-    // Save Prefs: the settings save with the command buttons locked, then a short wait.
+    // Save Prefs: the settings save with the command buttons locked, then a short wait; the log says what
+    // was saved.
     void save_prefs();
 
     // Reset Prefs: fills every one of the 25 fields from "prefs - default.txt" up to its first
@@ -62,6 +63,9 @@ public:
     static constexpr int LineCount = 25;
 
 private:
+    // The settings save; false when a file could not be written (the log has said which).
+    bool write_settings();
+
     void apply_file(const std::filesystem::path& file, bool at_startup);
     void apply_line(int number, const std::string& line);
     std::string api_key_line_value();

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr const char* CompletionsAt = "https://api.example.test/v1/completions";
 
@@ -175,6 +176,7 @@ TEST(ChatCompletionsAnswers, RecordedShapesAndBrokenAnswers)
 TEST(ChatCompletionsAnswers, KeyAndQuotaErrorsGiveTodaysMessages)
 {
     Client c;
+    c.form.set_text(controls::ApiKey, "sk-test-abcdefghijklmnop");
     c.chosen.api_endpoint = ApiEndpoint::ChatCompletions;
     c.answer_with({answer(401, fixture("completions", "incorrect-key.json"))});
     test_chat_api(c.form, c.client, &c.log);
@@ -193,6 +195,7 @@ TEST(ChatCompletionsAnswers, KeyAndQuotaErrorsGiveTodaysMessages)
 TEST(ChatCompletionsAnswers, TestChatApiSaysWhichModelAnswered)
 {
     Client c;
+    c.form.set_text(controls::ApiKey, "sk-test-abcdefghijklmnop");
     c.chosen.api_endpoint = ApiEndpoint::ChatCompletions;
     c.answer_with({answer(200, fixture("chat-completions", "openai-pretty.json"))});
     test_chat_api(c.form, c.client, &c.log);
@@ -273,6 +276,44 @@ TEST(BusyService, QuitEndsTheWait)
     c.form.at_tick(250, [&] { c.form.request_quit(); });
     EXPECT_THROW(c.client.ask_chat_api("p"), QuitRequested);
     EXPECT_LE(c.form.ticks(), 251);
+}
+
+// Test Chat API with nothing in the key field: nothing goes out, a message names the field and the cursor goes
+// there; the program stays. A service address of the user's own may take requests without a key.
+TEST(TestChatApi, AnEmptyKeyFieldSendsNothingAndNamesTheField)
+{
+    struct Case
+    {
+        const char* key;
+        const char* address;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"", "", false},
+        {"  \t ", "", false},
+        {"", "http://127.0.0.1:11434", true},
+        {"sk-test-abcdefghijklmnop", "", true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string("key \"") + each.key + "\" at \"" + each.address + "\"");
+        Client c;
+        c.chosen.api_address = each.address;
+        c.form.set_text(controls::ApiKey, each.key);
+        c.answer_with({answer(200, fixture("completions", "pretty-two-newlines.json"))});
+        test_chat_api(c.form, c.client, &c.log);
+        EXPECT_EQ(c.http.calls().size(), each.sent ? 1u : 0u);
+        EXPECT_TRUE(c.form.all_buttons_enabled());
+        EXPECT_NO_THROW(c.form.do_events()) << "the program is not closed";
+        if (each.sent) {
+            EXPECT_TRUE(c.form.dialogs().empty());
+            continue;
+        }
+        ASSERT_EQ(c.form.dialogs().size(), 1u);
+        EXPECT_THAT(c.form.dialogs()[0].text, StartsWith("ChatGPT API Key: is empty."));
+        EXPECT_EQ(c.form.focused(), controls::ApiKey.name);
+        EXPECT_THAT(c.form.log_messages(), Contains(c.form.dialogs()[0].text));
+        EXPECT_FALSE(c.form.panes_visible());
+    }
 }
 
 } // namespace

@@ -333,6 +333,7 @@ TEST(CompletionKey, NeverReachesTheLogTheFilesOrTheWindow)
 TEST(TestChatApi, RejectedKeyTellsTheUserTwiceAndUnlocksTheButtons)
 {
     Client c;
+    c.form.set_text(controls::ApiKey, "sk-revoked-0123456789");
     c.http.handle([&](const std::string&, const HttpRequest& request) {
         EXPECT_FALSE(c.form.is_enabled(controls::BuildPages)) << "the buttons are locked while the request runs";
         EXPECT_EQ(request.body, completion_request_body("What are the main headlines today?"));
@@ -350,6 +351,7 @@ TEST(TestChatApi, RejectedKeyTellsTheUserTwiceAndUnlocksTheButtons)
 TEST(TestChatApi, AReplyIsShownWithoutAnyBox)
 {
     Client c;
+    c.form.set_text(controls::ApiKey, "sk-test-0123456789");
     c.http.respond(Endpoint, 200, completion("pretty-inner-newline.json"));
     test_chat_api(c.form, c.client);
     EXPECT_TRUE(c.form.dialogs().empty());

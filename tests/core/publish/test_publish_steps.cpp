@@ -162,5 +162,52 @@ TEST(PublishSteps, TheFirstSlotOfAScheduleWithoutOneIsHandedBackToBeKept)
     EXPECT_EQ(kept.size(), 1u);
 }
 
+// Publish pending pages tells what it did: that no site is set (and then tries nothing), that nothing waits,
+// or how many of the pending pages it published; the log says the same.
+TEST(PublishSteps, PublishPendingPagesSaysWhatItDid)
+{
+    struct Case
+    {
+        const char* name;
+        const char* site;
+        const char* password;
+        bool pending_page;
+        std::string told;
+        std::size_t requests;
+    };
+    const std::string no_site = "No WordPress site is set up: choose Settings > WordPress..., fill in the site "
+                                "address, the user name and the application password, and press OK. ";
+    const Case cases[] = {
+        {"no site, nothing pending", "", "", false, no_site + "No page is waiting to be published.", 0},
+        {"no site, a page pending", "", "pw", true, no_site + "1 page is waiting to be published.", 0},
+        {"no password", "http://127.0.0.1:1", "", true, no_site + "1 page is waiting to be published.", 0},
+        {"nothing pending", "http://127.0.0.1:1", "pw", false,
+         "No page is waiting to be published: every page marked unpublished has been published (pages built with "
+         "publishing off are never marked).",
+         0},
+        {"site down", "http://127.0.0.1:1", "pw", true, "Published 0 of 1 pending pages.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Steps s;
+        if (c.pending_page) {
+            ASSERT_TRUE(
+                write_file_atomic(s.page / "awebpage_to_load.xml", "<rss><item><title>Page 2</title></item></rss>"));
+            write_publish_record(s.page, PublishRecord{});
+            ASSERT_EQ(pending_pages(s.run.path()).size(), 1u);
+        }
+        s.settings.wordpress_site = c.site;
+        s.settings.wordpress_user = "anna";
+        s.settings.wordpress_password = c.password;
+        const PendingPagesOutcome outcome =
+            publish_pending_pages({s.form, s.log, s.http, s.xml, [&] { return s.settings; }}, s.run.path());
+        EXPECT_EQ(pending_pages_message(outcome), c.told);
+        ASSERT_FALSE(s.form.log_messages().empty());
+        EXPECT_EQ(s.form.log_messages().back(), c.told);
+        EXPECT_EQ(s.http.calls().empty(), c.requests == 0);
+        EXPECT_EQ(pending_pages(s.run.path()).size(), c.pending_page ? 1u : 0u) << "the mark stays";
+    }
+}
+
 } // namespace
 } // namespace qf

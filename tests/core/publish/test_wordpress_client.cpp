@@ -109,20 +109,21 @@ TEST(WordPressClient, TestConnectionSaysWhoWeAreOrWhyNot)
                  base + "/wp/v2/users/me&context=edit", 401,
                  R"({"code":"incorrect_password","message":"The provided password is an invalid application password."})");
          },
-         false, "Wrong user name or application password"},
+         false, "The site refused the user name or the application password"},
         {"no WordPress", [&](FakeHttp& h) { h.respond(base + "/", 404, "<html>Not here</html>"); }, false,
-         "No WordPress REST API at https://blog.example"},
+         "The site at https://blog.example answered, but it is not WordPress"},
         {"application passwords off",
          [&](FakeHttp& h) { h.respond(base + "/", 200, R"({"name":"x","namespaces":["wp/v2"],"authentication":[]})"); },
          false, "Application passwords are turned off"},
-        {"unreachable", [&](FakeHttp& h) { h.refuse(base + "/"); }, false, "could not be reached"},
+        {"unreachable", [&](FakeHttp& h) { h.refuse(base + "/"); }, false,
+         "Cannot reach the site at https://blog.example: check the address and your internet connection"},
         {"TLS", [&](FakeHttp& h) { h.handle(failing_with("SSL certificate problem: self-signed certificate")); }, false,
-         "TLS error: SSL certificate problem"},
+         "Cannot reach the site at https://blog.example safely: its HTTPS certificate is not accepted"},
         {"stalled",
          [&](FakeHttp& h) {
              h.handle(failing_with("Operation too slow. Less than 1 bytes/sec transferred the last 30 seconds"));
          },
-         false, "the site did not answer in time (timed out)"},
+         false, "Cannot reach the site at https://blog.example: it did not answer in time"},
     };
     for (const auto& test_case : cases) {
         Client c;
@@ -131,6 +132,41 @@ TEST(WordPressClient, TestConnectionSaysWhoWeAreOrWhyNot)
         EXPECT_EQ(check.connected, test_case.connected) << test_case.name;
         EXPECT_NE(check.message.find(test_case.message_part), std::string::npos)
             << test_case.name << ": " << check.message;
+        for (const char* library_words : {"SSL certificate problem", "Operation too slow", "HTTP 40"}) {
+            EXPECT_EQ(check.message.find(library_words), std::string::npos) << test_case.name << ": " << check.message;
+        }
+    }
+}
+
+TEST(WordPressClient, SiteAddressesAsTypedAndWhatIsAWebAddress)
+{
+    const std::pair<const char*, const char*> typed[] = {
+        {"example.com", "https://example.com"},       {"  www.example.com/blog ", "https://www.example.com/blog"},
+        {"http://example.com", "http://example.com"}, {"HTTPS://Example.com", "HTTPS://Example.com"},
+        {"ftp://example.com", "ftp://example.com"},   {"   ", ""},
+    };
+    for (const auto& [as_typed, taken] : typed) {
+        EXPECT_EQ(site_address(as_typed), taken) << as_typed;
+    }
+    const std::pair<const char*, bool> addresses[] = {
+        {"https://example.com", true},
+        {"HTTP://Example.com/wordpress/", true},
+        {"http://127.0.0.1:8080", true},
+        {"https://[::1]:8443/blog", true},
+        {"https://xn--kche-0ra.example", true},
+        {"https://", false},
+        {"https:///blog", false},
+        {"https://my kitchen", false},
+        {"https://example.com/my blog", false},
+        {"https://example.com:", false},
+        {"https://example.com:80a", false},
+        {"https://exa_mple.com", false},
+        {"ftp://example.com", false},
+        {"example.com", false},
+        {"https://-example.com", false},
+    };
+    for (const auto& [address, web] : addresses) {
+        EXPECT_EQ(is_web_address(address), web) << address;
     }
 }
 

@@ -61,16 +61,16 @@ TEST(RunControls, StopWhileIdleSetsTheFlagLogsAndDisablesItself)
     EXPECT_EQ(form.log_items().size(), 1u) << "Continue logs nothing";
 }
 
-TEST(RecordedPostId, IsLineTwoPlusOne)
+TEST(RecordedPostId, IsLineTwoAsRecordedOrTheFieldAsItStands)
 {
     struct Case
     {
         const char* content; // nullptr: no file
-        long long expected;
+        long long expected;  // without a number in line 2, the field's 250 stands
     };
     const Case cases[] = {
-        {"1\r\n300\r\n", 301}, {" 2 \r\n 253 \r\n", 254}, {"0\r\n", 1},         {nullptr, 1},
-        {"0\r\nabc\r\n", 1},   {"0\n77\n", 78},           {"0\r\n12x\r\n", 13},
+        {"1\r\n300\r\n", 300}, {" 2 \r\n 253 \r\n", 253}, {"0\r\n", 250},       {nullptr, 250},
+        {"0\r\nabc\r\n", 250}, {"0\n77\n", 77},           {"0\r\n12x\r\n", 12}, {"0\r\n\r\n", 250},
     };
     for (const auto& c : cases) {
         test::TempFolder folder;

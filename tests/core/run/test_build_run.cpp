@@ -1,5 +1,7 @@
 #include "core/run/build_run.h"
 
+#include "core/chat/web_chat.h"
+
 #include "core/files/current_page.h"
 #include "core/run/activity_log.h"
 #include "core/run/log_record.h"
@@ -222,8 +224,9 @@ struct RunFixture
 
     BuildRun make_run()
     {
-        return BuildRun(
-            BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps, ChatAddress});
+        return BuildRun(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps,
+                                      ChatAddress,
+                                      [](std::string_view markup) { return find_chat_markers(markup).start_page; }});
     }
 
     RunEnd run()
@@ -270,6 +273,15 @@ std::ostream& operator<<(std::ostream& out, const ExitCase& c)
 }
 
 const std::string Question = "PostId Number in wordpress will start at: 250 is this correct?";
+// What the browser's pane holds when the chat application's address cannot be reached.
+const std::string ChatErrorPage =
+    "<div id=\"main-frame-error\" class=\"interstitial-wrapper\"><div id=\"main-content\"><div class=\"icon "
+    "icon-generic\"></div><div id=\"main-message\"><h1><span>This site can’t be reached</span></h1><p>"
+    "<span>chatgpt.com</span>’s server IP address could not be found.</p><div class=\"error-code\">"
+    "ERR_NAME_NOT_RESOLVED</div></div></div></div>";
+// The chat application's start page as a signed-in user sees it.
+const std::string ChatStartPage = "<textarea id=\"prompt-textarea\"></textarea><div class=\"suggestions\"><button>"
+                                  "<div>Plan a trip</div></button></div>";
 const std::string ReportBox = "Completed Built 1 Pages in 10351214122023";
 // The report of a run whose only page was not finished: it counts finished pages, not pages begun.
 const std::string NoLinksBox =
@@ -290,6 +302,16 @@ std::vector<ExitCase> exit_cases()
          {},
          {"10351214122023"},
          {"Not logged in to free version of ChatGPT, signup and login.."},
+         false},
+        {"free_chat_page_did_not_load",
+         [](RunFixture& f) {
+             f.form.set_checked(qf::controls::ChatGptFree, true);
+             f.browser.serve(ChatAddress, ChatErrorPage);
+         },
+         RunEnd::ChatPageNotLoaded,
+         {"The ChatGPT page does not load, please check the connection. Exiting.."},
+         {"10351214122023", "Log in detected"},
+         {"The ChatGPT page does not load, please check the connection. Exiting.."},
          false},
         {"post_id_not_confirmed",
          [](RunFixture& f) { f.form.answer_next(false); },
@@ -777,12 +799,52 @@ TEST(BuildRun, FreeChatPreCheckSavesTheChatPage)
 {
     RunFixture f;
     f.form.set_checked(qf::controls::ChatGptFree, true);
-    f.browser.serve(ChatAddress, "<textarea id=\"prompt-textarea\"></textarea>");
+    f.browser.serve(ChatAddress, ChatStartPage);
     f.add_links(5);
     EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
     EXPECT_EQ(f.browser.calls().at(0), "zoom 0.400000");
     EXPECT_EQ(f.browser.calls().at(1), std::string("navigate ") + ChatAddress);
-    EXPECT_EQ(read_file(f.app / "loggedinfree.html"), "<textarea id=\"prompt-textarea\"></textarea>\r\n");
+    EXPECT_EQ(read_file(f.app / "loggedinfree.html"), ChatStartPage + "\r\n");
+}
+
+// The application draws its start page by script: a start page that comes a few seconds late is waited for;
+// a page that never shows one (offline) ends the run before anything is made, with the page saved.
+TEST(BuildRun, FreeChatPreCheckWaitsForTheStartPageAndStopsWithoutIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string first; // the pane just after loading
+        std::string later; // the pane from tick 400 on
+        RunEnd end;
+    };
+    const Case cases[] = {
+        {"start page at once", ChatStartPage, ChatStartPage, RunEnd::AllPagesBuilt},
+        {"start page drawn late", "<div id=\"__next\"></div>", ChatStartPage, RunEnd::AllPagesBuilt},
+        {"browser's error page", ChatErrorPage, ChatErrorPage, RunEnd::ChatPageNotLoaded},
+        {"empty page", "", "", RunEnd::ChatPageNotLoaded},
+        {"another site's page", "<h1>Welcome to our Wi-Fi</h1><a>Accept</a>", "<h1>Welcome to our Wi-Fi</h1>",
+         RunEnd::ChatPageNotLoaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFixture f;
+        f.form.set_checked(qf::controls::ChatGptFree, true);
+        f.browser.serve(ChatAddress, c.first);
+        f.form.at_tick(400, [&f, &c] { f.browser.set_current_markup(c.later); });
+        f.add_links(5);
+        EXPECT_EQ(f.run(), c.end);
+        if (c.end == RunEnd::AllPagesBuilt) {
+            continue;
+        }
+        EXPECT_EQ(read_file(f.app / "loggedinfree.html"), c.later + "\r\n");
+        EXPECT_THAT(f.form.log_messages(),
+                    Contains(::testing::StartsWith("The chat page shows none of the start-page markers")));
+        EXPECT_THAT(f.steps.calls, IsEmpty()) << "nothing is harvested";
+        EXPECT_FALSE(fs::exists(f.app / "products") && !fs::is_empty(f.app / "products")) << "no run folder";
+        EXPECT_TRUE(f.form.all_buttons_enabled());
+        EXPECT_LE(f.form.ticks(), 700) << "a few seconds at most";
+    }
 }
 
 // --- Stop Build at each checkpoint ---------------------------------------------------------------
@@ -845,14 +907,31 @@ TEST(PostIds, ThreePagesThenASecondRunThenARestart)
     EXPECT_EQ(same_session.run(), RunEnd::AllPagesBuilt);
     EXPECT_EQ(same_session.steps.finished_ids, (std::vector<long long>{254}));
 
-    // After a restart the window shows the recorded id plus one, and the run adds one more.
+    // After a restart the window shows the recorded id as it was, and the run's page gets the next one:
+    // no id is passed over.
     RunFixture restarted;
     fs::copy_file(f.app / "current-page.txt", restarted.app / "current-page.txt");
     apply_recorded_post_id(restarted.form, restarted.session);
-    EXPECT_EQ(restarted.form.text(qf::controls::PostIdStart), "254");
+    EXPECT_EQ(restarted.form.text(qf::controls::PostIdStart), "253");
     restarted.add_links(5);
     EXPECT_EQ(restarted.run(), RunEnd::AllPagesBuilt);
-    EXPECT_EQ(restarted.steps.finished_ids, (std::vector<long long>{255}));
+    EXPECT_EQ(restarted.steps.finished_ids, (std::vector<long long>{254}));
+}
+
+TEST(PostIds, ARunThatBuiltNothingMovesNothing)
+{
+    RunFixture f;
+    f.form.set_text(qf::controls::PostIdStart, "300");
+    EXPECT_EQ(f.run(), RunEnd::NoLinksFound);
+    EXPECT_EQ(f.form.text(qf::controls::PostIdStart), "300");
+
+    RunFixture restarted;
+    fs::copy_file(f.app / "current-page.txt", restarted.app / "current-page.txt");
+    apply_recorded_post_id(restarted.form, restarted.session);
+    EXPECT_EQ(restarted.form.text(qf::controls::PostIdStart), "300");
+    restarted.add_links(5);
+    EXPECT_EQ(restarted.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(restarted.steps.finished_ids, (std::vector<long long>{301}));
 }
 
 // --- continue and links-only modes ---------------------------------------------------------------
@@ -864,7 +943,8 @@ TEST(ContinueMode, TakesThePostIdFromCurrentPageAndHarvestsNothing)
         const char* current_page; // nullptr: no file
         long long first_id;
     };
-    for (const Case c : {Case{"2\r\n300\r\n", 302}, Case{nullptr, 2}}) {
+    // Without a record the field the user confirmed (250) stands.
+    for (const Case c : {Case{"2\r\n300\r\n", 301}, Case{nullptr, 251}}) {
         RunFixture f;
         if (c.current_page != nullptr) {
             ASSERT_TRUE(write_file_atomic(f.app / "current-page.txt", c.current_page));
@@ -913,7 +993,7 @@ TEST(LinksOnlyMode, WithContinueReadsCurrentPageInsteadOfHarvesting)
     EXPECT_EQ(f.steps.count("harvest_links"), 0);
     EXPECT_EQ(f.steps.count("save_settings"), 0);
     EXPECT_EQ(f.steps.saved_links, 1);
-    EXPECT_EQ(f.form.text(qf::controls::PostIdStart), "41");
+    EXPECT_EQ(f.form.text(qf::controls::PostIdStart), "40");
     EXPECT_TRUE(fs::is_empty(f.app / "products"));
 }
 

@@ -185,7 +185,8 @@ TEST(RunFields, RefusedFieldEndsTheRunBeforeAnythingStarts)
         void place_pictures(const fs::path&, const fs::path&) override {}
         FinishedPage finish_page(int, const fs::path&, const fs::path&) override { return {}; }
     } steps;
-    BuildRun run(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps, "x"});
+    BuildRun run(BuildRunParts{form, log, browser, clock, session, steps, steps, steps, steps, steps, "x",
+                               [](std::string_view) { return true; }});
 
     EXPECT_EQ(run.run(), RunEnd::FieldRefused);
     ASSERT_EQ(form.dialogs().size(), 1u);
@@ -219,7 +220,7 @@ TEST(RunFields, ATemplateThatCannotBeReadEndsTheRunBeforeALinkIsTaken)
     test::FakeBrowser browser{&form.flags()};
     NoRunSteps steps;
     BuildRun run(BuildRunParts{form, page.log, browser, page.clock, page.session, steps, steps, steps, page.assembler,
-                               steps, "x"});
+                               steps, "x", [](std::string_view) { return true; }});
 
     EXPECT_EQ(run.run(), RunEnd::TemplateRefused);
     ASSERT_EQ(form.dialogs().size(), 1u);

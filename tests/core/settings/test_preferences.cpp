@@ -290,6 +290,30 @@ TEST(SavePrefs, LocksTheButtonsWhileItSavesAndWaits)
     EXPECT_EQ(f.form.ticks(), 50);
 }
 
+// Save Prefs says in the log what it saved, or, when a file could not be written, only that; the run's own
+// settings save says nothing.
+TEST(SavePrefs, SaysInTheLogWhatItSavedOrThatItCouldNot)
+{
+    PrefsFixture saved;
+    saved.form.set_text(controls::PostIdStart, "300");
+    saved.prefs.save_prefs();
+    EXPECT_EQ(saved.form.log_messages(),
+              std::vector<std::string>{"Prefs saved in " + (saved.app / "prefs.txt").string() +
+                                       ", Post ID start 300 in current-page.txt"});
+
+    PrefsFixture blocked;
+    fs::create_directories(blocked.app / "prefs.txt" / "in-the-way");
+    blocked.prefs.save_prefs();
+    ASSERT_EQ(blocked.form.log_messages().size(), 1u);
+    EXPECT_EQ(blocked.form.log_messages()[0], "Could not save " + (blocked.app / "prefs.txt").string());
+    EXPECT_TRUE(blocked.form.all_buttons_enabled());
+
+    PrefsFixture run_start;
+    run_start.prefs.save_settings();
+    EXPECT_TRUE(run_start.form.log_messages().empty());
+    EXPECT_EQ(run_start.file_lines().size(), 25u);
+}
+
 TEST(ResetPrefs, FillsAllTwentyFiveFieldsAndAlwaysSaysSo)
 {
     {

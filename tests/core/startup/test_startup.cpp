@@ -18,6 +18,7 @@
 #include "support/temp_folder.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <gmock/gmock.h>
@@ -149,9 +150,9 @@ TEST(WindowLoad, RunsItsStepsInOrderAndEndsReady)
     EXPECT_EQ(request.request.body, "");
     EXPECT_TRUE(f.form.all_buttons_enabled());
     EXPECT_FALSE(f.form.panes_visible());
-    EXPECT_EQ(f.form.text(controls::PostIdStart), "1");
+    EXPECT_EQ(f.form.text(controls::PostIdStart), "250") << "no post id recorded: the default stands";
     EXPECT_EQ(f.form.text(controls::CurrentPage), "0");
-    EXPECT_EQ(f.session.post_id_counter, 1);
+    EXPECT_EQ(f.session.post_id_counter, 250);
     EXPECT_TRUE(f.form.dialogs().empty());
     // 50 before the window shows, 50 between the check lines, 100 for the home page, 30 after the answer.
     EXPECT_EQ(f.form.ticks(), 230);
@@ -205,7 +206,9 @@ TEST(WindowLoad, TheNextPostIdComesFromCurrentPage)
         std::vector<std::string> current_page; // empty: no file
         const char* post_id;
     };
-    const Case cases[] = {{{}, "1"}, {{"3", "300"}, "301"}, {{"0", " 41 "}, "42"}, {{"7"}, "1"}, {{"0", "x"}, "1"}};
+    // Without a number in its line 2 the prefs.txt value stands.
+    const Case cases[] = {
+        {{}, "999"}, {{"3", "300"}, "300"}, {{"0", " 41 "}, "41"}, {{"7"}, "999"}, {{"0", "x"}, "999"}};
     for (const auto& c : cases) {
         StartupFixture f;
         write_lines(f.app / "prefs.txt", {"-a", "-b", "-c", "-d", "-e", "-999"});
@@ -220,29 +223,55 @@ TEST(WindowLoad, TheNextPostIdComesFromCurrentPage)
     }
 }
 
-TEST(WindowLoad, SavePrefsWith250ThenARestartShows251)
+// Post ID start is what the user last saw or typed, start after start and Save Prefs after Save Prefs, as long
+// as nothing is built.
+TEST(WindowLoad, PostIdStartStaysOverStartsAndSavePrefsWithNothingBuilt)
 {
-    StartupFixture first;
-    first.form.set_text(controls::GeneralSubject, "Garden Tools");
-    first.form.set_text(controls::PagesToBuild, "9");
-    first.preferences.save_prefs();
+    test::TempFolder app;
+    test::FakeProtection protection;
+    // One start of the program in `app`: the field as start-up leaves it, and its Save Prefs.
+    struct Start
+    {
+        test::FakeClock clock;
+        test::FakeForm form{clock};
+        ActivityLog log{form};
+        test::FakeBrowser browser{&form.flags()};
+        test::FakeWindow window{&browser};
+        SessionState session;
+        Preferences preferences;
+        test::FakeHttp http;
+        test::FakeSignatures signatures;
+        test::FakeProcesses processes;
+        test::FakeLock lock;
+        const Addresses no_addresses;
 
-    test::FakeClock clock;
-    test::FakeForm form(clock);
-    ActivityLog log(form);
-    test::FakeBrowser browser(&form.flags());
-    test::FakeWindow window(&browser);
-    SessionState session{first.app.path()};
-    Preferences preferences(form, log, first.protection, first.app.path());
-    // The parts hold the addresses by reference: they must outlive the start-up.
-    const Addresses no_addresses;
-    Startup startup(StartupParts{form, log, window, session, preferences, first.http, first.signatures, first.processes,
-                                 first.lock, no_addresses, "1.0.48", "quillforge"});
-    EXPECT_EQ(startup.run(), StartupEnd::Ready);
-    EXPECT_EQ(form.text(controls::PostIdStart), "251");
-    EXPECT_EQ(form.text(controls::GeneralSubject), "Garden Tools");
-    EXPECT_EQ(form.text(controls::PagesToBuild), "1");
-    EXPECT_THAT(form.log_messages(), Contains(HasSubstr("checks skipped")));
+        Start(const fs::path& folder, SecretProtection& protection)
+            : session{folder}, preferences(form, log, protection, folder)
+        {
+            Startup startup(StartupParts{form, log, window, session, preferences, http, signatures, processes, lock,
+                                         no_addresses, "1.0.48", "quillforge"});
+            EXPECT_EQ(startup.run(), StartupEnd::Ready);
+        }
+    };
+
+    auto first = std::make_unique<Start>(app.path(), protection);
+    EXPECT_EQ(first->form.text(controls::PostIdStart), "250") << "the window's default";
+    first->form.set_text(controls::PostIdStart, "300");
+    first->form.set_text(controls::GeneralSubject, "Garden Tools");
+    first->preferences.save_prefs();
+
+    auto second = std::make_unique<Start>(app.path(), protection);
+    EXPECT_EQ(second->form.text(controls::PostIdStart), "300");
+    EXPECT_EQ(second->session.post_id_counter, 300);
+    EXPECT_EQ(second->form.text(controls::GeneralSubject), "Garden Tools");
+    second->preferences.save_prefs();
+
+    const Start third(app.path(), protection);
+    EXPECT_EQ(third.form.text(controls::PostIdStart), "300");
+    EXPECT_EQ(third.session.post_id_counter, 300);
+    EXPECT_EQ(third.form.text(controls::PagesToBuild), "1");
+    EXPECT_THAT(read_lines(app / "current-page.txt").value_or(std::vector<std::string>{}), ElementsAre("0", "300"))
+        << "the file keeps its two lines";
 }
 
 TEST(StartupChecks, WithoutTheMarkerTheProgramEnds)

@@ -8,6 +8,7 @@
 #include "adapters/qt/qt_xml_reader.h"
 #include "core/assembly/page_assembler.h"
 #include "core/chat/page_texts.h"
+#include "core/chat/web_chat.h"
 #include "core/files/current_page.h"
 #include "core/files/line_file.h"
 #include "core/publish/page_publisher.h"
@@ -379,7 +380,8 @@ struct PagesRun
     RunEnd run()
     {
         BuildRun build(BuildRunParts{form, log, browser, clock, session, harvest, harvest, texts, assembly, harvest,
-                                     "http://127.0.0.1:1/chat"});
+                                     "http://127.0.0.1:1/chat",
+                                     [](std::string_view markup) { return find_chat_markers(markup).start_page; }});
         const RunEnd end = build.run();
         run_folder = build.run_folder();
         return end;

@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <atomic>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -43,6 +45,7 @@ std::string chat_app(const std::string& mode, const std::string& notice = "")
 struct Sites
 {
     test::LoopbackServer loopback;
+    std::atomic<int> completion_requests{0};
 
     Sites()
     {
@@ -51,7 +54,8 @@ struct Sites
         loopback.page("/chat-login",
                       chat_app("answer", "<div class=\"modal\"><p class=\"mb-2 font-semibold\">Thanks for trying "
                                          "ChatGPT</p><p>Log in or sign up to get smarter responses.</p></div>"));
-        loopback.server().Post("/v1/completions", [](const httplib::Request& request, httplib::Response& response) {
+        loopback.server().Post("/v1/completions", [this](const httplib::Request& request, httplib::Response& response) {
+            ++completion_requests;
             if (request.get_header_value("Authorization") == "Bearer sk-good-key-0123456789") {
                 response.set_content(
                     read_file(fs::path(QUILLFORGE_FIXTURES) / "completions" / "pretty-inner-newline.json").value_or(""),
@@ -197,6 +201,23 @@ TEST(ChatInTheWindow, TestChatApiWithARejectedKey)
     EXPECT_TRUE(p.pane_visible(controls::PromptPane));
     EXPECT_EQ(p.window.findChild<QLineEdit*>(object_name(controls::PromptPane))->text(),
               QStringLiteral("What are the main headlines today?"));
+}
+
+TEST(ChatInTheWindow, TestChatApiWithAnEmptyKeyFieldSendsNothingAndKeepsTheWindow)
+{
+    Program p(1);
+    p.form.set_checked(controls::ChatGptApi, true); // chosen since the last Save Prefs
+    bool quit = false;
+    p.form.set_quit_action([&quit] { quit = true; });
+    p.window.findChild<QPushButton*>(object_name(controls::TestChatApi))->click();
+    ASSERT_EQ(p.dialogs.size(), 1u);
+    EXPECT_THAT(p.dialogs[0], ::testing::StartsWith("ChatGPT API Key: is empty."));
+    EXPECT_EQ(p.sites.completion_requests, 0);
+    EXPECT_FALSE(quit);
+    EXPECT_TRUE(p.window.isVisible());
+    EXPECT_TRUE(p.form.checked(controls::ChatGptApi)) << "the back-end chosen is still chosen";
+    EXPECT_EQ(p.window.focusWidget(), p.window.findChild<QLineEdit*>(object_name(controls::ApiKey)));
+    EXPECT_TRUE(p.window.findChild<QPushButton*>(object_name(controls::TestChatApi))->isEnabled());
 }
 
 } // namespace

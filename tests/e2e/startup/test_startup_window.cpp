@@ -372,7 +372,7 @@ TEST(StartupAgainstTheMakerSite, SettingsAndTheSealedKeySurviveARestart)
     {
         Program p(app.path(), config.path(), site.addresses());
         ASSERT_EQ(p.start(), StartupEnd::Ready);
-        EXPECT_EQ(p.form.text(controls::PostIdStart), "1");
+        EXPECT_EQ(p.form.text(controls::PostIdStart), "250") << "no post id recorded: the window's default";
         EXPECT_EQ(p.form.text(controls::CurrentPage), "0");
         EXPECT_EQ(p.messages().front().rfind("ScreenRes: ", 0), 0u);
         p.form.set_text(controls::ApiKey, key);
@@ -385,7 +385,7 @@ TEST(StartupAgainstTheMakerSite, SettingsAndTheSealedKeySurviveARestart)
     {
         Program p(app.path(), config.path(), site.addresses());
         ASSERT_EQ(p.start(), StartupEnd::Ready);
-        EXPECT_EQ(p.form.text(controls::PostIdStart), "251");
+        EXPECT_EQ(p.form.text(controls::PostIdStart), "250") << "as saved: nothing was built";
         EXPECT_EQ(p.form.text(controls::ApiKey), key);
         EXPECT_EQ(p.form.text(controls::GeneralSubject), "Garden Tools");
         EXPECT_EQ(p.form.text(controls::PagesToBuild), "1");
@@ -420,8 +420,8 @@ TEST(StartupAgainstTheMakerSite, CurrentPageGivesTheNextPostId)
     write_lines(app / "prefs.txt", {"-a", "-b", "-c", "-d", "-e", "-77"});
     Program p(app.path(), config.path(), site.addresses());
     ASSERT_EQ(p.start(), StartupEnd::Ready);
-    EXPECT_EQ(p.form.text(controls::PostIdStart), "301");
-    EXPECT_EQ(p.session.post_id_counter, 301);
+    EXPECT_EQ(p.form.text(controls::PostIdStart), "300");
+    EXPECT_EQ(p.session.post_id_counter, 300);
 }
 
 TEST(ResetPrefsInTheWindow, TheShippedDefaultsAreTheWindowsOwn)

@@ -155,7 +155,8 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
 
     // Nothing pending: the command publishes nothing again.
     choose(run, "Publish pending pages");
-    EXPECT_EQ(run.dialogs().back(), "Published 0 of 0 pending pages.");
+    EXPECT_EQ(run.dialogs().back(), "No page is waiting to be published: every page marked unpublished has been "
+                                    "published (pages built with publishing off are never marked).");
     expect_password_nowhere(run, app.path());
 
     // The first page's post as a reader sees it, live, in the browser pane: its picture of the guide.

@@ -350,8 +350,8 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
     TempFolder app;
     WholeRun run(site, app.path());
     ASSERT_TRUE(run.start());
-    // A fresh folder has no current-page.txt: start-up offers post id 1, and the user enters the site's.
-    EXPECT_EQ(run.window().findChild<QLineEdit*>(object_name(controls::PostIdStart))->text(), QStringLiteral("1"));
+    // A fresh folder has no current-page.txt: start-up leaves the window's post id, and the user enters the site's.
+    EXPECT_EQ(run.window().findChild<QLineEdit*>(object_name(controls::PostIdStart))->text(), QStringLiteral("250"));
     fill_in_settings(run, site, 2, 3);
     run.type(controls::PostIdStart, "250");
     run.tick(backend.option, true);
@@ -599,15 +599,15 @@ TEST(LinksOnly, CollectsThreePagesThenAContinueRunBuildsFromThem)
     EXPECT_EQ(site.best_seller_requests().size(), 5u) << "only the login check loads the store";
     const fs::path run_folder = run.newest_run_folder();
     ASSERT_FALSE(run_folder.empty());
-    // The question shows the field as it stood; the run then takes the recorded id plus one, and each
-    // page one more.
+    // The question shows the field as it stood; the run then takes the recorded id (the links-only run saved
+    // 250 with the settings), and each page gets one more: no id is passed over.
     EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("Links saved, links Completed..",
                                                       "PostId Number in wordpress will start at: 250 is this correct?",
                                                       "Completed Built 2 Pages in " + run_folder.filename().string()));
     const fs::path final_folder = run_folder / "final-output-folder";
-    expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 252, 0, 3, "Answer to: write a 4");
-    expect_finished_page(site, page_folder(run_folder, 2), final_folder, 2, 253, 3, 3, "Answer to: write a 4");
-    EXPECT_EQ(read_file(app / "current-page.txt"), "2\r\n253\r\n");
+    expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 251, 0, 3, "Answer to: write a 4");
+    expect_finished_page(site, page_folder(run_folder, 2), final_folder, 2, 252, 3, 3, "Answer to: write a 4");
+    EXPECT_EQ(read_file(app / "current-page.txt"), "2\r\n252\r\n");
     EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>(all_links.begin() + 6, all_links.end())));
     EXPECT_EQ(site.completion_prompts().size(), 32u);
 }
@@ -666,11 +666,11 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
         EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>{site.link(6), site.link(7), site.link(8)}));
     }
 
-    // The program again, in the same folder: start-up offers the id after the last completed page, and a
+    // The program again, in the same folder: start-up shows the id of the last completed page, and a
     // continue run builds the remaining products as its page 1.
     WholeRun again(site, app.path(), 1, false);
     ASSERT_TRUE(again.start());
-    EXPECT_EQ(field(again, controls::PostIdStart), "252");
+    EXPECT_EQ(field(again, controls::PostIdStart), "251");
     fill_in_settings(again, site, 1, 3);
     again.tick(controls::ChatGptApi, true);
     again.tick(controls::ContinueBuild, true);
@@ -679,11 +679,11 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
     const fs::path next_folder = again.newest_run_folder();
     ASSERT_NE(next_folder, run_folder);
     EXPECT_THAT(again.dialogs(),
-                ::testing::ElementsAre("PostId Number in wordpress will start at: 252 is this correct?",
+                ::testing::ElementsAre("PostId Number in wordpress will start at: 251 is this correct?",
                                        "Completed Built 1 Pages in " + next_folder.filename().string()));
-    expect_finished_page(site, page_folder(next_folder, 1), next_folder / "final-output-folder", 1, 253, 6, 3,
+    expect_finished_page(site, page_folder(next_folder, 1), next_folder / "final-output-folder", 1, 252, 6, 3,
                          "Answer to: write a 4");
-    EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n253\r\n");
+    EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n252\r\n");
     EXPECT_TRUE(lines_of(app / "amlinks.txt").empty());
 }
 
@@ -737,6 +737,110 @@ GoneStore gone_store()
 
 const std::string EarlierLinks =
     "https://127.0.0.1/Earlier-Product-Kept-From-Another-Run-With-A-Long-Name/dp/B0KEPT\r\n";
+
+// The commands that used to do their work without a word: each says in the log (and Publish pending pages in
+// its box) what it did.
+TEST(TheWindowSays, WhatPublishPendingPagesPagesBuiltSavePrefsAndLargestPicturesDid)
+{
+    FixtureSite site;
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    const auto choose = [&run](const char* caption) {
+        int found = 0;
+        for (QAction* action : run.window().findChildren<QAction*>()) {
+            if (action->text() == QString::fromUtf8(caption)) {
+                action->trigger();
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 1) << caption;
+        run.wait(50);
+    };
+
+    // No WordPress site set up.
+    choose("Publish pending pages");
+    ASSERT_FALSE(run.dialogs().empty());
+    EXPECT_THAT(run.dialogs().back(), StartsWith("No WordPress site is set up: choose Settings > WordPress..."));
+    EXPECT_THAT(run.log_messages(), Contains(run.dialogs().back()));
+
+    // No page built since the start.
+    choose("Pages built");
+    EXPECT_THAT(run.log_messages().back(), StartsWith("Pages built: none yet since the program started"));
+
+    run.type(controls::PostIdStart, "300");
+    run.press(controls::SavePrefs);
+    EXPECT_EQ(run.log_messages().back(),
+              "Prefs saved in " + (app / "prefs.txt").string() + ", Post ID start 300 in current-page.txt");
+
+    choose("Largest pictures");
+    EXPECT_THAT(run.log_messages().back(), StartsWith("Largest pictures on: "));
+    EXPECT_THAT(lines_of(app / "settings.txt"), Contains("largest-pictures=1"));
+    choose("Largest pictures");
+    EXPECT_THAT(run.log_messages().back(), StartsWith("Largest pictures off: "));
+}
+
+// Build Pages on the API with the key field empty: nothing starts (no store page, no folder), the message
+// names the field and the cursor is in it; links only needs no key.
+TEST(EmptyApiKey, BuildPagesOnTheApiStartsNothingAndNamesTheField)
+{
+    FixtureSite site;
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site, 1, 3);
+    run.type(controls::ApiKey, "");
+    run.tick(controls::ChatGptApi, true);
+    run.press(controls::BuildPages);
+
+    ASSERT_EQ(run.dialogs().size(), 1u);
+    EXPECT_EQ(run.dialogs()[0], "ChatGPT API Key: is empty. Paste your OpenAI API key into it (from "
+                                "platform.openai.com, API keys), then press Build Pages again.");
+    EXPECT_THAT(run.log_messages(), Contains(run.dialogs()[0]));
+    EXPECT_TRUE(run.newest_run_folder().empty());
+    EXPECT_EQ(run.window().focusWidget(), run.window().findChild<QLineEdit*>(object_name(controls::ApiKey)));
+    EXPECT_TRUE(run.window().findChild<QPushButton*>(object_name(controls::BuildPages))->isEnabled());
+    EXPECT_TRUE(run.form().checked(controls::ChatGptApi));
+
+    run.tick(controls::GetLinksOnly, true);
+    run.type(controls::LinkPageLimit, "1");
+    run.press(controls::BuildPages);
+    EXPECT_THAT(run.dialogs().back(), StartsWith("Links saved")) << "links only asks the chat nothing";
+}
+
+// ChatGPT Free offline: the pane shows the browser's own error page, which is neither the application's start
+// page nor its sign-in. The run stops there with the connection message and never opens the store.
+TEST(UnreachableChat, AFreeRunStopsWithTheConnectionMessageBeforeTheStore)
+{
+    FixtureSite site;
+    std::string gone_chat;
+    {
+        const FixtureSite gone(store_of(1, 1));
+        gone_chat = gone.chat_address();
+    }
+    TempFolder app;
+    ASSERT_TRUE(site.lay_out_app_folder(app.path()));
+    std::vector<std::string> addresses = lines_of(app / "addresses.txt");
+    for (std::string& line : addresses) {
+        if (line.starts_with("chat-app-address=")) {
+            line = "chat-app-address=" + gone_chat;
+        }
+    }
+    ASSERT_TRUE(write_lines(app / "addresses.txt", addresses));
+    WholeRun run(site, app.path(), 1, false);
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site, 1, 3);
+    run.tick(controls::ChatGptFree, true);
+    run.press(controls::BuildPages);
+
+    const std::string not_loaded = "The ChatGPT page does not load, please check the connection. Exiting..";
+    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre(not_loaded));
+    EXPECT_THAT(run.log_messages(), Contains(not_loaded));
+    EXPECT_THAT(run.log_messages(), Not(Contains("Log in detected")));
+    EXPECT_TRUE(run.newest_run_folder().empty()) << "no run folder: the post id was not even asked for";
+    EXPECT_TRUE(fs::exists(app / "loggedinfree.html"));
+    EXPECT_TRUE(run.window().findChild<QPushButton*>(object_name(controls::BuildPages))->isEnabled());
+}
 
 TEST(UnreachableStore, NormalRunSaysNoLinksWereFoundAndLeavesNoPageFolder)
 {
