@@ -191,8 +191,7 @@ TEST(PublishSteps, PublishPendingPagesSaysWhatItDid)
         SCOPED_TRACE(c.name);
         Steps s;
         if (c.pending_page) {
-            ASSERT_TRUE(
-                write_file_atomic(s.page / "awebpage_to_load.xml", "<rss><item><title>Page 2</title></item></rss>"));
+            s.inner.finish_page(2, s.page, s.run.path());
             write_publish_record(s.page, PublishRecord{});
             ASSERT_EQ(pending_pages(s.run.path()).size(), 1u);
         }
