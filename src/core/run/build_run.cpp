@@ -2,6 +2,7 @@
 
 #include "core/files/current_page.h"
 #include "core/files/line_file.h"
+#include "core/files/unfinished_page.h"
 #include "core/files/working_files.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
@@ -111,6 +112,8 @@ RunEnd BuildRun::run()
     m_pages_finished = 0;
     m_start_ms = m.clock.monotonic_ms();
 
+    const SettledPage settled = settle_finished_page();
+
     if (!form.checked(controls::GetLinksOnly)) {
         start_run_folder();
         const std::string question =
@@ -123,6 +126,7 @@ RunEnd BuildRun::run()
     }
 
     m.harvest.begin_run();
+    put_back_unfinished_links(settled);
     FormFlags& flags = form.flags();
     flags.stop_requested = false;
     m.session.chat_wait_seconds = 0;
@@ -144,6 +148,45 @@ RunEnd BuildRun::run()
         return end;
     }
     return page_loop();
+}
+
+// A page that an earlier run did not finish (Quit, Stop Build, a crash, a power cut) is settled before the
+// post id question: a page whose import files were all written before the cut counts as built, and its id
+// is the last one handed out; a page cut off before that gives its id back.
+SettledPage BuildRun::settle_finished_page()
+{
+    SettledPage settled = settle_unfinished_page(m.session.app_folder);
+    if (settled.finished) {
+        if (leading_integer(m.form.text(controls::PostIdStart)) < settled.finished->post_id) {
+            m.form.set_text(controls::PostIdStart, std::to_string(settled.finished->post_id));
+        }
+        UnfinishedPage(m.session.app_folder).clear();
+    }
+    return settled;
+}
+
+// The links of a page that did not finish go back first in the link list; the record goes once they are
+// there.
+void BuildRun::put_back_unfinished_links(const SettledPage& settled)
+{
+    const UnfinishedPage record(m.session.app_folder);
+    if (settled.finished) {
+        return;
+    }
+    if (settled.links.empty()) {
+        record.clear();
+        return;
+    }
+    const auto put_back = m.harvest.put_back_first(settled.links);
+    if (!put_back) {
+        m.log.lp1("Could not save " + (m.session.app_folder / files::LinkList).string());
+        return;
+    }
+    record.clear();
+    if (*put_back > 0) {
+        m.log.lp1(std::to_string(*put_back) + (*put_back == 1 ? " link" : " links") +
+                  " of an unfinished page put back first in amlinks.txt");
+    }
 }
 
 void BuildRun::start_run_folder()
@@ -232,6 +275,9 @@ RunEnd BuildRun::page_loop()
             form.set_text(controls::CurrentProductLink, std::to_string(slot + 1));
             m.log.progress().product_started(slot + 1, slot_count);
             for (;;) {
+                if (!m.products.wait_before_product()) {
+                    return stop_exit();
+                }
                 const auto link = m.harvest.take_next_link();
                 if (!link) {
                     m.log.lp1("1 No more links in AMLINKS.TXT ");
@@ -259,6 +305,8 @@ RunEnd BuildRun::page_loop()
                         return stop_exit();
                     }
                     form.delay(50);
+                } else {
+                    m.harvest.link_rejected(*link);
                 }
             }
             form.delay(50);
@@ -296,6 +344,8 @@ RunEnd BuildRun::page_loop()
         if (!write_current_page(m.session.app_folder, page, m.session.post_id_counter)) {
             m.log.lp1("Could not save " + (m.session.app_folder / files::CurrentPage).string());
         }
+        // The page is written and recorded: its links are used for good.
+        UnfinishedPage(m.session.app_folder).clear();
         m.log.lp1("Completed building page");
     }
     return report(RunEnd::AllPagesBuilt);

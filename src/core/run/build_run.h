@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/unfinished_page.h"
 #include "core/ports/clock.h"
 #include "core/run/run_steps.h"
 
@@ -74,6 +75,8 @@ private:
     void remove_page_without_products(const std::filesystem::path& page_folder,
                                       const std::filesystem::path& final_output_folder);
     void start_run_folder();
+    SettledPage settle_finished_page();
+    void put_back_unfinished_links(const SettledPage& settled);
 
     BuildRunParts m;
     std::string m_run_name;

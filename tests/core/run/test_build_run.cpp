@@ -57,11 +57,15 @@ public:
     std::optional<std::size_t> harvested;
     std::function<void(int slot, const std::string& link)> on_read;
     std::function<void(int page)> on_finish;
+    // The user's wait before each product; true (waited out) when unset.
+    std::function<bool()> on_wait;
 
     // --- record ---
     std::vector<std::string> calls;
     int link_page = 0;
     int saved_links = 0;
+    std::vector<std::vector<std::string>> put_back;
+    std::vector<std::string> rejected_seen;
 
     void begin_run() override { calls.push_back("begin_run"); }
     bool check_store_login() override
@@ -118,6 +122,20 @@ public:
         return go_on;
     }
     int robot_checks() const override { return robot_check_count; }
+    std::optional<std::size_t> put_back_first(const std::vector<std::string>& back) override
+    {
+        std::size_t count = 0;
+        for (auto at = back.rbegin(); at != back.rend(); ++at) {
+            if (std::find(links.begin(), links.end(), std::optional<std::string>(*at)) == links.end()) {
+                links.push_front(*at);
+                ++count;
+            }
+        }
+        put_back.push_back(back);
+        return count;
+    }
+    void link_rejected(const std::string& link) override { rejected_seen.push_back(link); }
+    bool wait_before_product() override { return on_wait ? on_wait() : true; }
     std::optional<StoreAsk> store_asks() const override { return m_asked; }
     bool read_product(int slot, const std::string& link, const fs::path& page_folder) override
     {
