@@ -1,6 +1,7 @@
 #include "core/run/build_run.h"
 
 #include "core/files/current_page.h"
+#include "core/files/unfinished_page.h"
 #include "core/run/activity_log.h"
 #include "core/run/log_record.h"
 #include "core/run/run_controls.h"
@@ -567,6 +568,94 @@ TEST(BuildRun, RejectedLinkIsReplacedByTheNextForTheSameSlot)
                                          "read_product 1 https://www.amazon.com/Product-1/dp/B0EXAMPLE",
                                          "read_product 1 https://www.amazon.com/Product-2/dp/B0EXAMPLE"}));
     EXPECT_EQ(f.steps.links.size(), 1u) << "a rejected link is used up all the same";
+    EXPECT_EQ(f.steps.rejected_seen, std::vector<std::string>{"https://www.amazon.com/Product-1/dp/B0EXAMPLE"})
+        << "and leaves the record of the unfinished page";
+}
+
+// The record of a page that an earlier run did not finish: its links go back first in the list in every
+// mode, once, with the count in the log; the page is then built from them.
+TEST(UnfinishedPage, ItsLinksGoBackFirstInEveryMode)
+{
+    const std::vector<std::string> taken = {"https://www.amazon.com/Taken-A/dp/B0EXAMPLE",
+                                            "https://www.amazon.com/Taken-B/dp/B0EXAMPLE",
+                                            "https://www.amazon.com/Taken-C/dp/B0EXAMPLE"};
+    struct Case
+    {
+        const char* name;
+        bool continue_build;
+        bool links_only;
+        std::vector<std::string> taken;
+        std::string logged; // "" for no line
+    };
+    const Case cases[] = {
+        {"normal", false, false, taken, "3 links of an unfinished page put back first in amlinks.txt"},
+        {"continue", true, false, taken, "3 links of an unfinished page put back first in amlinks.txt"},
+        {"links only", false, true, taken, "3 links of an unfinished page put back first in amlinks.txt"},
+        {"one link", true, false, {taken[1]}, "1 link of an unfinished page put back first in amlinks.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFixture f;
+        f.form.set_checked(qf::controls::ContinueBuild, c.continue_build);
+        f.form.set_checked(qf::controls::GetLinksOnly, c.links_only);
+        f.form.set_text(qf::controls::LinkPageLimit, "1");
+        f.form.set_text(qf::controls::ProductCount, "3");
+        f.add_links(3);
+        const UnfinishedPage record(f.app.path());
+        for (const auto& link : c.taken) {
+            ASSERT_TRUE(record.add_link(link));
+        }
+        f.run();
+        ASSERT_EQ(f.steps.put_back.size(), 1u);
+        EXPECT_EQ(f.steps.put_back.front(), c.taken);
+        EXPECT_THAT(f.form.log_messages(), Contains(c.logged));
+        EXPECT_FALSE(fs::exists(record.file()));
+        if (!c.links_only) {
+            EXPECT_EQ(f.steps.count("read_product 0 " + c.taken.front()), 1) << "the page starts with them";
+        }
+    }
+
+    RunFixture f;
+    f.add_links(1);
+    f.run();
+    EXPECT_TRUE(f.steps.put_back.empty()) << "without a record nothing is put back";
+    EXPECT_THAT(f.form.log_messages(), Not(Contains(::testing::HasSubstr("of an unfinished page"))));
+}
+
+// A run cut off after the master file took its page but before current-page.txt recorded it: the page counts
+// as built, and its post id is not handed out again.
+TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
+{
+    RunFixture f;
+    f.form.set_text(qf::controls::PostIdStart, "253");
+    ASSERT_TRUE(write_current_page(f.app.path(), 3, 253));
+    const fs::path master = f.app / "master.xml";
+    const UnfinishedPage record(f.app.path());
+    ASSERT_TRUE(record.add_link("https://www.amazon.com/Built-A/dp/B0EXAMPLE"));
+    ASSERT_TRUE(record.mark_writing({4, 254, f.app / "page.xml", f.app / "numbered.xml", master, -1}));
+    ASSERT_TRUE(write_file_atomic(master, "<item/>\r\n"));
+    f.add_links(1);
+    f.form.set_text(qf::controls::ProductCount, "1");
+
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(f.dialog_texts().front(), "PostId Number in wordpress will start at: 254 is this correct?");
+    EXPECT_EQ(f.steps.finished_ids, std::vector<long long>{255});
+    EXPECT_TRUE(f.steps.put_back.empty()) << "its links are in the built page";
+    EXPECT_FALSE(fs::exists(record.file()));
+}
+
+// Stop Build during the user's wait before a product: the run ends before the link is taken.
+TEST(StopBuild, DuringTheWaitBeforeAProductTakesNoLink)
+{
+    RunFixture f;
+    f.add_links(3);
+    f.form.set_text(qf::controls::ProductCount, "3");
+    int waits = 0;
+    f.steps.on_wait = [&] { return ++waits < 2; };
+    EXPECT_EQ(f.run(), RunEnd::Stopped);
+    EXPECT_EQ(f.steps.count("read_product"), 1);
+    EXPECT_EQ(f.steps.links.size(), 2u) << "the second link is still in the list";
+    EXPECT_EQ(f.form.log_messages().back(), "Stop build exited..");
 }
 
 // The store asks the user to act instead of showing a product: the same link goes back first in the list and
