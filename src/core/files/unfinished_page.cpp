@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 namespace keys {
+constexpr std::string_view PostIdBefore = "post-id-before=";
 constexpr std::string_view Link = "link=";
 constexpr std::string_view Page = "page=";
 constexpr std::string_view PostId = "post-id=";
@@ -53,7 +54,9 @@ UnfinishedPageRecord UnfinishedPage::read() const
     for (const auto& line : read_lines(file()).value_or(std::vector<std::string>{})) {
         const std::string_view text(line);
         const auto value = [&text](std::string_view key) { return text.substr(key.size()); };
-        if (text.starts_with(keys::Link)) {
+        if (text.starts_with(keys::PostIdBefore)) {
+            record.post_id_before = leading_integer(value(keys::PostIdBefore));
+        } else if (text.starts_with(keys::Link)) {
             if (!value(keys::Link).empty()) {
                 record.links.emplace_back(value(keys::Link));
             }
@@ -84,6 +87,9 @@ bool UnfinishedPage::write(const UnfinishedPageRecord& record) const
         return clear();
     }
     std::vector<std::string> lines;
+    if (record.post_id_before) {
+        lines.push_back(std::string(keys::PostIdBefore) + std::to_string(*record.post_id_before));
+    }
     for (const auto& link : record.links) {
         lines.push_back(std::string(keys::Link) + link);
     }
@@ -97,6 +103,14 @@ bool UnfinishedPage::write(const UnfinishedPageRecord& record) const
         lines.push_back(std::string(keys::MasterSize) + std::to_string(w.master_size));
     }
     return write_lines(file(), lines);
+}
+
+bool UnfinishedPage::begin_page(long long post_id_before) const
+{
+    UnfinishedPageRecord record = read();
+    record.post_id_before = post_id_before;
+    record.writing.reset();
+    return write(record);
 }
 
 bool UnfinishedPage::add_link(const std::string& link) const
@@ -160,6 +174,7 @@ SettledPage settle_unfinished_page(const fs::path& app_folder)
             }
         }
     }
+    settled.post_id_before = record.post_id_before;
     for (const auto& link : record.links) {
         if (std::find(settled.links.begin(), settled.links.end(), link) == settled.links.end()) {
             settled.links.push_back(link);

@@ -14,7 +14,8 @@ namespace qf {
 // first in the list. The record is rewritten whole at every change, so a cut leaves it as it was before or
 // after the change.
 //
-// Lines: "link=" and a link, in the order they were taken; and, from the start of the import files' writing,
+// Lines: "post-id-before=" and the run's post id when the page began (the id of the page before it);
+// "link=" and a link, in the order they were taken; and, from the start of the import files' writing,
 // "page=", "post-id=", "page-file=", "numbered-file=", "master-file=" and "master-size=" (the master file's
 // length before the page was added, -1 when it did not exist).
 
@@ -31,10 +32,11 @@ struct PageWriting
 
 struct UnfinishedPageRecord
 {
+    std::optional<long long> post_id_before;
     std::vector<std::string> links;
     std::optional<PageWriting> writing;
 
-    bool empty() const { return links.empty() && !writing; }
+    bool empty() const { return !post_id_before && links.empty() && !writing; }
 };
 
 class UnfinishedPage
@@ -46,6 +48,9 @@ public:
 
     // The record as it stands; empty when there is none (or it cannot be read).
     UnfinishedPageRecord read() const;
+    // A page begins: the record holds the run's post id at this moment (the links of an earlier page, which
+    // there should be none of, stay).
+    bool begin_page(long long post_id_before) const;
     // Adds a link taken off the list for the page. False when the record could not be written.
     bool add_link(const std::string& link) const;
     // Drops the first record of `link` (a link the store rejected, or one put back in the list).
@@ -73,6 +78,9 @@ struct SettledPage
     // A page whose import files were all written before the cut (its master file had changed): its number
     // and post id, now in current-page.txt when that held an earlier id. Its links stay used.
     std::optional<PageWriting> finished;
+    // For a page that did not finish: the run's post id when it began, so that the next run hands out the
+    // page's id again.
+    std::optional<long long> post_id_before;
 };
 
 // Looks at the record in `app_folder` and settles the page it describes: a page whose master file holds it

@@ -156,6 +156,7 @@ RunEnd BuildRun::run()
 SettledPage BuildRun::settle_finished_page()
 {
     SettledPage settled = settle_unfinished_page(m.session.app_folder);
+    m_given_back_id = settled.post_id_before;
     if (settled.finished) {
         if (leading_integer(m.form.text(controls::PostIdStart)) < settled.finished->post_id) {
             m.form.set_text(controls::PostIdStart, std::to_string(settled.finished->post_id));
@@ -210,7 +211,13 @@ bool BuildRun::harvest_loop(RunEnd& end)
             m.log.progress().link_page_started(round, leading_integer(form.text(controls::LinkPageLimit)));
         }
         if (form.checked(controls::ContinueBuild)) {
-            m.session.post_id_counter = read_current_page(m.session.app_folder) + 1;
+            const long long recorded = read_current_page(m.session.app_folder);
+            m.session.post_id_counter = recorded + 1;
+            // A page cut off before its import files were written gives its id back: the run goes on from
+            // the id before it, so that its first page gets the id the cut-off page had.
+            if (m_given_back_id && *m_given_back_id >= recorded) {
+                m.session.post_id_counter = *m_given_back_id;
+            }
             form.set_text(controls::PostIdStart, std::to_string(m.session.post_id_counter));
             form.set_text(controls::CurrentPage, "1");
         } else {
@@ -265,6 +272,7 @@ RunEnd BuildRun::page_loop()
             return stop_exit();
         }
         make_folder(page_folder);
+        UnfinishedPage(m.session.app_folder).begin_page(m.session.post_id_counter);
         remove_file(page_folder / files::Details);
         remove_file(page_folder / files::Output);
         remove_file(m.session.app_folder / files::LinkListTemp);

@@ -5,6 +5,7 @@
 #include "core/run/run_steps.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ private:
     std::filesystem::path m_run_folder;
     // Pages of this run whose import files have been written.
     int m_pages_finished = 0;
+    // The post id before a page that an earlier run did not finish, which continue mode hands out again.
+    std::optional<long long> m_given_back_id;
     LocalDateTime m_start_time;
     std::int64_t m_start_ms = 0;
 };

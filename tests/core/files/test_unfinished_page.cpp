@@ -23,11 +23,13 @@ TEST(UnfinishedPage, KeepsTheTakenLinksInOrderAndDropsOneAtATime)
     test::TempFolder app;
     const UnfinishedPage record(app.path());
     EXPECT_TRUE(record.read().empty());
+    ASSERT_TRUE(record.begin_page(253));
     ASSERT_TRUE(record.add_link(L1));
     ASSERT_TRUE(record.add_link(L2));
     ASSERT_TRUE(record.add_link(L3));
     ASSERT_TRUE(record.add_link(L2));
     EXPECT_EQ(record.read().links, (Links{L1, L2, L3, L2}));
+    EXPECT_EQ(record.read().post_id_before, 253);
     ASSERT_TRUE(record.drop_link(L2));
     EXPECT_EQ(record.read().links, (Links{L1, L3, L2})) << "the first record of the link goes";
     ASSERT_TRUE(record.drop_link("https://store.example/never-taken"));
@@ -98,6 +100,7 @@ TEST(SettleUnfinishedPage, ByWhereTheRunWasCutOff)
             ASSERT_TRUE(write_file_atomic(master, "<rss><channel><item>1</item></channel></rss>\r\n"));
         }
         const UnfinishedPage record(app.path());
+        ASSERT_TRUE(record.begin_page(253));
         ASSERT_TRUE(record.add_link(L1));
         ASSERT_TRUE(record.add_link(L2));
         ASSERT_TRUE(record.add_link(L1)) << "a link taken twice goes back once";
@@ -124,6 +127,7 @@ TEST(SettleUnfinishedPage, ByWhereTheRunWasCutOff)
 
         const SettledPage settled = settle_unfinished_page(app.path());
         EXPECT_EQ(settled.links, c.links_back);
+        EXPECT_EQ(settled.post_id_before.has_value(), !c.finished) << "only a page cut off gives its id back";
         EXPECT_EQ(settled.finished.has_value(), c.finished);
         if (settled.finished) {
             EXPECT_EQ(settled.finished->post_id, 254);

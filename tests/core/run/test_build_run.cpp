@@ -644,6 +644,34 @@ TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
     EXPECT_FALSE(fs::exists(record.file()));
 }
 
+// Continue mode after a page that was cut off before its import files: the page's id is handed out again
+// (rather than skipped), unless current-page.txt has moved past it since.
+TEST(UnfinishedPage, ContinueModeHandsTheCutOffPagesIdOutAgain)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<long long> before; // the record's id before the cut-off page; nullopt: no record
+        long long first_id;
+    };
+    for (const Case c : {Case{"cut off after page 1 of 251", 251, 252}, Case{"no record", std::nullopt, 253},
+                         Case{"an older record", 240, 253}}) {
+        SCOPED_TRACE(c.name);
+        RunFixture f;
+        ASSERT_TRUE(write_current_page(f.app.path(), 1, 251));
+        if (c.before) {
+            ASSERT_TRUE(UnfinishedPage(f.app.path()).begin_page(*c.before));
+        }
+        f.form.set_checked(qf::controls::ContinueBuild, true);
+        f.form.set_text(qf::controls::PagesToBuild, "2");
+        f.add_links(2);
+        f.form.set_text(qf::controls::ProductCount, "1");
+        EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+        EXPECT_EQ(f.steps.finished_ids, (std::vector<long long>{c.first_id, c.first_id + 1}));
+        EXPECT_FALSE(fs::exists(f.app / "unfinished-page.txt")) << "the last page is written";
+    }
+}
+
 // Stop Build during the user's wait before a product: the run ends before the link is taken.
 TEST(StopBuild, DuringTheWaitBeforeAProductTakesNoLink)
 {
