@@ -158,6 +158,8 @@ SettledPage BuildRun::settle_finished_page()
     SettledPage settled = settle_unfinished_page(m.session.app_folder);
     m_given_back_id = settled.post_id_before;
     if (settled.finished) {
+        // The cut-off run would have gone on from this id: continue mode does.
+        m_given_back_id = settled.finished->post_id;
         if (leading_integer(m.form.text(controls::PostIdStart)) < settled.finished->post_id) {
             m.form.set_text(controls::PostIdStart, std::to_string(settled.finished->post_id));
         }
@@ -213,8 +215,9 @@ bool BuildRun::harvest_loop(RunEnd& end)
         if (form.checked(controls::ContinueBuild)) {
             const long long recorded = read_current_page(m.session.app_folder);
             m.session.post_id_counter = recorded + 1;
-            // A page cut off before its import files were written gives its id back: the run goes on from
-            // the id before it, so that its first page gets the id the cut-off page had.
+            // A run cut off in a page goes on as it would have: a page cut off before its import files were
+            // written gives its id back (the first page gets the id it had), and after a page written whole
+            // but not yet recorded the next page gets the id after it.
             if (m_given_back_id && *m_given_back_id >= recorded) {
                 m.session.post_id_counter = *m_given_back_id;
             }

@@ -86,7 +86,8 @@ private:
     std::filesystem::path m_run_folder;
     // Pages of this run whose import files have been written.
     int m_pages_finished = 0;
-    // The post id before a page that an earlier run did not finish, which continue mode hands out again.
+    // The post id a run cut off in a page would have gone on from (the id before the page it did not finish,
+    // or the id of the page it wrote but did not record): continue mode goes on from it.
     std::optional<long long> m_given_back_id;
     LocalDateTime m_start_time;
     std::int64_t m_start_ms = 0;

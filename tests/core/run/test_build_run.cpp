@@ -642,6 +642,19 @@ TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
     EXPECT_EQ(f.steps.finished_ids, std::vector<long long>{255});
     EXPECT_TRUE(f.steps.put_back.empty()) << "its links are in the built page";
     EXPECT_FALSE(fs::exists(record.file()));
+    EXPECT_EQ(read_current_page(f.app.path()), 255);
+
+    // Continue mode goes on after it as the cut-off run would have: the next page gets the next id.
+    RunFixture c;
+    ASSERT_TRUE(write_current_page(c.app.path(), 3, 253));
+    const UnfinishedPage continued(c.app.path());
+    ASSERT_TRUE(continued.mark_writing({4, 254, c.app / "page.xml", c.app / "numbered.xml", c.app / "m.xml", -1}));
+    ASSERT_TRUE(write_file_atomic(c.app / "m.xml", "<item/>\r\n"));
+    c.form.set_checked(qf::controls::ContinueBuild, true);
+    c.add_links(1);
+    c.form.set_text(qf::controls::ProductCount, "1");
+    EXPECT_EQ(c.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(c.steps.finished_ids, std::vector<long long>{255});
 }
 
 // Continue mode after a page that was cut off before its import files: the page's id is handed out again

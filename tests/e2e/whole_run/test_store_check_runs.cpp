@@ -239,10 +239,12 @@ TEST(StoreAsksOnAProduct, StopDuringTheWaitKeepsTheLinkFirstAndAContinueRunBuild
     again.press(controls::BuildPages);
     const fs::path next = again.newest_run_folder();
     ASSERT_NE(next, first_run);
+    // The stopped page's first product goes back first: the page is built as the stopped one would have been.
+    EXPECT_THAT(again.log_messages(), Contains("1 link of an unfinished page put back first in amlinks.txt"));
     EXPECT_EQ(short_links(page_folder(next, 1)),
-              (std::vector<std::string>{site.short_link(1), site.short_link(2), site.short_link(3)}));
+              (std::vector<std::string>{site.short_link(0), site.short_link(1), site.short_link(2)}));
     EXPECT_TRUE(fs::exists(page_folder(next, 1) / "awebpage_to_load.xml"));
-    EXPECT_TRUE(lines_of(app / "amlinks.txt").empty());
+    EXPECT_EQ(lines_of(app / "amlinks.txt"), std::vector<std::string>{site.link(3)});
     EXPECT_EQ(again.dialogs().back(), "Completed Built 1 Pages in " + next.filename().string());
 }
 
@@ -291,11 +293,11 @@ class ProductPageWait : public ::testing::TestWithParam<LeaveTheWait>
 TEST_P(ProductPageWait, LeftByStopOrQuitLosesNoLinkAndTheNextRunBuildsThePage)
 {
     const bool quit = GetParam() == LeaveTheWait::Quit;
-    const std::string Waiting = "Waiting 600 s before the next product page";
+    const std::string Waiting = "Waiting 20 s before the next product page";
     FixtureSite site(store_of(1, 4));
     TempFolder app;
     ASSERT_TRUE(site.lay_out_app_folder(app.path()));
-    ASSERT_TRUE(write_file_atomic(app / "settings.txt", "product-page-wait-seconds=600\r\n"));
+    ASSERT_TRUE(write_file_atomic(app / "settings.txt", "product-page-wait-seconds=20\r\n"));
     {
         WholeRun run(site, app.path(), 1, false);
         ASSERT_TRUE(run.start());
