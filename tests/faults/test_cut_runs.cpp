@@ -126,8 +126,7 @@ struct ChildEnd
     int code = -1;
 };
 
-ChildEnd start_child(const FixtureSite& site, const fs::path& app, bool continue_build, int pages,
-                     const CutPoint* cut)
+ChildEnd start_child(const FixtureSite& site, const fs::path& app, bool continue_build, int pages, const CutPoint* cut)
 {
     std::vector<std::string> args = {self_path,
                                      ChildFlag,
@@ -190,10 +189,10 @@ std::vector<std::string> post_ids(const std::string& text)
 // A page's import file with what differs from run to run made alike: dates and the pictures' stamps.
 std::string without_dates(const std::string& text)
 {
-    std::string out = std::regex_replace(text, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"),
-                                         "DATE");
-    out = std::regex_replace(out, std::regex("[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} \\+0000"),
-                             "DATE");
+    std::string out =
+        std::regex_replace(text, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"), "DATE");
+    out =
+        std::regex_replace(out, std::regex("[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} \\+0000"), "DATE");
     return std::regex_replace(out, std::regex("[0-9]{6,}-([0-4])\\.jpg"), "STAMP-$1.jpg");
 }
 
@@ -211,6 +210,7 @@ std::vector<std::string> short_links(const fs::path& page_folder)
 
 struct FinishedPage
 {
+    fs::path numbered_file;
     fs::path page_folder;
     std::vector<std::string> short_links;
     std::string post_id;
@@ -239,7 +239,8 @@ std::vector<FinishedPage> finished_pages(const fs::path& app)
             if (!fs::exists(numbered)) {
                 continue;
             }
-            FinishedPage finished{page_folder, short_links(page_folder), "", read_file(numbered).value_or("")};
+            FinishedPage finished{numbered, page_folder, short_links(page_folder), "",
+                                  read_file(numbered).value_or("")};
             EXPECT_EQ(xml_problem(finished.text), "") << numbered;
             EXPECT_EQ(read_file(own), finished.text) << own;
             const auto ids = post_ids(finished.text);
@@ -263,18 +264,29 @@ std::vector<FinishedPage> finished_pages(const fs::path& app)
     return pages;
 }
 
-// The links on record in `app`: the link list's and those the record of an unfinished page keeps.
-std::multiset<std::string> kept_links(const fs::path& app)
+// The links on record in `app`: the link list's and those the record of an unfinished page keeps, unless the
+// record names one of the `finished` pages (a cut after its import files, before its record went: the next
+// start counts it as built and its links as used).
+std::multiset<std::string> kept_links(const fs::path& app, const std::vector<FinishedPage>& finished = {})
 {
     std::multiset<std::string> links;
     for (const auto& line : lines_of(app / "amlinks.txt")) {
         EXPECT_FALSE(line.empty()) << "amlinks.txt holds whole lines only";
         links.insert(line);
     }
+    std::multiset<std::string> on_record;
+    bool page_built = false;
     for (const auto& line : lines_of(app / "unfinished-page.txt")) {
         if (line.starts_with("link=")) {
-            links.insert(line.substr(5));
+            on_record.insert(line.substr(5));
+        } else if (line.starts_with("numbered-file=")) {
+            const fs::path named = line.substr(14);
+            page_built = std::any_of(finished.begin(), finished.end(),
+                                     [&named](const FinishedPage& page) { return page.numbered_file == named; });
         }
+    }
+    if (!page_built) {
+        links.insert(on_record.begin(), on_record.end());
     }
     return links;
 }
@@ -338,7 +350,7 @@ TEST_F(CutRuns, EveryCutLeavesEveryLinkOnceAndEveryFileWhole)
 
         // What the cut left: every file whole, the links on record all or none of the harvest.
         const auto pages_at_cut = finished_pages(app.path());
-        std::multiset<std::string> at_cut = kept_links(app.path());
+        std::multiset<std::string> at_cut = kept_links(app.path(), pages_at_cut);
         for (const auto& page : pages_at_cut) {
             for (const auto& link : page.short_links) {
                 const auto index = std::find(all_short_links.begin(), all_short_links.end(), link);
@@ -354,7 +366,7 @@ TEST_F(CutRuns, EveryCutLeavesEveryLinkOnceAndEveryFileWhole)
         }
         std::cout << "[ CUT      ] " << cut.name << ": " << pages_at_cut.size() << " pages finished, "
                   << lines_of(app / "amlinks.txt").size() << " links in amlinks.txt, "
-                  << (kept_links(app.path()).size() - lines_of(app / "amlinks.txt").size())
+                  << (kept_links(app.path(), pages_at_cut).size() - lines_of(app / "amlinks.txt").size())
                   << " on record of an unfinished page, current-page.txt "
                   << (current.empty() ? std::string("absent") : current.back()) << std::endl;
 

@@ -338,8 +338,8 @@ FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_fo
     // off before the master file has the page removes the others and gives the post id back; after it, the
     // page counts as built.
     UnfinishedPage(m.session.app_folder)
-        .mark_writing({page_number, m.session.post_id_counter, page_file, numbered_file, master_file,
-                       file_length(master_file)});
+        .mark_writing(
+            {page_number, m.session.post_id_counter, page_file, numbered_file, master_file, file_length(master_file)});
     save(page_file, content);
     save(numbered_file, content);
 

@@ -35,8 +35,11 @@ TEST(UnfinishedPage, KeepsTheTakenLinksInOrderAndDropsOneAtATime)
     ASSERT_TRUE(record.drop_link("https://store.example/never-taken"));
     EXPECT_EQ(record.read().links, (Links{L1, L3, L2}));
 
-    const PageWriting writing{4, 254, app / "run" / "page-4" / "awebpage_to_load.xml",
-                              app / "run" / "final" / "awebpage_to_load-4.xml", app / "run" / "final" / "master.xml",
+    const PageWriting writing{4,
+                              254,
+                              app / "run" / "page-4" / "awebpage_to_load.xml",
+                              app / "run" / "final" / "awebpage_to_load-4.xml",
+                              app / "run" / "final" / "master.xml",
                               1234};
     ASSERT_TRUE(record.mark_writing(writing));
     const auto read = record.read();
@@ -63,12 +66,12 @@ TEST(UnfinishedPage, KeepsTheTakenLinksInOrderAndDropsOneAtATime)
 TEST(SettleUnfinishedPage, ByWhereTheRunWasCutOff)
 {
     enum class Cut {
-        WhileTakingLinks,      // no import file begun
-        BeforeAnyImportFile,   // the writing noted, no file written
-        AfterTheNumberedCopy,  // the page's own file and its numbered copy written, not the master
-        AfterTheMaster,        // every import file written, current-page.txt not yet
-        AfterTheFirstMaster,   // the run's first page: the master did not exist before
-        AfterCurrentPage,      // current-page.txt written already, only the record left
+        WhileTakingLinks,     // no import file begun
+        BeforeAnyImportFile,  // the writing noted, no file written
+        AfterTheNumberedCopy, // the page's own file and its numbered copy written, not the master
+        AfterTheMaster,       // every import file written, current-page.txt not yet
+        AfterTheFirstMaster,  // the run's first page: the master did not exist before
+        AfterCurrentPage,     // current-page.txt written already, only the record left
     };
     struct Case
     {

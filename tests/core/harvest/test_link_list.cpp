@@ -184,8 +184,7 @@ TEST(PutBackFirst, InTheirOrderAndNeverTwice)
         {"before the list", "c\r\nd\r\n", {"a", "b"}, 2, "a\r\nb\r\nc\r\nd\r\n"},
         {"no list", nullptr, {"a", "b"}, 2, "a\r\nb\r\n"},
         {"an empty list", "", {"a"}, 1, "a\r\n"},
-        {"one still in the list (cut between the record and the list)", "b\r\nc\r\n", {"a", "b"}, 1,
-         "a\r\nb\r\nc\r\n"},
+        {"one still in the list (cut between the record and the list)", "b\r\nc\r\n", {"a", "b"}, 1, "a\r\nb\r\nc\r\n"},
         {"all still in the list", "a\r\nb\r\n", {"a", "b"}, 0, "a\r\nb\r\n"},
         {"twice in the record", "c\r\n", {"a", "b", "a"}, 2, "a\r\nb\r\nc\r\n"},
     };

@@ -286,6 +286,11 @@ enum class LeaveTheWait {
     Quit,
 };
 
+void PrintTo(LeaveTheWait how, std::ostream* out)
+{
+    *out << (how == LeaveTheWait::Quit ? "Quit" : "Stop Build");
+}
+
 class ProductPageWait : public ::testing::TestWithParam<LeaveTheWait>
 {
 };
