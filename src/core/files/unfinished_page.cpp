@@ -37,6 +37,19 @@ fs::path text_path(std::string_view text)
     return fs::path(std::u8string(text.begin(), text.end()));
 }
 
+// Whether `file` may be removed as an import file of a cut-off page: a page's import file by its name, inside
+// the products folder. The record is a file a user can edit; it never makes the program remove anything else.
+bool is_page_import_file(const fs::path& app_folder, const fs::path& file)
+{
+    const std::string name = path_text(file.filename());
+    if (!name.starts_with("awebpage_to_load") || !name.ends_with(".xml")) {
+        return false;
+    }
+    const fs::path products = (app_folder / files::ProductsFolder).lexically_normal();
+    const fs::path relative = file.lexically_normal().lexically_relative(products);
+    return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
 } // namespace
 
 UnfinishedPage::UnfinishedPage(fs::path app_folder) : m_app_folder(std::move(app_folder)) {}
@@ -169,7 +182,7 @@ SettledPage settle_unfinished_page(const fs::path& app_folder)
             return settled;
         }
         for (const auto& written : {w.page_file, w.numbered_file}) {
-            if (!written.empty()) {
+            if (is_page_import_file(app_folder, written)) {
                 remove_file(written);
             }
         }

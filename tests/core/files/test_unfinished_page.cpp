@@ -93,8 +93,8 @@ TEST(SettleUnfinishedPage, ByWhereTheRunWasCutOff)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempFolder app;
-        const fs::path final_folder = app / "run" / "final-output-folder";
-        const fs::path page_folder = app / "run" / "page-2";
+        const fs::path final_folder = app / "products" / "run" / "final-output-folder";
+        const fs::path page_folder = app / "products" / "run" / "Subject" / "page-2";
         fs::create_directories(final_folder);
         fs::create_directories(page_folder);
         ASSERT_TRUE(write_current_page(app.path(), 1, 253));
@@ -155,6 +155,29 @@ TEST(SettleUnfinishedPage, ALaterPageOnRecordDoesNotMoveCurrentPageBack)
     ASSERT_TRUE(write_file_atomic(master, "<item/>\r\n"));
     EXPECT_TRUE(settle_unfinished_page(app.path()).finished);
     EXPECT_EQ(read_current_page(app.path()), 300);
+}
+
+// The record is a file a user can edit: the files it names are removed only when they are a page's import
+// files inside the products folder.
+TEST(SettleUnfinishedPage, RemovesNothingButAPagesImportFilesInTheProductsFolder)
+{
+    test::TempFolder app;
+    const std::vector<fs::path> kept = {
+        app / "prefs.txt",
+        app / "products" / ".." / "awebpage_to_load.xml",
+        app / "elsewhere" / "awebpage_to_load-1.xml",
+        app / "products" / "run" / "final-output-folder" / "amasterwebpage_to_load.xml",
+    };
+    for (const auto& file : kept) {
+        SCOPED_TRACE(file.string());
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(write_file_atomic(file, "keep\r\n"));
+        const UnfinishedPage record(app.path());
+        ASSERT_TRUE(record.mark_writing({1, 251, file, file, app / "master.xml", -1}));
+        settle_unfinished_page(app.path());
+        EXPECT_TRUE(fs::exists(file));
+        ASSERT_TRUE(record.clear());
+    }
 }
 
 } // namespace
