@@ -3,6 +3,7 @@
 #include "core/assembly/import_files.h"
 #include "core/assembly/pictures.h"
 #include "core/files/line_file.h"
+#include "core/files/unfinished_page.h"
 #include "core/files/working_files.h"
 #include "core/ports/clock.h"
 #include "core/ports/form.h"
@@ -268,10 +269,12 @@ void PageAssembler::place_pictures_with_stamp(const fs::path& page_folder, const
             const std::string k = std::to_string(n + 1);
             const fs::path original = page_folder / files::picture(n);
             const std::string copy_name = stamp + "-" + index + ".jpg";
-            // The copies are what the user uploads; a copy that fails is passed over.
-            std::error_code ec;
-            fs::copy_file(original, page_folder / copy_name, fs::copy_options::overwrite_existing, ec);
-            fs::copy_file(original, final_output_folder / copy_name, fs::copy_options::overwrite_existing, ec);
+            // The copies are what the user uploads; a copy that fails is passed over. Each is written whole
+            // under a temporary name, so that a cut leaves no picture in part to be uploaded.
+            if (const auto picture = read_file(original)) {
+                write_file_atomic(page_folder / copy_name, *picture);
+                write_file_atomic(final_output_folder / copy_name, *picture);
+            }
 
             const std::string address = m.form.text(controls::WebsiteImagesFolder) + copy_name;
             replace_token("image-" + k + "-small", address);
@@ -346,6 +349,12 @@ FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_fo
             m.log.lp1("Could not save " + file.string());
         }
     };
+    // The record of the unfinished page learns where its files go before the first is written: a run cut
+    // off before the master file has the page removes the others and gives the post id back; after it, the
+    // page counts as built.
+    UnfinishedPage(m.session.app_folder)
+        .mark_writing(
+            {page_number, m.session.post_id_counter, page_file, numbered_file, master_file, file_length(master_file)});
     save(page_file, content);
     save(numbered_file, content);
 

@@ -37,12 +37,11 @@ constexpr std::array<PagePrompt, 7> PagePrompts{{
 constexpr int ProductSlots = 5;
 
 // An entry of a-output.txt: the key and the reply on one line (a reply with line breaks runs on over
-// more lines), then an empty line. The file is opened and closed for every entry, so a run that ends
-// early leaves every reply received so far.
+// more lines), then an empty line. The file is written whole with every entry, so a run that ends early
+// leaves every reply received so far, and a cut leaves no entry in part.
 void append_entry(const fs::path& output_file, const std::string& key, const std::string& reply)
 {
-    append_line(output_file, key + reply);
-    append_line(output_file, "");
+    add_lines(output_file, {key + reply, ""});
 }
 
 } // namespace

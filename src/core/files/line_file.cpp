@@ -157,6 +157,24 @@ bool append_line(const fs::path& file, std::string_view line)
     return false;
 }
 
+bool add_lines(const fs::path& file, const std::vector<std::string>& lines)
+{
+    std::error_code ec;
+    const bool exists = fs::exists(file, ec) || ec;
+    std::optional<std::string> content = exists ? read_file(file) : std::string();
+    if (!content) {
+        return false;
+    }
+    if (!content->empty() && content->back() != '\n') {
+        *content += "\r\n";
+    }
+    for (const auto& line : lines) {
+        *content += line;
+        *content += "\r\n";
+    }
+    return write_file_atomic(file, *content);
+}
+
 bool write_snapshot(const fs::path& file, std::string_view markup)
 {
     std::string content(markup);

@@ -28,8 +28,15 @@ bool write_file_atomic(const std::filesystem::path& file, std::string_view conte
 // Replaces `file` with the lines, each followed by CR LF (atomically, as above).
 bool write_lines(const std::filesystem::path& file, const std::vector<std::string>& lines);
 
-// Appends one line and CR LF, creating the file when missing.
+// Appends one line and CR LF, creating the file when missing. For logs that only grow; a working file
+// that must be whole after every change takes add_lines.
 bool append_line(const std::filesystem::path& file, std::string_view line);
+
+// Adds the lines, each followed by CR LF, at the end of `file` (made when missing) by writing the file
+// whole with them and renaming it into place: a cut leaves the file with all of them or none. A last line
+// without its line end is ended first, so that it is not joined to the first new line. False when the file
+// exists but cannot be read, or cannot be written (it is then as it was).
+bool add_lines(const std::filesystem::path& file, const std::vector<std::string>& lines);
 
 // A snapshot of a page's markup: the text followed by CR LF, replacing the file.
 bool write_snapshot(const std::filesystem::path& file, std::string_view markup);

@@ -23,6 +23,8 @@ inline constexpr const char* UsedPostIds = "used-post-ids.txt";
 inline constexpr const char* ExcludedPhrases = "exclude-text.txt";
 inline constexpr const char* LinkList = "amlinks.txt";
 inline constexpr const char* LinkListTemp = "amlinks-temp.txt";
+// The links the page being built has taken off the link list, until its import files are written.
+inline constexpr const char* UnfinishedPage = "unfinished-page.txt";
 // The activity log of everything outside a run, the program's last few starts.
 inline constexpr const char* ProgramLog = "quillforge.log";
 // The folder that holds a folder per run.

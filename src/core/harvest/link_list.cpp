@@ -1,6 +1,7 @@
 #include "core/harvest/link_list.h"
 
 #include "core/files/line_file.h"
+#include "core/files/unfinished_page.h"
 #include "core/files/working_files.h"
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
@@ -73,6 +74,9 @@ std::optional<std::string> LinkFiles::take_next_link() const
     if (!lines || lines->empty()) {
         return std::nullopt;
     }
+    if (!lines->front().empty()) {
+        UnfinishedPage(app_folder).add_link(lines->front());
+    }
     const std::vector<std::string> rest(lines->begin() + 1, lines->end());
     write_lines(temp(), rest);
     // The list is replaced as a whole: a crash leaves either the old list or the new one.
@@ -84,7 +88,31 @@ bool LinkFiles::put_back(const std::string& link) const
 {
     std::vector<std::string> lines = read_lines(list()).value_or(std::vector<std::string>{});
     lines.insert(lines.begin(), link);
-    return write_lines(list(), lines);
+    if (!write_lines(list(), lines)) {
+        return false;
+    }
+    UnfinishedPage(app_folder).drop_link(link);
+    return true;
+}
+
+std::optional<std::size_t> LinkFiles::put_back_first(const std::vector<std::string>& links) const
+{
+    std::vector<std::string> lines = read_lines(list()).value_or(std::vector<std::string>{});
+    std::vector<std::string> back;
+    for (const auto& link : links) {
+        if (!link.empty() && std::find(lines.begin(), lines.end(), link) == lines.end() &&
+            std::find(back.begin(), back.end(), link) == back.end()) {
+            back.push_back(link);
+        }
+    }
+    if (back.empty()) {
+        return 0;
+    }
+    lines.insert(lines.begin(), back.begin(), back.end());
+    if (!write_lines(list(), lines)) {
+        return std::nullopt;
+    }
+    return back.size();
 }
 
 } // namespace qf

@@ -189,7 +189,7 @@ void PictureDownload::download_picture(std::string_view markup, int slot, const 
     }
     // Kept for pages that show the store's own picture rather than a copy.
     if (m_keep_addresses && m_keep_addresses()) {
-        append_line(page_folder / files::PictureAddresses, std::to_string(slot) + "=" + *address);
+        add_lines(page_folder / files::PictureAddresses, {std::to_string(slot) + "=" + *address});
     }
     const auto file = page_folder / files::picture(slot);
     std::error_code ec;

@@ -238,18 +238,29 @@ StoreProductReader::StoreProductReader(Form& form, ActivityLog& log, Browser& br
 {
 }
 
+bool StoreProductReader::wait_before_product()
+{
+    // The user's longer wait between product pages, for a store that asks for robot checks. It can last
+    // minutes: Quit ends it within a tick (delay throws), and so does Stop Build.
+    const int seconds = m_product_page_wait ? m_product_page_wait() : 0;
+    if (seconds > 0) {
+        m_log.lp1("Waiting " + std::to_string(seconds) + " s before the next product page");
+    }
+    for (int tick = 0; tick < seconds * 100; ++tick) {
+        if (m_form.flags().stop_requested) {
+            return false;
+        }
+        m_form.delay(1);
+    }
+    return seconds <= 0 || !m_form.flags().stop_requested;
+}
+
 bool StoreProductReader::read_product(int slot, const std::string& link, const std::filesystem::path& page_folder)
 {
     const auto details = page_folder / files::Details;
     const auto details_temp = page_folder / files::DetailsTemp;
 
     m_store_asks.reset();
-    if (m_product_page_wait) {
-        // The user's longer wait between product pages, for a store that asks for robot checks.
-        if (const int seconds = m_product_page_wait(); seconds > 0) {
-            m_form.delay(seconds * 100);
-        }
-    }
     m_form.set_panes_visible(false);
     m_log.lp1("Link Navigating Amazon Webbrowser...");
     m_form.flags().page_loaded = false;
@@ -329,26 +340,32 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         return false;
     }
 
+    // The slot's lines go into the details files together once the slot is read, so that a run cut off in
+    // the middle of a product leaves none of its lines rather than some.
+    std::vector<std::string> details_lines;
+    std::vector<std::string> details_temp_lines;
     if (const auto name = path_name(link)) {
         m_log.lp1("atitle=" + *name);
-        append_line(details, key("patitle", slot) + *name);
+        details_lines.push_back(key("patitle", slot) + *name);
         if (name->size() < 5) {
             m_form.message_box("DEBUG-atitle smaller than 5");
         }
     }
 
     if (cuts.after_comma) {
-        append_line(details_temp, key("1-pdtitle", slot) + *cuts.after_comma);
+        details_temp_lines.push_back(key("1-pdtitle", slot) + *cuts.after_comma);
     }
     if (cuts.after_words) {
-        append_line(details_temp, key("2-pdtitle", slot) + *cuts.after_words);
+        details_temp_lines.push_back(key("2-pdtitle", slot) + *cuts.after_words);
     }
-    append_line(details, key("pdtitle", slot) + *cuts.title);
-    append_line(details_temp, key("3-pdtitle", slot) + *cuts.title);
+    details_lines.push_back(key("pdtitle", slot) + *cuts.title);
+    details_temp_lines.push_back(key("3-pdtitle", slot) + *cuts.title);
     m_log.lp1("dtitle=" + cuts.logged);
 
     m_pictures.download_picture(markup, slot, page_folder);
-    append_line(details, key("palinky", slot) + link_text);
+    details_lines.push_back(key("palinky", slot) + link_text);
+    add_lines(details_temp, details_temp_lines);
+    add_lines(details, details_lines);
     return true;
 }
 

@@ -57,6 +57,8 @@ public:
 
     bool read_product(int slot, const std::string& link, const std::filesystem::path& page_folder) override;
     std::optional<StoreAsk> store_asks() const override { return m_store_asks; }
+    // Waits the seconds set by set_product_page_wait in ticks, looking at Stop Build after each one.
+    bool wait_before_product() override;
 
     // Seconds to wait before each product page, beyond the fixed waits (0: none); read at every product.
     void set_product_page_wait(std::function<int()> seconds) { m_product_page_wait = std::move(seconds); }

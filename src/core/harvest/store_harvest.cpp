@@ -1,6 +1,7 @@
 #include "core/harvest/store_harvest.h"
 
 #include "core/files/line_file.h"
+#include "core/files/unfinished_page.h"
 #include "core/files/working_files.h"
 #include "core/harvest/store_page.h"
 #include "core/ports/browser.h"
@@ -27,7 +28,26 @@ void StoreHarvest::begin_run()
     m_link_page = 0;
     m_pages_read = 0;
     m_list_cleared = false;
+    m_kept_first.clear();
     m_store_wait.begin_run();
+}
+
+std::optional<std::size_t> StoreHarvest::put_back_first(const std::vector<std::string>& links)
+{
+    const auto put_back = m_files.put_back_first(links);
+    if (put_back) {
+        for (const auto& link : links) {
+            if (m_table.add(link)) {
+                m_kept_first.push_back(link);
+            }
+        }
+    }
+    return put_back;
+}
+
+void StoreHarvest::link_rejected(const std::string& link)
+{
+    UnfinishedPage(m_files.app_folder).drop_link(link);
 }
 
 bool StoreHarvest::check_store_login()
@@ -120,18 +140,23 @@ void StoreHarvest::harvest_links(bool links_only)
     const auto accepted = accept_links(m_parser, markup, m_form.text(controls::AmazonCountry), m_table);
     // The list of an earlier run goes only once this run has links to put in its place: a page that did
     // not load or listed no product leaves it as it was.
-    if (!m_list_cleared && !accepted.empty()) {
-        remove_file(m_files.list());
-        m_list_cleared = true;
-    }
-    bool list_saved = true;
-    bool archive_saved = true;
-    const auto archive = m_files.archive(m_form.text(controls::GeneralSubject));
+    // The page's links are added to the list and the archive in one write each, so that a cut leaves each
+    // file with all of them or none.
     for (const auto& link : accepted) {
         m_log.lp1(link);
-        list_saved = append_line(m_files.list(), link) && list_saved;
-        archive_saved = append_line(archive, link) && archive_saved;
     }
+    bool list_saved = true;
+    if (!m_list_cleared && !accepted.empty()) {
+        // The links of an unfinished page put back at the start stay first.
+        std::vector<std::string> lines = m_kept_first;
+        lines.insert(lines.end(), accepted.begin(), accepted.end());
+        list_saved = write_lines(m_files.list(), lines);
+        m_list_cleared = true;
+    } else if (!accepted.empty()) {
+        list_saved = add_lines(m_files.list(), accepted);
+    }
+    const auto archive = m_files.archive(m_form.text(controls::GeneralSubject));
+    const bool archive_saved = accepted.empty() || add_lines(archive, accepted);
     if (!list_saved) {
         m_log.lp1("Could not save " + m_files.list().string());
     }
@@ -163,7 +188,7 @@ bool StoreHarvest::advance_link_page()
 
 void StoreHarvest::save_link_table()
 {
-    if (m_table.links().empty()) {
+    if (links_harvested() == 0) {
         // Nothing to put in place of the saved links: they stay for the next run.
         const std::string nothing = "No product links found on the " + std::to_string(m_pages_read) +
                                     " best-seller pages; amlinks.txt is unchanged";
@@ -172,7 +197,7 @@ void StoreHarvest::save_link_table()
         m_form.unlock_all_buttons();
         return;
     }
-    remove_file(m_files.list());
+    // Replaced whole: a cut leaves the earlier list or the new one.
     if (write_lines(m_files.list(), m_table.links())) {
         m_log.lp1(std::to_string(m_table.links().size()) + " links saved to amlinks.txt");
         m_log.lp1("Links saved, links Completed..");

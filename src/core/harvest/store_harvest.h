@@ -28,9 +28,11 @@ public:
     std::optional<std::string> take_next_link() override;
     bool hold_link_for_user(StoreAsk ask, const std::string& link) override;
     int robot_checks() const override { return m_store_wait.robot_checks(); }
+    std::optional<std::size_t> put_back_first(const std::vector<std::string>& links) override;
+    void link_rejected(const std::string& link) override;
 
     int link_page() const { return m_link_page; }
-    std::size_t links_harvested() const override { return m_table.links().size(); }
+    std::size_t links_harvested() const override { return m_table.links().size() - m_kept_first.size(); }
     const LinkTable& table() const { return m_table; }
 
     // The links of one best-seller page's markup as the harvest accepts them, in order, the table
@@ -54,6 +56,9 @@ private:
     // Best-seller pages whose markup this run has read.
     int m_pages_read = 0;
     bool m_list_cleared = false;
+    // The links of an unfinished page put back at the start of this run: the list of an earlier run goes,
+    // but these stay first in it.
+    std::vector<std::string> m_kept_first;
 };
 
 } // namespace qf

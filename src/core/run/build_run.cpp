@@ -2,6 +2,7 @@
 
 #include "core/files/current_page.h"
 #include "core/files/line_file.h"
+#include "core/files/unfinished_page.h"
 #include "core/files/working_files.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
@@ -115,6 +116,8 @@ RunEnd BuildRun::run()
     m_pages_finished = 0;
     m_start_ms = m.clock.monotonic_ms();
 
+    const SettledPage settled = settle_finished_page();
+
     if (!form.checked(controls::GetLinksOnly)) {
         start_run_folder();
         const std::string question =
@@ -127,6 +130,7 @@ RunEnd BuildRun::run()
     }
 
     m.harvest.begin_run();
+    put_back_unfinished_links(settled);
     FormFlags& flags = form.flags();
     flags.stop_requested = false;
     m.session.chat_wait_seconds = 0;
@@ -185,6 +189,48 @@ std::optional<RunEnd> BuildRun::check_free_chat()
     return std::nullopt;
 }
 
+// A page that an earlier run did not finish (Quit, Stop Build, a crash, a power cut) is settled before the
+// post id question: a page whose import files were all written before the cut counts as built, and its id
+// is the last one handed out; a page cut off before that gives its id back.
+SettledPage BuildRun::settle_finished_page()
+{
+    SettledPage settled = settle_unfinished_page(m.session.app_folder);
+    m_given_back_id = settled.post_id_before;
+    if (settled.finished) {
+        // The cut-off run would have gone on from this id: continue mode does.
+        m_given_back_id = settled.finished->post_id;
+        if (leading_integer(m.form.text(controls::PostIdStart)) < settled.finished->post_id) {
+            m.form.set_text(controls::PostIdStart, std::to_string(settled.finished->post_id));
+        }
+        UnfinishedPage(m.session.app_folder).clear();
+    }
+    return settled;
+}
+
+// The links of a page that did not finish go back first in the link list; the record goes once they are
+// there.
+void BuildRun::put_back_unfinished_links(const SettledPage& settled)
+{
+    const UnfinishedPage record(m.session.app_folder);
+    if (settled.finished) {
+        return;
+    }
+    if (settled.links.empty()) {
+        record.clear();
+        return;
+    }
+    const auto put_back = m.harvest.put_back_first(settled.links);
+    if (!put_back) {
+        m.log.lp1("Could not save " + (m.session.app_folder / files::LinkList).string());
+        return;
+    }
+    record.clear();
+    if (*put_back > 0) {
+        m.log.lp1(std::to_string(*put_back) + (*put_back == 1 ? " link" : " links") +
+                  " of an unfinished page put back first in amlinks.txt");
+    }
+}
+
 void BuildRun::start_run_folder()
 {
     m_run_name = make_run_name(m.clock, m.clock.now());
@@ -208,9 +254,18 @@ bool BuildRun::harvest_loop(RunEnd& end)
         if (form.checked(controls::ContinueBuild)) {
             // The recorded id is the last page's: the next page gets it plus one. Without a record the
             // field the user confirmed stands.
-            if (const auto recorded = recorded_post_id(m.session.app_folder)) {
+            const auto recorded = recorded_post_id(m.session.app_folder);
+            if (recorded) {
                 m.session.post_id_counter = *recorded;
-                form.set_text(controls::PostIdStart, std::to_string(*recorded));
+            }
+            // A run cut off in a page goes on as it would have: a page cut off before its import files were
+            // written gives its id back (the first page gets the id it had), and after a page written whole
+            // but not yet recorded the next page gets the id after it.
+            if (m_given_back_id && (!recorded || *m_given_back_id >= *recorded)) {
+                m.session.post_id_counter = *m_given_back_id;
+            }
+            if (recorded || m_given_back_id) {
+                form.set_text(controls::PostIdStart, std::to_string(m.session.post_id_counter));
             }
             form.set_text(controls::CurrentPage, "1");
         } else {
@@ -265,6 +320,7 @@ RunEnd BuildRun::page_loop()
             return stop_exit();
         }
         make_folder(page_folder);
+        UnfinishedPage(m.session.app_folder).begin_page(m.session.post_id_counter);
         remove_file(page_folder / files::Details);
         remove_file(page_folder / files::Output);
         remove_file(m.session.app_folder / files::LinkListTemp);
@@ -277,6 +333,9 @@ RunEnd BuildRun::page_loop()
             form.set_text(controls::CurrentProductLink, std::to_string(slot + 1));
             m.log.progress().product_started(slot + 1, slot_count);
             for (;;) {
+                if (!m.products.wait_before_product()) {
+                    return stop_exit();
+                }
                 const auto link = m.harvest.take_next_link();
                 if (!link) {
                     m.log.lp1("1 No more links in AMLINKS.TXT ");
@@ -304,6 +363,8 @@ RunEnd BuildRun::page_loop()
                         return stop_exit();
                     }
                     form.delay(50);
+                } else {
+                    m.harvest.link_rejected(*link);
                 }
             }
             form.delay(50);
@@ -341,6 +402,8 @@ RunEnd BuildRun::page_loop()
         if (!write_current_page(m.session.app_folder, page, m.session.post_id_counter)) {
             m.log.lp1("Could not save " + (m.session.app_folder / files::CurrentPage).string());
         }
+        // The page is written and recorded: its links are used for good.
+        UnfinishedPage(m.session.app_folder).clear();
         m.log.lp1("Completed building page");
     }
     return report(RunEnd::AllPagesBuilt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/unfinished_page.h"
 #include "core/ports/clock.h"
 #include "core/run/run_steps.h"
 
@@ -84,6 +85,8 @@ private:
     void start_run_folder();
     // ChatGPT Free's check at the start: signed in and loaded, else the end the run takes.
     std::optional<RunEnd> check_free_chat();
+    SettledPage settle_finished_page();
+    void put_back_unfinished_links(const SettledPage& settled);
 
     BuildRunParts m;
     std::string m_run_name;
@@ -92,6 +95,9 @@ private:
     std::filesystem::path m_run_folder;
     // Pages of this run whose import files have been written.
     int m_pages_finished = 0;
+    // The post id a run cut off in a page would have gone on from (the id before the page it did not finish,
+    // or the id of the page it wrote but did not record): continue mode goes on from it.
+    std::optional<long long> m_given_back_id;
     LocalDateTime m_start_time;
     std::int64_t m_start_ms = 0;
 };

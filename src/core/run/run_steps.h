@@ -49,6 +49,14 @@ public:
     virtual bool hold_link_for_user(StoreAsk ask, const std::string& link) = 0;
     // The robot checks the store asked for during this run, best-seller pages included.
     virtual int robot_checks() const = 0;
+    // The links of a page that an earlier run did not finish go back first in the link list, in their
+    // order, each one the list does not hold already; called after begin_run. They stay first through this
+    // run's harvest and count as known to it. The number put back; nullopt when the list could not be
+    // written (the links are then still on record).
+    virtual std::optional<std::size_t> put_back_first(const std::vector<std::string>& links) = 0;
+    // The store rejected `link` (no such page, an excluded product): it is used up for good and leaves the
+    // record of the unfinished page.
+    virtual void link_rejected(const std::string& link) = 0;
 };
 
 // The product page reader, with the picture download.
@@ -62,6 +70,9 @@ public:
     // After read_product answered false: what the store asked of the user instead of showing the product,
     // when it did; nullopt when the product itself was rejected.
     virtual std::optional<StoreAsk> store_asks() const { return std::nullopt; }
+    // The user's wait between product pages, before the next link is taken off the list, so that Quit or
+    // Stop Build during it leaves the link in the list. False when Stop Build ended it.
+    virtual bool wait_before_product() = 0;
 };
 
 enum class PageTextsOutcome {

@@ -74,6 +74,41 @@ TEST(WriteFileAtomic, KeepsTheOldFileWhenTheNewOneCannotBeWritten)
     EXPECT_EQ(entries, 2) << "a temporary file was left behind";
 }
 
+TEST(AddLines, AddsAtTheEndWithWholeWritesAndEndsALastLineFirst)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> before; // nullopt: no file
+        std::vector<std::string> lines;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"no file yet", std::nullopt, {"a", ""}, "a\r\n\r\n"},
+        {"an empty file", std::string(), {"a"}, "a\r\n"},
+        {"ended lines", std::string("x\r\n"), {"a", "b"}, "x\r\na\r\nb\r\n"},
+        {"a user's LF lines", std::string("x\n"), {"a"}, "x\na\r\n"},
+        {"a last line without its end", std::string("x"), {"a"}, "x\r\na\r\n"},
+        {"nothing to add", std::string("x\r\n"), {}, "x\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const fs::path file = folder / "a-output.txt";
+        if (c.before) {
+            ASSERT_TRUE(write_file_atomic(file, *c.before));
+        }
+        ASSERT_TRUE(add_lines(file, c.lines));
+        EXPECT_EQ(read_file(file), c.after);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+            << "no temporary file is left";
+    }
+    test::TempFolder folder;
+    fs::create_directory(folder / "taken");
+    EXPECT_FALSE(add_lines(folder / "taken", {"a"}));
+    EXPECT_FALSE(add_lines(folder / "no-such-folder" / "f.txt", {"a"}));
+}
+
 TEST(FileHelpers, RemoveAndMakeFolder)
 {
     test::TempFolder folder;

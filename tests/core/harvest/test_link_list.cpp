@@ -1,6 +1,7 @@
 #include "core/harvest/link_list.h"
 
 #include "core/files/line_file.h"
+#include "core/files/unfinished_page.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,56 @@ TEST(TakeNextLink, PutBackMakesItFirstAgain)
     fs::remove(files.list());
     ASSERT_TRUE(files.put_back("c"));
     EXPECT_EQ(files.take_next_link(), "c");
+}
+
+// Every link taken stays on record for its page until the page is written: taken links are in the record,
+// a link put back leaves it, and no empty line is recorded.
+TEST(TakeNextLink, TakenLinksStayOnRecordUntilPutBack)
+{
+    using Links = std::vector<std::string>;
+    test::TempFolder app;
+    LinkFiles files{app.path()};
+    const UnfinishedPage record(app.path());
+    ASSERT_TRUE(write_file_atomic(files.list(), "a\r\nb\r\n\r\nc\r\n"));
+    ASSERT_EQ(files.take_next_link(), "a");
+    ASSERT_EQ(files.take_next_link(), "b");
+    EXPECT_EQ(record.read().links, (Links{"a", "b"}));
+    ASSERT_TRUE(files.put_back("b"));
+    EXPECT_EQ(record.read().links, Links{"a"});
+    EXPECT_EQ(read_file(files.list()), "b\r\n\r\nc\r\n");
+    ASSERT_EQ(files.take_next_link(), "b");
+    ASSERT_EQ(files.take_next_link(), "");
+    EXPECT_EQ(record.read().links, (Links{"a", "b"})) << "an empty line is no link";
+}
+
+TEST(PutBackFirst, InTheirOrderAndNeverTwice)
+{
+    struct Case
+    {
+        const char* what;
+        const char* list; // nullptr: no list
+        std::vector<std::string> back;
+        std::size_t count;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"before the list", "c\r\nd\r\n", {"a", "b"}, 2, "a\r\nb\r\nc\r\nd\r\n"},
+        {"no list", nullptr, {"a", "b"}, 2, "a\r\nb\r\n"},
+        {"an empty list", "", {"a"}, 1, "a\r\n"},
+        {"one still in the list (cut between the record and the list)", "b\r\nc\r\n", {"a", "b"}, 1, "a\r\nb\r\nc\r\n"},
+        {"all still in the list", "a\r\nb\r\n", {"a", "b"}, 0, "a\r\nb\r\n"},
+        {"twice in the record", "c\r\n", {"a", "b", "a"}, 2, "a\r\nb\r\nc\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder app;
+        LinkFiles files{app.path()};
+        if (c.list != nullptr) {
+            ASSERT_TRUE(write_file_atomic(files.list(), c.list));
+        }
+        EXPECT_EQ(files.put_back_first(c.back), c.count);
+        EXPECT_EQ(read_file(files.list()).value_or("(none)"), c.list == nullptr && c.count == 0 ? "(none)" : c.after);
+    }
 }
 
 TEST(LinkFiles, ArchiveNameIsSafe)

@@ -310,14 +310,51 @@ TEST(StoreChecksOnProductPages, TheNextReadStartsAfreshAndWaitsTheUsersLongerWai
     f.reader.set_product_page_wait([&seconds] { return seconds; });
     f.browser.serve(Link, "<title>Amazon.com: Gone : Electronics</title>"); // no short link: a plain rejection
     const long before = f.form.ticks();
+    EXPECT_TRUE(f.reader.wait_before_product());
     EXPECT_FALSE(f.reader.read_product(0, Link, f.page));
     EXPECT_EQ(f.reader.store_asks(), std::nullopt);
     EXPECT_EQ(f.form.ticks() - before, 300 + 200 + 200 + 500 + 500) << "3 s before the page, then the fixed waits";
 
     seconds = 0;
     const long again = f.form.ticks();
+    EXPECT_TRUE(f.reader.wait_before_product());
     EXPECT_FALSE(f.reader.read_product(0, Link, f.page));
     EXPECT_EQ(f.form.ticks() - again, 200 + 200 + 500 + 500) << "no wait of its own by default";
+}
+
+TEST(StoreChecksOnProductPages, TheLongerWaitHearsStopAndQuitWithinATick)
+{
+    struct Case
+    {
+        const char* name;
+        bool quit;
+        long pressed_at; // ticks after the wait began
+    };
+    for (const Case c : {Case{"Stop Build early", false, 7}, Case{"Stop Build late", false, 59'990},
+                         Case{"Quit early", true, 7}, Case{"Quit late", true, 59'990}}) {
+        SCOPED_TRACE(c.name);
+        ReaderFixture f(true);
+        f.reader.set_product_page_wait([] { return 600; });
+        const long start = f.form.ticks();
+        f.form.at_tick(start + c.pressed_at, [&f, &c] {
+            if (c.quit) {
+                f.form.request_quit();
+            } else {
+                f.form.flags().stop_requested = true;
+            }
+        });
+        bool quit_seen = false;
+        bool waited_out = true;
+        try {
+            waited_out = f.reader.wait_before_product();
+        } catch (const QuitRequested&) {
+            quit_seen = true;
+        }
+        EXPECT_EQ(quit_seen, c.quit);
+        EXPECT_FALSE(!c.quit && waited_out) << "Stop Build ends the wait as not waited out";
+        EXPECT_LE(f.form.ticks() - start, c.pressed_at + 1) << "heard within a tick, not at the wait's end";
+        EXPECT_THAT(f.form.log_messages(), Contains("Waiting 600 s before the next product page"));
+    }
 }
 
 } // namespace

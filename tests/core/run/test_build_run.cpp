@@ -3,6 +3,7 @@
 #include "core/chat/web_chat.h"
 
 #include "core/files/current_page.h"
+#include "core/files/unfinished_page.h"
 #include "core/run/activity_log.h"
 #include "core/run/log_record.h"
 #include "core/run/run_controls.h"
@@ -59,11 +60,15 @@ public:
     std::optional<std::size_t> harvested;
     std::function<void(int slot, const std::string& link)> on_read;
     std::function<void(int page)> on_finish;
+    // The user's wait before each product; true (waited out) when unset.
+    std::function<bool()> on_wait;
 
     // --- record ---
     std::vector<std::string> calls;
     int link_page = 0;
     int saved_links = 0;
+    std::vector<std::vector<std::string>> put_back;
+    std::vector<std::string> rejected_seen;
 
     void begin_run() override { calls.push_back("begin_run"); }
     bool check_store_login() override
@@ -120,6 +125,20 @@ public:
         return go_on;
     }
     int robot_checks() const override { return robot_check_count; }
+    std::optional<std::size_t> put_back_first(const std::vector<std::string>& back) override
+    {
+        std::size_t count = 0;
+        for (auto at = back.rbegin(); at != back.rend(); ++at) {
+            if (std::find(links.begin(), links.end(), std::optional<std::string>(*at)) == links.end()) {
+                links.push_front(*at);
+                ++count;
+            }
+        }
+        put_back.push_back(back);
+        return count;
+    }
+    void link_rejected(const std::string& link) override { rejected_seen.push_back(link); }
+    bool wait_before_product() override { return on_wait ? on_wait() : true; }
     std::optional<StoreAsk> store_asks() const override { return m_asked; }
     bool read_product(int slot, const std::string& link, const fs::path& page_folder) override
     {
@@ -571,6 +590,136 @@ TEST(BuildRun, RejectedLinkIsReplacedByTheNextForTheSameSlot)
                                          "read_product 1 https://www.amazon.com/Product-1/dp/B0EXAMPLE",
                                          "read_product 1 https://www.amazon.com/Product-2/dp/B0EXAMPLE"}));
     EXPECT_EQ(f.steps.links.size(), 1u) << "a rejected link is used up all the same";
+    EXPECT_EQ(f.steps.rejected_seen, std::vector<std::string>{"https://www.amazon.com/Product-1/dp/B0EXAMPLE"})
+        << "and leaves the record of the unfinished page";
+}
+
+// The record of a page that an earlier run did not finish: its links go back first in the list in every
+// mode, once, with the count in the log; the page is then built from them.
+TEST(UnfinishedPage, ItsLinksGoBackFirstInEveryMode)
+{
+    const std::vector<std::string> taken = {"https://www.amazon.com/Taken-A/dp/B0EXAMPLE",
+                                            "https://www.amazon.com/Taken-B/dp/B0EXAMPLE",
+                                            "https://www.amazon.com/Taken-C/dp/B0EXAMPLE"};
+    struct Case
+    {
+        const char* name;
+        bool continue_build;
+        bool links_only;
+        std::vector<std::string> taken;
+        std::string logged; // "" for no line
+    };
+    const Case cases[] = {
+        {"normal", false, false, taken, "3 links of an unfinished page put back first in amlinks.txt"},
+        {"continue", true, false, taken, "3 links of an unfinished page put back first in amlinks.txt"},
+        {"links only", false, true, taken, "3 links of an unfinished page put back first in amlinks.txt"},
+        {"one link", true, false, {taken[1]}, "1 link of an unfinished page put back first in amlinks.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFixture f;
+        f.form.set_checked(qf::controls::ContinueBuild, c.continue_build);
+        f.form.set_checked(qf::controls::GetLinksOnly, c.links_only);
+        f.form.set_text(qf::controls::LinkPageLimit, "1");
+        f.form.set_text(qf::controls::ProductCount, "3");
+        f.add_links(3);
+        const UnfinishedPage record(f.app.path());
+        for (const auto& link : c.taken) {
+            ASSERT_TRUE(record.add_link(link));
+        }
+        f.run();
+        ASSERT_EQ(f.steps.put_back.size(), 1u);
+        EXPECT_EQ(f.steps.put_back.front(), c.taken);
+        EXPECT_THAT(f.form.log_messages(), Contains(c.logged));
+        EXPECT_FALSE(fs::exists(record.file()));
+        if (!c.links_only) {
+            EXPECT_EQ(f.steps.count("read_product 0 " + c.taken.front()), 1) << "the page starts with them";
+        }
+    }
+
+    RunFixture f;
+    f.add_links(1);
+    f.run();
+    EXPECT_TRUE(f.steps.put_back.empty()) << "without a record nothing is put back";
+    EXPECT_THAT(f.form.log_messages(), Not(Contains(::testing::HasSubstr("of an unfinished page"))));
+}
+
+// A run cut off after the master file took its page but before current-page.txt recorded it: the page counts
+// as built, and its post id is not handed out again.
+TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
+{
+    RunFixture f;
+    f.form.set_text(qf::controls::PostIdStart, "253");
+    ASSERT_TRUE(write_current_page(f.app.path(), 3, 253));
+    const fs::path master = f.app / "master.xml";
+    const UnfinishedPage record(f.app.path());
+    ASSERT_TRUE(record.add_link("https://www.amazon.com/Built-A/dp/B0EXAMPLE"));
+    ASSERT_TRUE(record.mark_writing({4, 254, f.app / "page.xml", f.app / "numbered.xml", master, -1}));
+    ASSERT_TRUE(write_file_atomic(master, "<item/>\r\n"));
+    f.add_links(1);
+    f.form.set_text(qf::controls::ProductCount, "1");
+
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(f.dialog_texts().front(), "PostId Number in wordpress will start at: 254 is this correct?");
+    EXPECT_EQ(f.steps.finished_ids, std::vector<long long>{255});
+    EXPECT_TRUE(f.steps.put_back.empty()) << "its links are in the built page";
+    EXPECT_FALSE(fs::exists(record.file()));
+    EXPECT_EQ(read_current_page(f.app.path()), 255);
+
+    // Continue mode goes on after it as the cut-off run would have: the next page gets the next id.
+    RunFixture c;
+    ASSERT_TRUE(write_current_page(c.app.path(), 3, 253));
+    const UnfinishedPage continued(c.app.path());
+    ASSERT_TRUE(continued.mark_writing({4, 254, c.app / "page.xml", c.app / "numbered.xml", c.app / "m.xml", -1}));
+    ASSERT_TRUE(write_file_atomic(c.app / "m.xml", "<item/>\r\n"));
+    c.form.set_checked(qf::controls::ContinueBuild, true);
+    c.add_links(1);
+    c.form.set_text(qf::controls::ProductCount, "1");
+    EXPECT_EQ(c.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(c.steps.finished_ids, std::vector<long long>{255});
+}
+
+// Continue mode after a page that was cut off before its import files: the page's id is handed out again
+// (rather than skipped), unless current-page.txt has moved past it since.
+TEST(UnfinishedPage, ContinueModeHandsTheCutOffPagesIdOutAgain)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<long long> before; // the record's id before the cut-off page; nullopt: no record
+        long long first_id;
+    };
+    // Without a record of a cut-off page the next page gets the id after the recorded one, as always.
+    for (const Case c : {Case{"cut off after page 1 of 251", 251, 252}, Case{"no record", std::nullopt, 252},
+                         Case{"an older record", 240, 252}}) {
+        SCOPED_TRACE(c.name);
+        RunFixture f;
+        ASSERT_TRUE(write_current_page(f.app.path(), 1, 251));
+        if (c.before) {
+            ASSERT_TRUE(UnfinishedPage(f.app.path()).begin_page(*c.before));
+        }
+        f.form.set_checked(qf::controls::ContinueBuild, true);
+        f.form.set_text(qf::controls::PagesToBuild, "2");
+        f.add_links(2);
+        f.form.set_text(qf::controls::ProductCount, "1");
+        EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+        EXPECT_EQ(f.steps.finished_ids, (std::vector<long long>{c.first_id, c.first_id + 1}));
+        EXPECT_FALSE(fs::exists(f.app / "unfinished-page.txt")) << "the last page is written";
+    }
+}
+
+// Stop Build during the user's wait before a product: the run ends before the link is taken.
+TEST(StopBuild, DuringTheWaitBeforeAProductTakesNoLink)
+{
+    RunFixture f;
+    f.add_links(3);
+    f.form.set_text(qf::controls::ProductCount, "3");
+    int waits = 0;
+    f.steps.on_wait = [&] { return ++waits < 2; };
+    EXPECT_EQ(f.run(), RunEnd::Stopped);
+    EXPECT_EQ(f.steps.count("read_product"), 1);
+    EXPECT_EQ(f.steps.links.size(), 2u) << "the second link is still in the list";
+    EXPECT_EQ(f.form.log_messages().back(), "Stop build exited..");
 }
 
 // The store asks the user to act instead of showing a product: the same link goes back first in the list and

@@ -157,6 +157,9 @@ struct NoRunSteps : LinkHarvest, ProductReader, PageTexts, SettingsSave
     std::size_t links_harvested() const override { return 0; }
     bool hold_link_for_user(StoreAsk, const std::string&) override { return false; }
     int robot_checks() const override { return 0; }
+    std::optional<std::size_t> put_back_first(const std::vector<std::string>&) override { return 0; }
+    void link_rejected(const std::string&) override {}
+    bool wait_before_product() override { return true; }
     bool advance_link_page() override { return true; }
     void save_link_table() override {}
     std::optional<std::string> take_next_link() override { return std::nullopt; }

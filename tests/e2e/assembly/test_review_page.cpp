@@ -332,6 +332,13 @@ public:
     }
     bool hold_link_for_user(StoreAsk, const std::string&) override { return false; }
     int robot_checks() const override { return 0; }
+    std::optional<std::size_t> put_back_first(const std::vector<std::string>& back) override
+    {
+        links.insert(links.begin(), back.begin(), back.end());
+        return back.size();
+    }
+    void link_rejected(const std::string&) override {}
+    bool wait_before_product() override { return true; }
     bool read_product(int slot, const std::string& link, const fs::path& page_folder) override
     {
         const std::string n = std::to_string(slot);

@@ -239,10 +239,12 @@ TEST(StoreAsksOnAProduct, StopDuringTheWaitKeepsTheLinkFirstAndAContinueRunBuild
     again.press(controls::BuildPages);
     const fs::path next = again.newest_run_folder();
     ASSERT_NE(next, first_run);
+    // The stopped page's first product goes back first: the page is built as the stopped one would have been.
+    EXPECT_THAT(again.log_messages(), Contains("1 link of an unfinished page put back first in amlinks.txt"));
     EXPECT_EQ(short_links(page_folder(next, 1)),
-              (std::vector<std::string>{site.short_link(1), site.short_link(2), site.short_link(3)}));
+              (std::vector<std::string>{site.short_link(0), site.short_link(1), site.short_link(2)}));
     EXPECT_TRUE(fs::exists(page_folder(next, 1) / "awebpage_to_load.xml"));
-    EXPECT_TRUE(lines_of(app / "amlinks.txt").empty());
+    EXPECT_EQ(lines_of(app / "amlinks.txt"), std::vector<std::string>{site.link(3)});
     EXPECT_EQ(again.dialogs().back(), "Completed Built 1 Pages in " + next.filename().string());
 }
 
@@ -275,6 +277,80 @@ TEST(StoreAsksOnAProduct, QuitDuringTheWaitClosesAtOnceWithTheLinkFirst)
     EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>{site.link(1), site.link(2), site.link(3)}));
     EXPECT_EQ(run.dialogs().size(), 1u) << "no report: the program ends";
 }
+
+// The user's longer wait between product pages (up to ten minutes a product) comes before the next link is
+// taken: Stop Build or Quit during it leaves that link and the rest in amlinks.txt, and the links the page
+// had taken go back first at the next run, which builds the page whole.
+enum class LeaveTheWait {
+    StopBuild,
+    Quit,
+};
+
+void PrintTo(LeaveTheWait how, std::ostream* out)
+{
+    *out << (how == LeaveTheWait::Quit ? "Quit" : "Stop Build");
+}
+
+class ProductPageWait : public ::testing::TestWithParam<LeaveTheWait>
+{
+};
+
+TEST_P(ProductPageWait, LeftByStopOrQuitLosesNoLinkAndTheNextRunBuildsThePage)
+{
+    const bool quit = GetParam() == LeaveTheWait::Quit;
+    const std::string Waiting = "Waiting 20 s before the next product page";
+    FixtureSite site(store_of(1, 4));
+    TempFolder app;
+    ASSERT_TRUE(site.lay_out_app_folder(app.path()));
+    ASSERT_TRUE(write_file_atomic(app / "settings.txt", "product-page-wait-seconds=20\r\n"));
+    {
+        WholeRun run(site, app.path(), 1, false);
+        ASSERT_TRUE(run.start());
+        fill_in_settings(run, site, 1, 3);
+        bool quit_done = false;
+        run.form().set_quit_action([&] { quit_done = true; });
+        std::vector<std::string> list_during_wait;
+        run.on_look([&] {
+            const auto log = run.log_messages();
+            if (!list_during_wait.empty() || std::count(log.begin(), log.end(), Waiting) < 2) {
+                return;
+            }
+            // The first product is read; the run waits before the second.
+            list_during_wait = lines_of(app / "amlinks.txt");
+            run.press(quit ? controls::Quit : controls::StopBuild);
+        });
+        run.press(controls::BuildPages);
+
+        EXPECT_EQ(list_during_wait, (std::vector<std::string>{site.link(1), site.link(2), site.link(3)}));
+        EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>{site.link(1), site.link(2), site.link(3)}));
+        EXPECT_EQ(quit_done, quit);
+        if (!quit) {
+            const auto log = run.log_messages();
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), "Stop build exited..");
+        }
+        EXPECT_FALSE(fs::exists(page_folder(run.newest_run_folder(), 1) / "awebpage_to_load.xml"));
+    }
+
+    ASSERT_TRUE(write_file_atomic(app / "settings.txt", "product-page-wait-seconds=0\r\n"));
+    WholeRun again(site, app.path(), 1, false);
+    ASSERT_TRUE(again.start());
+    fill_in_settings(again, site, 1, 3);
+    again.tick(controls::ContinueBuild, true);
+    again.press(controls::BuildPages);
+    EXPECT_THAT(again.log_messages(), Contains("1 link of an unfinished page put back first in amlinks.txt"));
+    const fs::path next = again.newest_run_folder();
+    EXPECT_EQ(short_links(page_folder(next, 1)),
+              (std::vector<std::string>{site.short_link(0), site.short_link(1), site.short_link(2)}));
+    EXPECT_TRUE(fs::exists(page_folder(next, 1) / "awebpage_to_load.xml"));
+    EXPECT_EQ(lines_of(app / "amlinks.txt"), std::vector<std::string>{site.link(3)});
+    EXPECT_FALSE(fs::exists(app / "unfinished-page.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, ProductPageWait, ::testing::Values(LeaveTheWait::StopBuild, LeaveTheWait::Quit),
+                         [](const ::testing::TestParamInfo<LeaveTheWait>& param) {
+                             return param.param == LeaveTheWait::Quit ? std::string("Quit") : std::string("StopBuild");
+                         });
 
 TEST(StoreAsksOnABestSellerPage, LinksOnlyWaitsOnPageTwoAndCollectsEveryLink)
 {

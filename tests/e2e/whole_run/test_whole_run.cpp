@@ -666,8 +666,9 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
         EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>{site.link(6), site.link(7), site.link(8)}));
     }
 
-    // The program again, in the same folder: start-up shows the id of the last completed page, and a
-    // continue run builds the remaining products as its page 1.
+    // The program again, in the same folder: start-up shows the id of the last completed page, and a continue
+    // run puts the stopped page's links back first and builds them as its page 1, with the id the stopped page
+    // would have had; the remaining products stay in the list.
     WholeRun again(site, app.path(), 1, false);
     ASSERT_TRUE(again.start());
     EXPECT_EQ(field(again, controls::PostIdStart), "251");
@@ -681,10 +682,11 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
     EXPECT_THAT(again.dialogs(),
                 ::testing::ElementsAre("PostId Number in wordpress will start at: 251 is this correct?",
                                        "Completed Built 1 Pages in " + next_folder.filename().string()));
-    expect_finished_page(site, page_folder(next_folder, 1), next_folder / "final-output-folder", 1, 252, 6, 3,
+    EXPECT_THAT(again.log_messages(), Contains("3 links of an unfinished page put back first in amlinks.txt"));
+    expect_finished_page(site, page_folder(next_folder, 1), next_folder / "final-output-folder", 1, 252, 3, 3,
                          "Answer to: write a 4");
     EXPECT_EQ(read_file(app / "current-page.txt"), "1\r\n252\r\n");
-    EXPECT_TRUE(lines_of(app / "amlinks.txt").empty());
+    EXPECT_EQ(lines_of(app / "amlinks.txt"), (std::vector<std::string>{site.link(6), site.link(7), site.link(8)}));
 }
 
 TEST(LinkList, RunsOutInTheMiddleOfAPage)

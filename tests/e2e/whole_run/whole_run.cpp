@@ -43,7 +43,12 @@ ProgramOptions whole_run_options(const fs::path& app_folder, int tick_ms)
 }
 
 WholeRun::WholeRun(const FixtureSite& site, const fs::path& app_folder, int tick_ms, bool lay_out)
-    : m_app_folder(prepared(site, app_folder, lay_out)), m_program(whole_run_options(m_app_folder, tick_ms))
+    : WholeRun(prepared(site, app_folder, lay_out), tick_ms)
+{
+}
+
+WholeRun::WholeRun(const fs::path& app_folder, int tick_ms)
+    : m_app_folder(app_folder), m_program(whole_run_options(m_app_folder, tick_ms))
 {
     form().set_quit_action([] {});
     form().set_dialog_answerer([this](const std::string& text, bool yes_no) {

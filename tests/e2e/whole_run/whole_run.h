@@ -26,6 +26,9 @@ public:
     // Lays out `app_folder` from the shipped files for `site` (unless `lay_out` is false: a folder an
     // earlier program used) and builds the program with a `tick_ms` tick; nothing starts yet.
     WholeRun(const FixtureSite& site, const std::filesystem::path& app_folder, int tick_ms = 1, bool lay_out = true);
+    // The program in a folder laid out already, whose addresses.txt names the site it talks to (a site that may
+    // live in another process).
+    WholeRun(const std::filesystem::path& app_folder, int tick_ms);
     ~WholeRun();
 
     WholeRun(const WholeRun&) = delete;
