@@ -183,6 +183,7 @@ TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::
     // browser holds it, whose title element is not in the body, still name the product: the one the page
     // shows above its price.
     std::optional<std::string> found = title_element_title(markup, seen);
+    const bool from_element = found.has_value();
     if (!found) {
         found = visible_title(markup);
     }
@@ -192,6 +193,14 @@ TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::
     }
     std::string title = std::move(*found);
 
+    if (limit_first_comma && !from_element) {
+        // The visible title carries a book's subtitle after ": " ("Tiamat's Wrath: Book 8 of the Expanse"),
+        // which the title element's cut at its ":" leaves out: the short title is the same from either.
+        // A ":" inside a word ("1:1") is no such mark.
+        if (const auto subtitle = title.find(": "); subtitle != std::string::npos && subtitle > 0) {
+            title.erase(subtitle);
+        }
+    }
     if (limit_first_comma) {
         const auto comma = title.find(',');
         if (comma != std::string::npos) {
