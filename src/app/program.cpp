@@ -3,6 +3,7 @@
 
 #include "adapters/curl/curl_http.h"
 #include "adapters/gumbo/gumbo_links.h"
+#include "adapters/gumbo/gumbo_tree.h"
 #include "adapters/keychain/keychain_key_store.h"
 #include "adapters/qt/config_file_key_store.h"
 #include "adapters/qt/qt_instance_lock.h"
@@ -103,7 +104,10 @@ struct Program::Parts
         wire_buttons();
         wire_publishing();
         wire_pictures();
+        wire_prompts();
         products.set_product_page_wait([this] { return preferences.extra_settings().product_page_wait_seconds; });
+        products.set_product_facts(&page_parser, [this] { return preferences.extra_settings().product_facts; });
+        page_texts.set_product_facts([this] { return preferences.extra_settings().product_facts; });
         pictures.set_keep_addresses(
             [this] { return preferences.extra_settings().picture_source == PictureSource::StoreAddress; });
         page_assembly.set_options([this] {
@@ -111,6 +115,7 @@ struct Program::Parts
             PageOptions page_options;
             page_options.disclosure = settings.disclosure;
             page_options.pictures = settings.picture_source;
+            page_options.product_facts = settings.product_facts;
             return page_options;
         });
         log.progress().attach(form, clock);
@@ -319,6 +324,38 @@ struct Program::Parts
         });
     }
 
+    // "Product facts in prompts", a check mark in the Settings menu kept in settings.txt, and "Prompts without
+    // testing claims", which puts the second set of default texts into the prompt fields (kept by Save Prefs).
+    void wire_prompts()
+    {
+        QAction* facts =
+            window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Product facts in prompts"), [] {});
+        facts->setCheckable(true);
+        facts->setToolTip(QStringLiteral("Read each product's title, brand, bullets and details from its page and "
+                                         "give them to the chat with every prompt"));
+        if (auto* menu = qobject_cast<QMenu*>(facts->parent())) {
+            QObject::connect(menu, &QMenu::aboutToShow, facts,
+                             [this, facts] { facts->setChecked(preferences.extra_settings().product_facts); });
+        }
+        QObject::connect(facts, &QAction::toggled, &window, [this](bool on) {
+            ExtraSettings settings = preferences.extra_settings();
+            if (settings.product_facts == on) {
+                return;
+            }
+            settings.product_facts = on;
+            preferences.set_extra_settings(settings);
+            if (!preferences.save_extra_settings()) {
+                log.lp1("The product facts setting could not be saved to settings.txt");
+            }
+        });
+        window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Prompts without testing claims"), [this] {
+            for (const PromptText& prompt : PromptsWithoutTestingClaims) {
+                form.set_text(prompt.field, prompt.text);
+            }
+            log.lp1("The prompt fields hold the prompts without testing claims; Save Prefs keeps them");
+        });
+    }
+
     // Every transfer (completions, pictures, the version check, the updater) lets the window run its
     // events while it waits, as delay does: Quit unwinds out of it and the transfer is closed.
     CurlHttpOptions http_options()
@@ -428,6 +465,7 @@ struct Program::Parts
 
     CurlHttp http;
     GumboLinks link_parser;
+    GumboTree page_parser;
     StoreHarvest harvest;
     PictureDownload pictures;
     StoreProductReader products;

@@ -26,6 +26,8 @@ struct PageOptions
     std::string disclosure = DefaultDisclosure;
     // Where the product pictures come from: copies (placed as always), the store's addresses, or none.
     PictureSource pictures = PictureSource::Copies;
+    // "Product facts in prompts": **FACTS-TABLE** gets the products' facts table (else it is emptied).
+    bool product_facts = false;
 
     static constexpr const char* DefaultDisclosure = "As an Amazon Associate I earn from qualifying purchases.";
 };

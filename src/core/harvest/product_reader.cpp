@@ -2,7 +2,9 @@
 
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
+#include "core/files/product_facts.h"
 #include "core/harvest/picture_download.h"
+#include "core/harvest/product_facts_reader.h"
 #include "core/harvest/store_page.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
@@ -359,6 +361,13 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     m_log.lp1("dtitle=" + cuts.logged);
 
     m_pictures.download_picture(markup, slot, page_folder);
+    if (m_facts_parser && m_product_facts && m_product_facts()) {
+        // From the markup already read: the page is not loaded again.
+        const ProductFacts facts = facts_from_page(m_facts_parser->parse(markup), *m_facts_parser);
+        for (const auto& line : product_facts_lines(facts, slot)) {
+            append_line(page_folder / files::ProductFacts, line);
+        }
+    }
     append_line(details, key("palinky", slot) + link_text);
     return true;
 }

@@ -11,6 +11,7 @@ namespace qf {
 class ActivityLog;
 class Browser;
 class Form;
+class HtmlTree;
 class PictureDownload;
 
 // The product's path name: the piece of the link between the first "/" from its 10th character on
@@ -62,6 +63,14 @@ public:
     // Seconds to wait before each product page, beyond the fixed waits (0: none); read at every product.
     void set_product_page_wait(std::function<int()> seconds) { m_product_page_wait = std::move(seconds); }
 
+    // Whether each product's facts are read from its page (with `parser`, no further page load) into the
+    // page's product-facts.txt; read at every product. Without it nothing of the kind is written.
+    void set_product_facts(const HtmlTree* parser, std::function<bool()> on)
+    {
+        m_facts_parser = parser;
+        m_product_facts = std::move(on);
+    }
+
     static constexpr int MaxLoadingRounds = 500;
 
 private:
@@ -72,6 +81,8 @@ private:
     std::filesystem::path m_app_folder;
     std::optional<StoreAsk> m_store_asks;
     std::function<int()> m_product_page_wait;
+    const HtmlTree* m_facts_parser = nullptr;
+    std::function<bool()> m_product_facts;
 };
 
 } // namespace qf

@@ -224,6 +224,7 @@ RunEnd BuildRun::page_loop()
         make_folder(page_folder);
         remove_file(page_folder / files::Details);
         remove_file(page_folder / files::Output);
+        remove_file(page_folder / files::ProductFacts);
         remove_file(m.session.app_folder / files::LinkListTemp);
         make_folder(final_output_folder);
 
