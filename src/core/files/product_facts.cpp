@@ -16,9 +16,16 @@ constexpr std::string_view Bullet = "pfbullet";
 constexpr std::string_view Detail = "pfdetail";
 constexpr std::string_view Description = "pfdescription";
 
+// A value is one line: a line break inside it would end the record and start one of any key.
 std::string line(std::string_view word, int slot, const std::string& value)
 {
-    return std::string(word) + std::to_string(slot) + "=" + value;
+    std::string one_line = value;
+    for (char& c : one_line) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return std::string(word) + std::to_string(slot) + "=" + one_line;
 }
 
 } // namespace
