@@ -5,7 +5,7 @@
 #include "core/files/line_file.h"
 #include "core/harvest/product_facts_reader.h"
 #include "core/text/strings.h"
-#include "support/saved_body.h"
+#include "core/text/saved_page.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ ProductFacts facts_of(const char* file)
     const auto saved = read_file(RealPages / file);
     EXPECT_TRUE(saved) << file;
     const GumboTree tree;
-    return facts_from_page(tree.parse(test::saved_body(saved.value_or(""))), tree);
+    return facts_from_page(tree.parse(saved_page_body(saved.value_or(""))), tree);
 }
 
 // What the facts must never hold: prices, ratings and their counts, the review summary, the sales rank.

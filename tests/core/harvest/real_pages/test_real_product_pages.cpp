@@ -12,7 +12,7 @@
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
-#include "support/saved_body.h"
+#include "core/text/saved_page.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -171,7 +171,7 @@ struct Reader
 std::optional<std::string> saved_page(const char* file)
 {
     const auto saved = read_file(RealPages / file);
-    return saved ? std::optional<std::string>(test::saved_body(*saved)) : std::nullopt;
+    return saved ? std::optional<std::string>(saved_page_body(*saved)) : std::nullopt;
 }
 
 TEST(RealProductPages, EveryPageGivesItsDecodedTitleAndItsPicture)
