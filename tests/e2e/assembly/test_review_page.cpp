@@ -602,6 +602,24 @@ TEST(BuildPagesRun, EndsWithoutAPageAtStopBuildOrTheChatsStopSignal)
     }
 }
 
+// A page folder with product-facts.txt: the rebuilt page has the facts table, as a run with "Product facts in
+// prompts" on makes it; the same folder without the file has none.
+TEST(InspectPage, TheFactsTableFromTheFolder)
+{
+    PagesRun r;
+    ASSERT_EQ(r.run(), RunEnd::AllPagesBuilt);
+    const std::string args = "page --page-folder " + quoted(r.page_folder(1)) + " --template " + quoted(ShippedTemplate);
+    EXPECT_THAT(inspect(args).out, Not(HasSubstr("review-facts")));
+    write_lines(r.page_folder(1) / "product-facts.txt",
+                {"pftitle0=First", "pfbrand0=Brand: A & B", "pfdetail0=Colour: Red", "pftitle1=Second",
+                 "pfdetail1=Colour: Blue"});
+    const auto rebuilt = inspect(args);
+    EXPECT_EQ(rebuilt.code, 0);
+    const auto content = xpath_text(rebuilt.out, "//item/content:encoded").value_or("");
+    EXPECT_THAT(content, HasSubstr("<th>Product</th><th>Brand</th><th>Colour</th>"));
+    EXPECT_THAT(content, HasSubstr("</a></td><td>Brand: A &amp; B</td><td>Red</td></tr>"));
+}
+
 TEST(InspectPage, RebuildsThePageTheRunWroteFromTheSameFolder)
 {
     PagesRun r;
