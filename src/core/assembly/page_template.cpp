@@ -2,6 +2,7 @@
 #include "core/assembly/page_assembler.h"
 
 #include "core/files/line_file.h"
+#include "core/files/product_facts.h"
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
 #include "core/run/session_state.h"
@@ -551,8 +552,8 @@ std::string cut_at_first_tag(std::string_view value, bool keep_paragraph_join)
 std::string facts_table(const std::array<ProductFactsRow, 5>& products)
 {
     auto label_of = [](const std::string& row) {
-        const auto colon = row.find(": ");
-        return colon == std::string::npos ? std::string() : row.substr(0, colon);
+        auto [label, value] = detail_label_value(row);
+        return value.empty() ? std::string() : label;
     };
     // The labels in the order they first appear, with the number of products that have each.
     std::vector<std::pair<std::string, int>> labels;

@@ -3,9 +3,17 @@
 
 #include "adapters/gumbo/gumbo_tree.h"
 #include "core/files/line_file.h"
+#include "core/harvest/picture_download.h"
 #include "core/harvest/product_facts_reader.h"
+#include "core/harvest/product_reader.h"
+#include "core/run/activity_log.h"
 #include "core/text/strings.h"
 #include "core/text/saved_page.h"
+
+#include "fakes/fake_browser.h"
+#include "fakes/fake_form.h"
+#include "fakes/fake_http.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +125,54 @@ TEST(RealProductFacts, HiddenBulletsAreNotTakenAndBooksHaveTheirDescription)
     const ProductFacts wmf = facts_of("B-amazon-ae-dp-wmf-strainer-signed-out-2025.html");
     EXPECT_EQ(wmf.details.back(), "Date First Available: 13 August 2012");
     EXPECT_EQ(wmf.description, "shipped from germany in 6-7 days top quality equipment the set contains 4 items");
+}
+
+// The product reader with "Product facts in prompts" on writes the facts of the page it read (the body the
+// browser gives, after the SiteStripe click) into product-facts.txt beside details.txt, under the product's
+// slot, without loading the page again; off, it writes no such file and details.txt is as ever.
+TEST(RealProductFacts, TheReaderWritesThemWithTheSettingOnly)
+{
+    if (!fs::is_directory(RealPages)) {
+        GTEST_SKIP() << "no saved store pages at " << RealPages;
+    }
+    const std::string link = "https://www.amazon.ae/WMF-Gourmet-Strainer-8-cm/dp/B00008XVAE";
+    const std::string body = saved_page_body(read_file(RealPages / "B-amazon-ae-dp-wmf-strainer-signed-out-2025.html")
+                                                 .value_or(""));
+    // Signed in, with the bar's text area, as a run sees the page.
+    const std::string page =
+        "<textarea class=\"amzn-ss-text-shortlink-textarea\">https://amzn.to/wmf</textarea>" +
+        replace_all(body, "nav-progressive-content\">Hello, sign in", "nav-progressive-content\">Hello, Ann");
+    std::vector<std::string> details_each_way;
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        test::TempFolder app;
+        test::FakeClock clock;
+        test::FakeForm form{clock};
+        ActivityLog log{form};
+        test::FakeBrowser browser{&form.flags()};
+        test::FakeHttp http;
+        PictureDownload pictures{http, "https://m.media-amazon.com"};
+        StoreProductReader reader{form, log, browser, pictures, app.path()};
+        const GumboTree tree;
+        reader.set_product_facts(&tree, [on] { return on; });
+        form.set_checked(controls::LimitTitleFirstComma, true);
+        browser.serve(link, page);
+        const fs::path folder = app / "page-1";
+        fs::create_directories(folder);
+        ASSERT_TRUE(reader.read_product(2, link, folder));
+        details_each_way.push_back(read_file(folder / "details.txt").value_or(""));
+        EXPECT_EQ(std::count(browser.visited().begin(), browser.visited().end(), link), 1);
+        if (!on) {
+            EXPECT_FALSE(fs::exists(folder / "product-facts.txt"));
+            continue;
+        }
+        const auto lines = read_lines(folder / "product-facts.txt");
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(*lines, product_facts_lines(facts_of("B-amazon-ae-dp-wmf-strainer-signed-out-2025.html"), 2));
+        EXPECT_EQ(lines->front(), "pftitle2=WMF Gourmet Strainer 8 cm");
+        EXPECT_EQ(parse_product_facts(*lines)[2].brand, "Brand: WMF");
+    }
+    EXPECT_EQ(details_each_way[0], details_each_way[1]);
 }
 
 } // namespace
