@@ -347,6 +347,21 @@ TEST(ReadProduct, PageWithoutAnyTitleIsRejectedWithItsOwnLine)
                                         "palinky0=https://amzn.to/3xYz"}));
 }
 
+// A page as the store served it until 2021: the title element in the head, which the reader does not get
+// (the browser hands over the body), and the visible title in the body.
+TEST(ReadProduct, TheTitleElementOfTheHeadIsNotRead)
+{
+    ReaderFixture f;
+    f.browser.serve(Link, "<!doctype html><html><head><title>Amazon.com: Head Title, Black : Electronics</title>"
+                          "</head><body>" +
+                              StripeArea + "https://amzn.to/3xYz</textarea><span id=\"productTitle\">\n  Brand X "
+                              "Headphones: Over-Ear\n</span></body></html>");
+    EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
+    EXPECT_EQ(f.details(),
+              (std::vector<std::string>{"patitle0=Wireless-Bluetooth-Headphones", "pdtitle0=Brand X Headphones",
+                                        "palinky0=https://amzn.to/3xYz"}));
+}
+
 TEST(CutTitle, LimitOffWritesOnlyTheFinalTrace)
 {
     ReaderFixture f;
