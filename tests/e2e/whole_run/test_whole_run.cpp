@@ -5,6 +5,7 @@
 
 #include "e2e/whole_run/whole_run.h"
 
+#include "core/chat/page_texts.h"
 #include "core/files/line_file.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
@@ -624,6 +625,41 @@ TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
 std::string field(WholeRun& run, controls::TextBox box)
 {
     return run.window().findChild<QLineEdit*>(object_name(box))->text().toStdString();
+}
+
+// The Settings menu's prompt items: "Prompts without testing claims" fills the ten prompt fields and nothing
+// else, kept only by Save Prefs; "Product facts in prompts" is a mark kept in settings.txt.
+TEST(ProductFacts, TheSettingsMenuItems)
+{
+    FixtureSite site(store_of(1, 1));
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    auto trigger = [&run](const char* text) {
+        for (QAction* action : run.window().findChildren<QAction*>()) {
+            if (action->text() == QString::fromUtf8(text)) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto prefs_before = read_file(app / "prefs.txt");
+    const std::string subject = field(run, controls::GeneralSubject);
+    ASSERT_TRUE(trigger("Prompts without testing claims"));
+    for (const PromptText& prompt : PromptsWithoutTestingClaims) {
+        EXPECT_EQ(field(run, prompt.field), prompt.text) << prompt.field.name;
+    }
+    EXPECT_EQ(field(run, controls::GeneralSubject), subject);
+    EXPECT_EQ(read_file(app / "prefs.txt"), prefs_before) << "nothing is saved unasked";
+    run.press(controls::SavePrefs);
+    EXPECT_THAT(lines_of(app / "prefs.txt"), Contains("-write a title about how we chose "));
+
+    EXPECT_THAT(lines_of(app / "settings.txt"), Not(Contains("product-facts=1")));
+    ASSERT_TRUE(trigger("Product facts in prompts"));
+    EXPECT_THAT(lines_of(app / "settings.txt"), Contains("product-facts=1"));
+    ASSERT_TRUE(trigger("Product facts in prompts"));
+    EXPECT_THAT(lines_of(app / "settings.txt"), Contains("product-facts=0"));
 }
 
 TEST(LinksOnly, CollectsThreePagesThenAContinueRunBuildsFromThem)
