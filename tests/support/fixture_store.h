@@ -86,8 +86,7 @@ public:
                " : Electronics</title></head><body>" +
                (product.kind == Product::Kind::NoSiteStripe ? std::string() : stripe) +
                "<div id=\"centerCol\"><h1 id=\"title\"><span id=\"productTitle\" class=\"a-size-large\">\n  " +
-               product.title +
-               "\n  </span></h1><a id=\"bylineInfo\" href=\"/stores/Brand\">Brand: " + product.brand +
+               product.title + "\n  </span></h1><a id=\"bylineInfo\" href=\"/stores/Brand\">Brand: " + product.brand +
                "</a><span id=\"acrCustomerReviewText\">1,234 ratings</span><span class=\"a-price\">$49.99</span>"
                "<div id=\"feature-bullets\"><ul><li><span class=\"a-list-item\">" +
                product.name.substr(0, product.name.find('-')) +

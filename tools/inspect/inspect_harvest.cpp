@@ -4,8 +4,8 @@
 
 #include "adapters/gumbo/gumbo_links.h"
 #include "adapters/gumbo/gumbo_tree.h"
-#include "core/files/product_facts.h"
 #include "core/files/line_file.h"
+#include "core/files/product_facts.h"
 #include "core/files/working_files.h"
 #include "core/harvest/link_list.h"
 #include "core/harvest/picture_download.h"

@@ -195,9 +195,9 @@ int inspect_page(const Arguments& args)
     const fs::path work_final = work.path() / "final-output-folder";
     make_folder(work_page);
     make_folder(work_final);
-    for (const std::string& name : {std::string(files::Output), std::string(files::Details),
-                                    std::string(files::ProductFacts), files::picture(0),
-                                    files::picture(1), files::picture(2), files::picture(3), files::picture(4)}) {
+    for (const std::string& name :
+         {std::string(files::Output), std::string(files::Details), std::string(files::ProductFacts), files::picture(0),
+          files::picture(1), files::picture(2), files::picture(3), files::picture(4)}) {
         fs::copy_file(page_folder / name, work_page / name, ec);
     }
 

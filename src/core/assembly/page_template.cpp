@@ -565,7 +565,8 @@ std::string facts_table(const std::array<ProductFactsRow, 5>& products)
                 continue;
             }
             own.push_back(label);
-            const auto known = std::find_if(labels.begin(), labels.end(), [&](const auto& l) { return l.first == label; });
+            const auto known =
+                std::find_if(labels.begin(), labels.end(), [&](const auto& l) { return l.first == label; });
             if (known == labels.end()) {
                 labels.emplace_back(label, 1);
             } else {

@@ -234,10 +234,12 @@ PageTextsOutcome ChatPageTexts::generate_together(const fs::path& page_folder, c
                 const std::string review = m_form.text(controls::PromptProductSummary);
                 const std::string make = m_form.text(controls::PromptProductMake);
                 const std::string best = m_form.text(controls::PromptBestSummary);
-                entries.push_back({with_facts ? product_prompt_with_facts(review, product_name, own) : review + product_name,
-                                   "pshortreview" + n + "=", i});
-                entries.push_back({with_facts ? product_prompt_with_facts(make, product_name, own) : make + product_name,
-                                   "pshorttitle" + n + "=", i});
+                entries.push_back(
+                    {with_facts ? product_prompt_with_facts(review, product_name, own) : review + product_name,
+                     "pshortreview" + n + "=", i});
+                entries.push_back(
+                    {with_facts ? product_prompt_with_facts(make, product_name, own) : make + product_name,
+                     "pshorttitle" + n + "=", i});
                 entries.push_back(
                     {with_facts ? features_prompt_with_facts(best, subject, product_name, own) : best + subject,
                      "ponelinebestfor" + n + "=", i});

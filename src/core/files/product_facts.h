@@ -22,7 +22,10 @@ struct ProductFacts
     static constexpr std::size_t MaxDetails = 12;
     static constexpr std::size_t MaxDescription = 600; // characters
 
-    bool empty() const { return title.empty() && brand.empty() && bullets.empty() && details.empty() && description.empty(); }
+    bool empty() const
+    {
+        return title.empty() && brand.empty() && bullets.empty() && details.empty() && description.empty();
+    }
     bool operator==(const ProductFacts&) const = default;
 };
 

@@ -91,8 +91,8 @@ bool is_heading(const HtmlNode& element)
 
 bool breaks_words(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 17> blocks = {"br", "p",  "div", "li", "ul", "ol",    "tr", "td", "th",
-                                                                "h1", "h2", "h3",  "h4", "h5", "table", "dt", "dd"};
+    static constexpr std::array<std::string_view, 17> blocks = {
+        "br", "p", "div", "li", "ul", "ol", "tr", "td", "th", "h1", "h2", "h3", "h4", "h5", "table", "dt", "dd"};
     return std::find(blocks.begin(), blocks.end(), name) != blocks.end();
 }
 
@@ -160,8 +160,8 @@ bool shows_rating(const HtmlDocument& page, Node row)
                 }
             }
         }
-        for (const std::string_view id : {"averageCustomerReviews", "acrPopover", "acrCustomerReviewText",
-                                          "SalesRank", "detailBullets_averageCustomerReviews", "customerReviews"}) {
+        for (const std::string_view id : {"averageCustomerReviews", "acrPopover", "acrCustomerReviewText", "SalesRank",
+                                          "detailBullets_averageCustomerReviews", "customerReviews"}) {
             if (has_id(element, id)) {
                 return true;
             }
@@ -322,13 +322,15 @@ std::string description(const HtmlDocument& page, const HtmlTree& parser)
         // The first tab of a tabbed description, else the part whole.
         const auto tabs = all_below(page, *part, "div", "a-tab-content");
         const Node first = tabs.empty() ? *part : tabs.front();
-        if (std::string text = text_of(page, first, [](const HtmlNode& e) { return has_class(e, "disclaim") || is_heading(e); });
+        if (std::string text =
+                text_of(page, first, [](const HtmlNode& e) { return has_class(e, "disclaim") || is_heading(e); });
             !text.empty()) {
             return text;
         }
     }
     if (const auto part = by_id(page, "productDescription")) {
-        if (std::string text = text_of(page, *part, [](const HtmlNode& e) { return has_class(e, "disclaim") || is_heading(e); });
+        if (std::string text =
+                text_of(page, *part, [](const HtmlNode& e) { return has_class(e, "disclaim") || is_heading(e); });
             !text.empty()) {
             return text;
         }

@@ -31,7 +31,8 @@ std::optional<std::string> visible_title(std::string_view markup);
 // first ":") is taken, or else the visible title; either is text, not markup: entities and character
 // references decoded, white space collapsed to single blanks (so every value stays one line of the
 // details file), before the comma and word limits apply. With the limits on, the visible title is first cut
-// before its first ": " (a subtitle), as the title element is at its ":". `title` is nullopt when the page names no product.
+// before its first ": " (a subtitle), as the title element is at its ":". `title` is nullopt when the page names no
+// product.
 struct TitleCuts
 {
     std::optional<std::string> title;       // the final title (the pdtitle line)

@@ -12,7 +12,7 @@ namespace qf {
 // One node of a parsed page: an element with its attributes and children, or a run of text.
 struct HtmlNode
 {
-    std::string name; // the element's name in lower case; "" for a text node
+    std::string name;                                            // the element's name in lower case; "" for a text node
     std::vector<std::pair<std::string, std::string>> attributes; // decoded values, in document order
     std::string text;                                            // a text node's text, references decoded
     std::vector<std::size_t> children;                           // indices into HtmlDocument::nodes

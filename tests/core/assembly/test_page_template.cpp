@@ -458,7 +458,8 @@ ProductFactsRow row(std::string name, std::string link, std::string brand, std::
 TEST(FactsTable, Cases)
 {
     const std::string head = "<table class=\"review-facts\"><thead><tr><th>Product</th><th>Brand</th>";
-    const std::string link_open = "<a href=\"https://amzn.to/a\" rel=\"nofollow sponsored noopener\" target=\"_blank\">";
+    const std::string link_open =
+        "<a href=\"https://amzn.to/a\" rel=\"nofollow sponsored noopener\" target=\"_blank\">";
     struct Case
     {
         const char* what;
@@ -469,7 +470,8 @@ TEST(FactsTable, Cases)
         {"no facts: nothing", {}, ""},
         {"one product, no shared label",
          {row("Strainer", "https://amzn.to/a", "Brand: WMF", {"Colour: Silver"})},
-         head + "</tr></thead><tbody><tr><td>" + link_open + "Strainer</a></td><td>Brand: WMF</td></tr></tbody></table>"},
+         head + "</tr></thead><tbody><tr><td>" + link_open +
+             "Strainer</a></td><td>Brand: WMF</td></tr></tbody></table>"},
         {"a label two products share is a column; one that only one has is not; an empty cell for the one without",
          {row("A", "https://amzn.to/a", "Brand: A", {"Farbe: Rot", "Gewicht: 3 g"}),
           row("B", "", "Brand: B", {"Gewicht: 4 g", "Farbe: Blau"}), row("C", "", "Brand: C", {"Größe: L"})},
@@ -477,15 +479,19 @@ TEST(FactsTable, Cases)
              "A</a></td><td>Brand: A</td><td>Rot</td><td>3 g</td></tr><tr><td>B</td><td>Brand: B</td><td>Blau</td>"
              "<td>4 g</td></tr><tr><td>C</td><td>Brand: C</td><td></td><td></td></tr></tbody></table>"},
         {"three shared labels at most, in the order they first appear",
-         {row("A", "", "", {"L1: a", "L2: b", "L3: c", "L4: d"}), row("B", "", "", {"L4: d", "L3: c", "L2: b", "L1: a"})},
+         {row("A", "", "", {"L1: a", "L2: b", "L3: c", "L4: d"}),
+          row("B", "", "", {"L4: d", "L3: c", "L2: b", "L1: a"})},
          head + "<th>L1</th><th>L2</th><th>L3</th></tr></thead><tbody><tr><td>A</td><td></td><td>a</td><td>b</td>"
                 "<td>c</td></tr><tr><td>B</td><td></td><td>a</td><td>b</td><td>c</td></tr></tbody></table>"},
         {"every value escaped for HTML",
          {row("M&M's <Bucket>", "https://amzn.to/a?x=\"1\"&y", "Brand: M&M'S <b>", {"Size \"XL\": <5> & more"}),
           row("B", "", "", {"Size \"XL\": 6"})},
-         head + "<th>Size &quot;XL&quot;</th></tr></thead><tbody><tr><td><a href=\"https://amzn.to/a?x=&quot;1&quot;&amp;y\" "
-                "rel=\"nofollow sponsored noopener\" target=\"_blank\">M&amp;M's &lt;Bucket&gt;</a></td><td>Brand: M&amp;M'S "
-                "&lt;b&gt;</td><td>&lt;5&gt; &amp; more</td></tr><tr><td>B</td><td></td><td>6</td></tr></tbody></table>"},
+         head +
+             "<th>Size &quot;XL&quot;</th></tr></thead><tbody><tr><td><a "
+             "href=\"https://amzn.to/a?x=&quot;1&quot;&amp;y\" "
+             "rel=\"nofollow sponsored noopener\" target=\"_blank\">M&amp;M's &lt;Bucket&gt;</a></td><td>Brand: "
+             "M&amp;M'S "
+             "&lt;b&gt;</td><td>&lt;5&gt; &amp; more</td></tr><tr><td>B</td><td></td><td>6</td></tr></tbody></table>"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(facts_table(c.products), c.table) << c.what;

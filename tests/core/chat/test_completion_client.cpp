@@ -6,9 +6,9 @@
 #include "core/chat/page_texts.h"
 #include "core/text/strings.h"
 
-#include <nlohmann/json.hpp>
 #include "core/files/line_file.h"
 #include "core/run/activity_log.h"
+#include <nlohmann/json.hpp>
 
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
@@ -95,7 +95,8 @@ TEST(CompletionRequest, AProductPromptWithItsFactsIsSentWhole)
     facts.title = "WMF Gourmet Strainer 8\" \xE2\x80\x93 Cromargan\xC2\xAE";
     facts.brand = "Brand: M&M's <Studio>";
     facts.bullets = {"Diameter: 8 cm \\ 3\""};
-    facts.details = {"Gr\xC3\xB6\xC3\x9F" "e: 8 cm"};
+    facts.details = {"Gr\xC3\xB6\xC3\x9F"
+                     "e: 8 cm"};
     const std::string prompt = product_prompt_with_facts("write me a 2 paragraph review about ", "WMF", facts);
     ASSERT_TRUE(contains(prompt, "\n"));
     Client c;

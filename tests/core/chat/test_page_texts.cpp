@@ -2,8 +2,8 @@
 
 #include "core/files/line_file.h"
 #include "core/files/product_facts.h"
-#include "core/text/strings.h"
 #include "core/run/activity_log.h"
+#include "core/text/strings.h"
 
 #include "fakes/fake_chat.h"
 #include "fakes/fake_form.h"
@@ -297,7 +297,9 @@ void write_facts(const Page& page)
     for (int i = 0; i < 2; ++i) {
         ProductFacts facts;
         facts.title = "Brand Headphones " + std::to_string(i) + " Over-Ear";
-        facts.brand = i == 0 ? "Visit the Sony Store" : "Brand: B\xC3\xA9" "ats \"Studio\"";
+        facts.brand = i == 0 ? "Visit the Sony Store"
+                             : "Brand: B\xC3\xA9"
+                               "ats \"Studio\"";
         facts.bullets = {"Noise cancelling " + std::to_string(i), "30 hours\nof battery"};
         facts.details = {"Colour: Black", "Weight: 25" + std::to_string(i) + " g"};
         facts.description = "Headphones number " + std::to_string(i);
@@ -321,18 +323,16 @@ std::vector<std::string> prompts_of(bool facts_on, int width)
 // The prompts of a page whose product pages gave no facts: the field's text and the subject or the name.
 std::vector<std::string> todays_prompts()
 {
-    std::vector<std::string> prompts = {"write a 4 to 6 word variation on best " + Subject,
-                                        "write 2 paragraphs about " + Subject,
-                                        "write a title about what to look for in " + Subject,
-                                        "write a paragraph about what to look for in " + Subject,
-                                        "write a title about how we test " + Subject,
-                                        "write a paragraph about how we test " + Subject,
-                                        "write 4 questions and answers about " + Subject};
+    std::vector<std::string> prompts = {
+        "write a 4 to 6 word variation on best " + Subject,   "write 2 paragraphs about " + Subject,
+        "write a title about what to look for in " + Subject, "write a paragraph about what to look for in " + Subject,
+        "write a title about how we test " + Subject,         "write a paragraph about how we test " + Subject,
+        "write 4 questions and answers about " + Subject};
     for (int i = 0; i < 3; ++i) {
         const std::string name = "Wireless Headphones Model " + std::to_string(i);
-        prompts.insert(prompts.end(), {"write me a 2 paragraph review about " + name,
-                                       "write a shortened title for " + name,
-                                       "write a 4 to 5 worded sentence on features about " + Subject});
+        prompts.insert(prompts.end(),
+                       {"write me a 2 paragraph review about " + name, "write a shortened title for " + name,
+                        "write a 4 to 5 worded sentence on features about " + Subject});
     }
     return prompts;
 }
@@ -355,11 +355,14 @@ TEST(PageTextsWithFacts, OffEveryPromptIsAsWithoutFactsOneAtATimeAndTogether)
 TEST(PageTextsWithFacts, OnEachProductIsNamedByItsTitleWithItsFactsAndThePagePromptsListTheProducts)
 {
     const std::string list = "\n\nThe products on this page:\n- Brand Headphones 0 Over-Ear (Visit the Sony Store)\n"
-                             "- Brand Headphones 1 Over-Ear (Brand: B\xC3\xA9" "ats \"Studio\")";
+                             "- Brand Headphones 1 Over-Ear (Brand: B\xC3\xA9"
+                             "ats \"Studio\")";
     auto block = [](int i) {
         const std::string n = std::to_string(i);
         return "\n\nFacts from the product's page:\n" +
-               std::string(i == 0 ? "Visit the Sony Store" : "Brand: B\xC3\xA9" "ats \"Studio\"") +
+               std::string(i == 0 ? "Visit the Sony Store"
+                                  : "Brand: B\xC3\xA9"
+                                    "ats \"Studio\"") +
                "\n- Noise cancelling " + n + "\n- 30 hours of battery\nColour: Black\nWeight: 25" + n +
                " g\nDescription: Headphones number " + n;
     };

@@ -266,8 +266,8 @@ TEST(CutTitle, TheTitleSteps)
          "<span id=\"ebooksProductTitle\" class=\"a-size-extra-large\">The 80/20 Principle: The Secret</span>", false,
          "The 80/20 Principle: The Secret", std::nullopt, std::nullopt},
         {"with the limits on, the subtitle after \": \" goes, as the title element's does",
-         "<span id=\"ebooksProductTitle\">The 80/20 Principle: The Secret, Updated</span>", true,
-         "The 80/20 Principle", std::nullopt, std::nullopt},
+         "<span id=\"ebooksProductTitle\">The 80/20 Principle: The Secret, Updated</span>", true, "The 80/20 Principle",
+         std::nullopt, std::nullopt},
         {"a colon inside a word is no subtitle", "<span id=\"productTitle\">Cable 1:1 Coverage</span>", true,
          "Cable 1:1 Coverage", std::nullopt, std::nullopt},
         {"nothing before the colon: the visible title",
@@ -354,12 +354,12 @@ TEST(ReadProduct, TheTitleElementOfTheHeadIsNotRead)
     ReaderFixture f;
     f.browser.serve(Link, "<!doctype html><html><head><title>Amazon.com: Head Title, Black : Electronics</title>"
                           "</head><body>" +
-                              StripeArea + "https://amzn.to/3xYz</textarea><span id=\"productTitle\">\n  Brand X "
+                              StripeArea +
+                              "https://amzn.to/3xYz</textarea><span id=\"productTitle\">\n  Brand X "
                               "Headphones: Over-Ear\n</span></body></html>");
     EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
-    EXPECT_EQ(f.details(),
-              (std::vector<std::string>{"patitle0=Wireless-Bluetooth-Headphones", "pdtitle0=Brand X Headphones",
-                                        "palinky0=https://amzn.to/3xYz"}));
+    EXPECT_EQ(f.details(), (std::vector<std::string>{"patitle0=Wireless-Bluetooth-Headphones",
+                                                     "pdtitle0=Brand X Headphones", "palinky0=https://amzn.to/3xYz"}));
 }
 
 TEST(CutTitle, LimitOffWritesOnlyTheFinalTrace)

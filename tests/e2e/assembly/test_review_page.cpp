@@ -608,7 +608,8 @@ TEST(InspectPage, TheFactsTableFromTheFolder)
 {
     PagesRun r;
     ASSERT_EQ(r.run(), RunEnd::AllPagesBuilt);
-    const std::string args = "page --page-folder " + quoted(r.page_folder(1)) + " --template " + quoted(ShippedTemplate);
+    const std::string args =
+        "page --page-folder " + quoted(r.page_folder(1)) + " --template " + quoted(ShippedTemplate);
     EXPECT_THAT(inspect(args).out, Not(HasSubstr("review-facts")));
     write_lines(r.page_folder(1) / "product-facts.txt",
                 {"pftitle0=First", "pfbrand0=Brand: A & B", "pfdetail0=Colour: Red", "pftitle1=Second",

@@ -165,7 +165,8 @@ TEST(ChatInTheWindow, AProductPromptWithItsFactsArrivesWhole)
     facts.title = "WMF Gourmet Strainer 8\" \xE2\x80\x93 Cromargan\xC2\xAE";
     facts.brand = "Brand: M&M's";
     facts.bullets = {"With wire mesh", "Diameter: 8 cm \\ 'small'"};
-    facts.details = {"Gr\xC3\xB6\xC3\x9F" "e: 8 cm"};
+    facts.details = {"Gr\xC3\xB6\xC3\x9F"
+                     "e: 8 cm"};
     const std::string prompt = product_prompt_with_facts("write me a 2 paragraph review about ", "WMF", facts);
     EXPECT_THAT(p.ask(prompt), ::testing::StartsWith("The speaker"));
     EXPECT_EQ(p.prompt_box(), prompt + "-");

@@ -559,8 +559,9 @@ TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
         GTEST_SKIP() << "no saved store pages at " << real_pages;
     }
     FixtureSiteOptions options = store_of(1, 3);
-    for (const char* file : {"B-amazon-ae-dp-esr-screen-protector-signed-in-2024.html",
-                             "B-amazon-de-dp-book-signed-in-2019.html", "B-amazon-de-dp-kleiderhaken-signed-in-2019.html"}) {
+    for (const char* file :
+         {"B-amazon-ae-dp-esr-screen-protector-signed-in-2024.html", "B-amazon-de-dp-book-signed-in-2019.html",
+          "B-amazon-de-dp-kleiderhaken-signed-in-2019.html"}) {
         options.saved_product_pages.push_back(read_file(real_pages / file).value_or(""));
         ASSERT_FALSE(options.saved_product_pages.back().empty()) << file;
     }
@@ -596,7 +597,8 @@ TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
     EXPECT_THAT(facts, Contains("pfdetail1=ISBN-13: 978-0356510347"));
     EXPECT_THAT(facts, Contains("pfbrand2=WINOMO"));
     for (const auto& line : facts) {
-        for (const char* never : {"stars", "Sterne", "Bewertung", "Best Sellers Rank", "Bestseller-Rang", "AED", "EUR"}) {
+        for (const char* never :
+             {"stars", "Sterne", "Bewertung", "Best Sellers Rank", "Bestseller-Rang", "AED", "EUR"}) {
             EXPECT_THAT(line, Not(HasSubstr(never)));
         }
     }

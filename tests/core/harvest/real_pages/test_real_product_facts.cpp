@@ -7,8 +7,8 @@
 #include "core/harvest/product_facts_reader.h"
 #include "core/harvest/product_reader.h"
 #include "core/run/activity_log.h"
-#include "core/text/strings.h"
 #include "core/text/saved_page.h"
+#include "core/text/strings.h"
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
@@ -35,25 +35,46 @@ struct RealFacts
 
 // Checked by hand against each page's #bylineInfo, #feature-bullets, detail tables and lists, and description.
 const RealFacts Pages[] = {
-    {"B-amazon-ae-dp-esr-screen-protector-signed-in-2024.html", "Visit the ESR Store", 5, "Compatibility: only for iPhone 16 Pro Max", 12, false},
-    {"B-amazon-ae-dp-screen-protector-signed-in-2025.html", "Visit the UGREEN Store", 7, "【Compatibility】Only designed for iPhone 16 Pro Max 6.9 inch.", 12, false},
+    {"B-amazon-ae-dp-esr-screen-protector-signed-in-2024.html", "Visit the ESR Store", 5,
+     "Compatibility: only for iPhone 16 Pro Max", 12, false},
+    {"B-amazon-ae-dp-screen-protector-signed-in-2025.html", "Visit the UGREEN Store", 7,
+     "【Compatibility】Only designed for iPhone 16 Pro Max 6.9 inch.", 12, false},
     {"B-amazon-ae-dp-wmf-strainer-signed-out-2025.html", "Brand: WMF", 4, "With wire mesh", 10, true},
     {"B-amazon-ca-dp-batteries-2019.html", "AmazonBasics", 5, "Pack of 36 AAA alkaline batteries", 5, true},
     {"B-amazon-co-jp-dp-book-2020.html", "大野 正人 (著)", 0, "", 6, true},
     {"B-amazon-co-jp-dp-switch-japanese-2020.html", "任天堂", 6, "ポーチなし", 2, true},
     {"B-amazon-co-jp-dp-unavailable-2020.html", "ネクスケア", 2, "商品サイズ (幅×奥行×高さ) :125×221×230mm", 6, true},
     {"B-amazon-co-uk-dp-book-2024.html", "by Mat Follas (Author)", 0, "", 7, true},
-    {"B-amazon-co-uk-dp-trade-sign-2019.html", "by ACTIVISION", 4, "Crash is back in the driver's seat! Get ready to go fur-throttle with Crash Team Racing Nitro-Fueled - the authentic CTR experience, now fully-remastered and revved up to the max", 4, true},
-    {"B-amazon-com-au-dp-ampersand-2019.html", "M&M'S", 5, "Package includes 1 x 640g party size bucket of M&M's milk chocolate", 4, true},
-    {"B-amazon-com-dp-kindle-ebook-rendered-2021.html", "by Adrian Ostrowski (Author), Piotr Gaczkowski (Author) Format: Kindle Edition", 0, "", 11, true},
-    {"B-amazon-com-dp-kindle-whole-truth-2024.html", "by David Baldacci (Author) Format: Kindle Edition", 0, "", 12, true},
-    {"B-amazon-com-dp-sainsmart-relay-2017.html", "SainSmart", 4, "5V 4-Channel Relay interface board, and each one needs 15-20mA Driver Current", 5, true},
+    {"B-amazon-co-uk-dp-trade-sign-2019.html", "by ACTIVISION", 4,
+     "Crash is back in the driver's seat! Get ready to go fur-throttle with Crash Team Racing Nitro-Fueled - the "
+     "authentic CTR experience, now fully-remastered and revved up to the max",
+     4, true},
+    {"B-amazon-com-au-dp-ampersand-2019.html", "M&M'S", 5,
+     "Package includes 1 x 640g party size bucket of M&M's milk chocolate", 4, true},
+    {"B-amazon-com-dp-kindle-ebook-rendered-2021.html",
+     "by Adrian Ostrowski (Author), Piotr Gaczkowski (Author) Format: Kindle Edition", 0, "", 11, true},
+    {"B-amazon-com-dp-kindle-whole-truth-2024.html", "by David Baldacci (Author) Format: Kindle Edition", 0, "", 12,
+     true},
+    {"B-amazon-com-dp-sainsmart-relay-2017.html", "SainSmart", 4,
+     "5V 4-Channel Relay interface board, and each one needs 15-20mA Driver Current", 5, true},
     {"B-amazon-com-tr-dp-raw-utf8-2019.html", "Paşabahçe", 5, "Menşe Ülke: Türkiye", 10, true},
     {"B-amazon-de-dp-book-signed-in-2019.html", "von James S. A. Corey (Autor)", 0, "", 5, true},
-    {"B-amazon-de-dp-kleiderhaken-signed-in-2019.html", "WINOMO", 5, "Ein robuster Kleiderständer gibt Ihnen 10 Zoll Raum für das Kleiderhängen, wenn Sie es brauchen, und knifft im Handumdrehen, wenn Sie es nicht brauchen!", 6, true},
-    {"B-amazon-de-dp-sepiaschalen-umlauts-2019.html", "Vogelgaleria", 5, "VIELE TIERE benötigen natürliches Kalzium und Magnesium zur Gesunderhaltung --> Unsere Schalen enthalten diese Mineralien in gut aufnehmbarer Form", 12, true},
-    {"B-amazon-de-dp-whey-protein-signed-in-2019.html", "MaxiNutrition", 5, "Dieser Fitness Shake unterstützt den Muskelaufbau optimal mit Protein aus 100% Whey Isolat - voller Geschmack dank echter Vanille und natürlichen Vanillesamen", 12, true},
-    {"B-amazon-es-dp-metronomo-2019.html", "Dodow", 4, "Dodow es un metrónomo luminoso para enseñarte de nuevo a quedarte dormido de forma natural, sin tomar medicamentos.", 4, false},
+    {"B-amazon-de-dp-kleiderhaken-signed-in-2019.html", "WINOMO", 5,
+     "Ein robuster Kleiderständer gibt Ihnen 10 Zoll Raum für das Kleiderhängen, wenn Sie es brauchen, und knifft im "
+     "Handumdrehen, wenn Sie es nicht brauchen!",
+     6, true},
+    {"B-amazon-de-dp-sepiaschalen-umlauts-2019.html", "Vogelgaleria", 5,
+     "VIELE TIERE benötigen natürliches Kalzium und Magnesium zur Gesunderhaltung --> Unsere Schalen enthalten diese "
+     "Mineralien in gut aufnehmbarer Form",
+     12, true},
+    {"B-amazon-de-dp-whey-protein-signed-in-2019.html", "MaxiNutrition", 5,
+     "Dieser Fitness Shake unterstützt den Muskelaufbau optimal mit Protein aus 100% Whey Isolat - voller Geschmack "
+     "dank echter Vanille und natürlichen Vanillesamen",
+     12, true},
+    {"B-amazon-es-dp-metronomo-2019.html", "Dodow", 4,
+     "Dodow es un metrónomo luminoso para enseñarte de nuevo a quedarte dormido de forma natural, sin tomar "
+     "medicamentos.",
+     4, false},
     {"B-amazon-fr-dp-keybox-accents-2019.html", "Igloohome", 5, "Stockage de clés sécurisé", 12, false},
     {"B-amazon-it-dp-orologio-2019.html", "Michael Kors", 5, "Cassa", 12, true},
     {"B-amazon-nl-dp-kindle-ebook-2019.html", "Richard Koch (auteur)", 0, "", 11, true},
@@ -68,9 +89,10 @@ ProductFacts facts_of(const char* file)
 }
 
 // What the facts must never hold: prices, ratings and their counts, the review summary, the sales rank.
-constexpr std::string_view Forbidden[] = {"out of 5",  "stars", "Sterne",   "ratings", "Bewertung", "beoordeling",
-                                          "Customers say", "Best Sellers Rank", "Bestseller-Rang", "AED",
-                                          "EUR", "$", "\xE2\x82\xAC", "\xC2\xA3", "\xEF\xBF\xA5", "Pricing"};
+constexpr std::string_view Forbidden[] = {"out of 5",        "stars",       "Sterne",        "ratings",
+                                          "Bewertung",       "beoordeling", "Customers say", "Best Sellers Rank",
+                                          "Bestseller-Rang", "AED",         "EUR",           "$",
+                                          "\xE2\x82\xAC",    "\xC2\xA3",    "\xEF\xBF\xA5",  "Pricing"};
 
 TEST(RealProductFacts, EveryPageGivesItsOwnFactsAndNothingOfPricesOrRatings)
 {
@@ -136,8 +158,8 @@ TEST(RealProductFacts, TheReaderWritesThemWithTheSettingOnly)
         GTEST_SKIP() << "no saved store pages at " << RealPages;
     }
     const std::string link = "https://www.amazon.ae/WMF-Gourmet-Strainer-8-cm/dp/B00008XVAE";
-    const std::string body = saved_page_body(read_file(RealPages / "B-amazon-ae-dp-wmf-strainer-signed-out-2025.html")
-                                                 .value_or(""));
+    const std::string body =
+        saved_page_body(read_file(RealPages / "B-amazon-ae-dp-wmf-strainer-signed-out-2025.html").value_or(""));
     // Signed in, with the bar's text area, as a run sees the page.
     const std::string page =
         "<textarea class=\"amzn-ss-text-shortlink-textarea\">https://amzn.to/wmf</textarea>" +

@@ -9,10 +9,10 @@
 #include "core/run/activity_log.h"
 #include "core/text/strings.h"
 
+#include "core/text/saved_page.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
-#include "core/text/saved_page.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -92,8 +92,8 @@ const RealPage Pages[] = {
     // The visible title's subtitle goes with the limits on, as the title element's would.
     {"B-amazon-com-dp-kindle-ebook-rendered-2021.html", "Software Architecture with C++",
      "Software Architecture with C++: Design modern systems using effective architecture concepts, design "
-     "patterns, and techniques with C++20", "https://m.media-amazon.com/images/I/51oHdI1QK+L.jpg",
-     "https://m.media-amazon.com/images/I/51oHdI1QK+L.jpg"},
+     "patterns, and techniques with C++20",
+     "https://m.media-amazon.com/images/I/51oHdI1QK+L.jpg", "https://m.media-amazon.com/images/I/51oHdI1QK+L.jpg"},
     {"B-amazon-com-dp-kindle-whole-truth-2024.html", "The Whole Truth (A. Shaw Book 1)",
      "The Whole Truth (A. Shaw Book 1)",
      "https://m.media-amazon.com/images/W/MEDIAX_792452-T2/images/I/91c7gvGFyvL._SY522_.jpg",
