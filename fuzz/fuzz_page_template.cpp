@@ -196,8 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         holds_any(form.text(qf::controls::PriceLinkText), tokens)) {
         return 0;
     }
-    // The disclosure always has its value.
+    // The disclosure always has its value; the facts table too (empty without the setting).
     filled.insert("**DISCLOSURE**");
+    filled.insert("**FACTS-TABLE**");
     for (const auto& token : tokens) {
         if (filled.count(token) != 0) {
             require(!qf::contains(page, token), "the filled page holds no token that had a value");
