@@ -297,57 +297,48 @@ struct Program::Parts
         });
     }
 
-    // "Largest pictures": read at every download, and a check mark in the Settings menu that keeps it in
-    // settings.txt.
-    void wire_pictures()
+    // A check mark in the Settings menu for an on/off setting of settings.txt: it keeps the setting there when
+    // toggled, and the mark follows the setting when the menu opens (start-up reads settings.txt after the
+    // window is made). `what` names the setting in the line logged when it cannot be saved.
+    void add_settings_mark(const QString& text, const QString& tip, bool ExtraSettings::*setting, const char* what)
     {
-        pictures.set_largest_pictures([this] { return preferences.extra_settings().largest_pictures; });
-        QAction* largest =
-            window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Largest pictures"), [] {});
-        largest->setCheckable(true);
-        largest->setToolTip(QStringLiteral("Take each product's largest picture instead of the one its page shows"));
-        // Start-up reads settings.txt after the window is made: the mark follows the setting when the menu opens.
-        if (auto* menu = qobject_cast<QMenu*>(largest->parent())) {
-            QObject::connect(menu, &QMenu::aboutToShow, largest,
-                             [this, largest] { largest->setChecked(preferences.extra_settings().largest_pictures); });
+        QAction* mark = window.add_menu_command(QStringLiteral("Settings"), text, [] {});
+        mark->setCheckable(true);
+        mark->setToolTip(tip);
+        if (auto* menu = qobject_cast<QMenu*>(mark->parent())) {
+            QObject::connect(menu, &QMenu::aboutToShow, mark,
+                             [this, mark, setting] { mark->setChecked(preferences.extra_settings().*setting); });
         }
-        QObject::connect(largest, &QAction::toggled, &window, [this](bool on) {
+        QObject::connect(mark, &QAction::toggled, &window, [this, setting, what](bool on) {
             ExtraSettings settings = preferences.extra_settings();
-            if (settings.largest_pictures == on) {
+            if (settings.*setting == on) {
                 return;
             }
-            settings.largest_pictures = on;
+            settings.*setting = on;
             preferences.set_extra_settings(settings);
             if (!preferences.save_extra_settings()) {
-                log.lp1("The picture setting could not be saved to settings.txt");
+                log.lp1(std::string("The ") + what + " setting could not be saved to settings.txt");
             }
         });
     }
 
-    // "Product facts in prompts", a check mark in the Settings menu kept in settings.txt, and "Prompts without
-    // testing claims", which puts the second set of default texts into the prompt fields (kept by Save Prefs).
+    // "Largest pictures": read at every download, a check mark in the Settings menu.
+    void wire_pictures()
+    {
+        pictures.set_largest_pictures([this] { return preferences.extra_settings().largest_pictures; });
+        add_settings_mark(QStringLiteral("Largest pictures"),
+                          QStringLiteral("Take each product's largest picture instead of the one its page shows"),
+                          &ExtraSettings::largest_pictures, "picture");
+    }
+
+    // "Product facts in prompts", a check mark in the Settings menu, and "Prompts without testing claims",
+    // which puts the second set of default texts into the prompt fields (kept by Save Prefs).
     void wire_prompts()
     {
-        QAction* facts =
-            window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Product facts in prompts"), [] {});
-        facts->setCheckable(true);
-        facts->setToolTip(QStringLiteral("Read each product's title, brand, bullets and details from its page and "
-                                         "give them to the chat with every prompt"));
-        if (auto* menu = qobject_cast<QMenu*>(facts->parent())) {
-            QObject::connect(menu, &QMenu::aboutToShow, facts,
-                             [this, facts] { facts->setChecked(preferences.extra_settings().product_facts); });
-        }
-        QObject::connect(facts, &QAction::toggled, &window, [this](bool on) {
-            ExtraSettings settings = preferences.extra_settings();
-            if (settings.product_facts == on) {
-                return;
-            }
-            settings.product_facts = on;
-            preferences.set_extra_settings(settings);
-            if (!preferences.save_extra_settings()) {
-                log.lp1("The product facts setting could not be saved to settings.txt");
-            }
-        });
+        add_settings_mark(QStringLiteral("Product facts in prompts"),
+                          QStringLiteral("Read each product's title, brand, bullets and details from its page and "
+                                         "give them to the chat with every prompt"),
+                          &ExtraSettings::product_facts, "product facts");
         window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Prompts without testing claims"), [this] {
             for (const PromptText& prompt : PromptsWithoutTestingClaims) {
                 form.set_text(prompt.field, prompt.text);
