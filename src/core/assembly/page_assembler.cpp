@@ -64,7 +64,9 @@ std::string page_facts_table(const fs::path& page_folder, const std::vector<std:
             continue;
         }
         ProductFactsRow& row = rows[i];
-        row.name = first_value(output_lines, "pshorttitle" + n + "=");
+        // The reply on one line: the completion API's escaped line breaks are blanks in a table's cell.
+        row.name = std::string(
+            trim_blanks(replace_all(strip_div_join(first_value(output_lines, "pshorttitle" + n + "=")), "\\n", " ")));
         if (row.name.empty()) {
             row.name = own.title;
         }

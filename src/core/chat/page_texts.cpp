@@ -78,7 +78,7 @@ const std::array<PromptText, 10> PromptsWithoutTestingClaims{{
     {controls::PromptMiscSummary, "write 4 questions and answers about "},
     {controls::PromptProductSummary,
      "using only the facts given and claiming no testing or use, write me a 2 paragraph review about "},
-    {controls::PromptProductMake, "write a shortened title for "},
+    {controls::PromptProductMake, "using only the facts given, write a shortened title for "},
     {controls::PromptBestSummary,
      "using only the facts given and claiming no testing or use, write a 4 to 5 worded sentence on features "
      "about "},

@@ -498,5 +498,39 @@ TEST(FactsTable, Cases)
     }
 }
 
+// The token from the page's files: each name the shortened title as one line (the completion API's escaped
+// line breaks are blanks; without a reply, the product's own title), linked with its short link; empty with
+// the setting off or without facts. In a CDATA section, as the shipped template has it, the markup goes in as
+// it is.
+TEST(FactsTable, TheTokenFromThePagesFiles)
+{
+    auto fill = [](bool on, bool with_facts) {
+        test::AssemblyPage page;
+        page.assembler.set_options([on] {
+            PageOptions options;
+            options.product_facts = on;
+            return options;
+        });
+        page.write_template("<![CDATA[<p>before</p>**FACTS-TABLE**<p>after</p>]]>");
+        page.write_output({"pshorttitle0=\\n\\nQuiet Buds\\n", ""});
+        page.write_details(
+            {"pdtitle0=Quiet", "palinky0=https://amzn.to/q", "pdtitle1=Loud", "palinky1=https://amzn.to/l"});
+        if (with_facts) {
+            write_lines(page.page_folder / "product-facts.txt",
+                        {"pftitle0=Quiet Buds Pro", "pfbrand0=Brand: Q", "pftitle1=Loud Box 2", "pfbrand1=Brand: L"});
+        }
+        page.assembler.fill_page_template(page.page_folder);
+        return page.assembler.page_text();
+    };
+    const std::string link = "\" rel=\"nofollow sponsored noopener\" target=\"_blank\">";
+    EXPECT_EQ(fill(true, true),
+              "<![CDATA[<p>before</p><table class=\"review-facts\"><thead><tr><th>Product</th><th>Brand</th>"
+              "</tr></thead><tbody><tr><td><a href=\"https://amzn.to/q" +
+                  link + "Quiet Buds</a></td><td>Brand: Q</td></tr><tr><td><a href=\"https://amzn.to/l" + link +
+                  "Loud Box 2</a></td><td>Brand: L</td></tr></tbody></table><p>after</p>]]>");
+    EXPECT_EQ(fill(false, true), "<![CDATA[<p>before</p><p>after</p>]]>");
+    EXPECT_EQ(fill(true, false), "<![CDATA[<p>before</p><p>after</p>]]>");
+}
+
 } // namespace
 } // namespace qf
