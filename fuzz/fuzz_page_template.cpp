@@ -230,9 +230,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         holds_any(form.text(qf::controls::PriceLinkText), tokens)) {
         return 0;
     }
-    // The disclosure and the excerpt always have their values; the disclosure is placed after the excerpt.
+    // The disclosure and the excerpt always have their values; the disclosure is placed after the excerpt. The
+    // facts table too has its value (empty without the setting).
     filled.insert("**DISCLOSURE**");
     filled.insert("**EXCERPT**");
+    filled.insert("**FACTS-TABLE**");
     const std::string excerpt = expected_excerpt(output_lines);
     const std::size_t excerpts = count_of(settled, "**EXCERPT**");
     for (const auto& token : tokens) {

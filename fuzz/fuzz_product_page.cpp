@@ -9,6 +9,7 @@
 #include "core/harvest/store_page.h"
 #include "core/run/activity_log.h"
 #include "core/text/encoding.h"
+#include "core/text/saved_page.h"
 #include "core/text/strings.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_clock.h"
@@ -51,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool limit_first_comma = (data[0] & 1) != 0;
     const int loading_rounds = (data[0] >> 1) & 7;
     const int slot = (data[0] >> 4) % 5;
-    const std::string markup(qf::fuzz::as_text(data + 1, size - 1));
+    const std::string served(qf::fuzz::as_text(data + 1, size - 1));
+    // What the reader gets of the served page: its body, as the browser hands it over.
+    const std::string markup = qf::saved_page_body(served);
 
     const fs::path app_folder = qf::fuzz::fresh_work_folder();
     const fs::path page_folder = app_folder / "page-1";
@@ -61,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qf::test::FakeForm form(clock);
     form.set_checked(qf::controls::LimitTitleFirstComma, limit_first_comma);
     qf::test::FakeBrowser browser(loading_rounds == 0 ? &form.flags() : nullptr);
-    browser.serve(Link, markup);
+    browser.serve(Link, served);
     if (loading_rounds > 0) {
         form.at_tick(10L * loading_rounds, [&form] { form.flags().page_loaded = true; });
     }

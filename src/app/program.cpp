@@ -3,6 +3,7 @@
 
 #include "adapters/curl/curl_http.h"
 #include "adapters/gumbo/gumbo_links.h"
+#include "adapters/gumbo/gumbo_tree.h"
 #include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/keychain/keychain_key_store.h"
 #include "adapters/qt/config_file_key_store.h"
@@ -105,7 +106,10 @@ struct Program::Parts
         wire_buttons();
         wire_publishing();
         wire_pictures();
+        wire_prompts();
         products.set_product_page_wait([this] { return preferences.extra_settings().product_page_wait_seconds; });
+        products.set_product_facts(&page_parser, [this] { return preferences.extra_settings().product_facts; });
+        page_texts.set_product_facts([this] { return preferences.extra_settings().product_facts; });
         pictures.set_keep_addresses(
             [this] { return preferences.extra_settings().picture_source == PictureSource::StoreAddress; });
         page_assembly.set_options([this] {
@@ -113,6 +117,7 @@ struct Program::Parts
             PageOptions page_options;
             page_options.disclosure = settings.disclosure;
             page_options.pictures = settings.picture_source;
+            page_options.product_facts = settings.product_facts;
             return page_options;
         });
         log.progress().attach(form, clock);
@@ -310,33 +315,68 @@ struct Program::Parts
         });
     }
 
-    // "Largest pictures": read at every download, and a check mark in the Settings menu that keeps it in
-    // settings.txt.
+    // A check mark in the Settings menu for an on/off setting of settings.txt: it keeps the setting there when
+    // toggled, and the mark follows the setting when the menu opens (start-up reads settings.txt after the
+    // window is made). `what` names the setting in the line logged when it cannot be saved.
+    // What the log says when a mark is turned on, and off.
+    struct MarkSaid
+    {
+        const char* on;
+        const char* off;
+    };
+
+    void add_settings_mark(const QString& text, const QString& tip, bool ExtraSettings::*setting, const char* what,
+                           MarkSaid said)
+    {
+        QAction* mark = window.add_menu_command(QStringLiteral("Settings"), text, [] {});
+        mark->setCheckable(true);
+        mark->setToolTip(tip);
+        if (auto* menu = qobject_cast<QMenu*>(mark->parent())) {
+            QObject::connect(menu, &QMenu::aboutToShow, mark,
+                             [this, mark, setting] { mark->setChecked(preferences.extra_settings().*setting); });
+        }
+        QObject::connect(mark, &QAction::toggled, &window, [this, setting, what, said](bool on) {
+            ExtraSettings settings = preferences.extra_settings();
+            if (settings.*setting == on) {
+                return;
+            }
+            settings.*setting = on;
+            preferences.set_extra_settings(settings);
+            log.lp1(on ? said.on : said.off);
+            if (!preferences.save_extra_settings()) {
+                log.lp1(std::string("The ") + what + " setting could not be saved to settings.txt");
+            }
+        });
+    }
+
+    // "Largest pictures": read at every download, a check mark in the Settings menu.
     void wire_pictures()
     {
         pictures.set_largest_pictures([this] { return preferences.extra_settings().largest_pictures; });
-        QAction* largest =
-            window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Largest pictures"), [] {});
-        largest->setCheckable(true);
-        largest->setToolTip(QStringLiteral("Take each product's largest picture instead of the one its page shows"));
-        // Start-up reads settings.txt after the window is made: the mark follows the setting when the menu opens.
-        if (auto* menu = qobject_cast<QMenu*>(largest->parent())) {
-            QObject::connect(menu, &QMenu::aboutToShow, largest,
-                             [this, largest] { largest->setChecked(preferences.extra_settings().largest_pictures); });
-        }
-        QObject::connect(largest, &QAction::toggled, &window, [this](bool on) {
-            ExtraSettings settings = preferences.extra_settings();
-            if (settings.largest_pictures == on) {
-                return;
+        add_settings_mark(QStringLiteral("Largest pictures"),
+                          QStringLiteral("Take each product's largest picture instead of the one its page shows"),
+                          &ExtraSettings::largest_pictures, "picture",
+                          {"Largest pictures on: each product read from now on gives its largest picture (about "
+                           "1500 pixels)",
+                           "Largest pictures off: each product read from now on gives the picture its page shows"});
+    }
+
+    // "Product facts in prompts", a check mark in the Settings menu, and "Prompts without testing claims",
+    // which puts the second set of default texts into the prompt fields (kept by Save Prefs).
+    void wire_prompts()
+    {
+        add_settings_mark(QStringLiteral("Product facts in prompts"),
+                          QStringLiteral("Read each product's title, brand, bullets and details from its page and "
+                                         "give them to the chat with every prompt"),
+                          &ExtraSettings::product_facts, "product facts",
+                          {"Product facts in prompts on: each product read from now on gives its facts to the "
+                           "chat's prompts",
+                           "Product facts in prompts off: the prompts name the products as they always have"});
+        window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Prompts without testing claims"), [this] {
+            for (const PromptText& prompt : PromptsWithoutTestingClaims) {
+                form.set_text(prompt.field, prompt.text);
             }
-            settings.largest_pictures = on;
-            preferences.set_extra_settings(settings);
-            log.lp1(on ? "Largest pictures on: each product read from now on gives its largest picture (about "
-                         "1500 pixels)"
-                       : "Largest pictures off: each product read from now on gives the picture its page shows");
-            if (!preferences.save_extra_settings()) {
-                log.lp1("The picture setting could not be saved to settings.txt");
-            }
+            log.lp1("The prompt fields hold the prompts without testing claims; Save Prefs keeps them");
         });
     }
 
@@ -464,6 +504,7 @@ struct Program::Parts
 
     CurlHttp http;
     GumboLinks link_parser;
+    GumboTree page_parser;
     StoreHarvest harvest;
     PictureDownload pictures;
     StoreProductReader products;

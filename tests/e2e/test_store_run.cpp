@@ -166,11 +166,12 @@ TEST(ReadProductInTheBrowser, AcceptedAndRejectedProducts)
             ++slot;
         }
     }
+    // The title element stands in the head, which the reader does not get: the visible title.
     EXPECT_EQ(read_lines(page / "details.txt"),
               (std::vector<std::string>{"patitle0=Wireless-Bluetooth-Headphones-Over-Ear-Black",
                                         "pdtitle0=Brand X Headphones", "palinky0=https://amzn.to/B0EXAMPLE1",
                                         "patitle1=Rugged-Bluetooth-Speaker-With-Deep-Bass-And-Battery",
-                                        "pdtitle1=Rugged Speaker ", "palinky1=https://amzn.to/B0EXAMPLE3"}));
+                                        "pdtitle1=Rugged Speaker", "palinky1=https://amzn.to/B0EXAMPLE3"}));
     EXPECT_FALSE(fs::exists(page / "image-2.jpg"));
     EXPECT_TRUE(fs::exists(p.app / "ancheck.html"));
     EXPECT_TRUE(fs::exists(p.app / "amazon-a.html"));

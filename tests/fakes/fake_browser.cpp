@@ -1,5 +1,7 @@
 #include "fakes/fake_browser.h"
 
+#include "core/text/saved_page.h"
+
 namespace qf::test {
 
 void FakeBrowser::set_zoom(double factor)
@@ -23,7 +25,8 @@ std::string FakeBrowser::eval_script(const std::string& expression)
 {
     m_calls.push_back("eval " + expression);
     if (expression == "document.body.innerHTML") {
-        return m_current;
+        // The body's markup, as the browser gives it: a page served whole has its head and title left out.
+        return saved_page_body(m_current);
     }
     return m_eval ? m_eval(expression) : std::string();
 }

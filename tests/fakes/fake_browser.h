@@ -11,7 +11,8 @@
 namespace qf::test {
 
 // A browser that serves scripted markup: navigating to an address shows the page registered for
-// it (an empty body when none is), "document.body.innerHTML" reads it, and every call is recorded.
+// it (an empty body when none is), "document.body.innerHTML" reads its body (a page given whole, head and
+// all, gives what stands in its body element, as the browser does), and every call is recorded.
 class FakeBrowser final : public Browser
 {
 public:

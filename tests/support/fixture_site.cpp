@@ -57,6 +57,9 @@ std::vector<Product> catalogue(const FixtureSiteOptions& options)
             product.title = options.product_title(static_cast<std::size_t>(i), product.title);
         }
         product.picture = jpeg_picture(static_cast<std::size_t>(i));
+        if (static_cast<std::size_t>(i) < options.saved_product_pages.size()) {
+            product.saved_page = options.saved_product_pages[static_cast<std::size_t>(i)];
+        }
         if (options.large_pictures) {
             product.large_picture = jpeg_picture(static_cast<std::size_t>(i + count));
         }

@@ -28,6 +28,8 @@ struct FixtureSiteOptions
     // The title of the product at an index of the list as its pages write it (markup: entities stand as
     // written), given the catalogue's own title. Unset: the catalogue's.
     std::function<std::string(std::size_t index, const std::string& title)> product_title;
+    // Pages of the real store saved whole, served as the first products' pages (see FixtureStore::Product).
+    std::vector<std::string> saved_product_pages;
     // True: every product page offers a large picture too (data-old-hires), another real JPEG.
     bool large_pictures = false;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/text/strings.h"
 #include "support/loopback_server.h"
 
 #include <chrono>
@@ -23,6 +24,11 @@ public:
         std::string picture; // the picture's bytes
         enum class Kind { Normal, NoSiteStripe, NotFound, Excluded } kind = Kind::Normal;
         std::string large_picture = {}; // the large picture's bytes (data-old-hires), when the page offers one
+        std::string brand = "Acme";     // the brand line shows "Brand: " and this
+        // A page of the real store saved whole: served instead of the made-up page, with the SiteStripe bar
+        // (its text area shown at once) put first into its body. Its own scripts do not run and nothing it
+        // names outside the loopback server is fetched.
+        std::string saved_page = {};
     };
 
     explicit FixtureStore(std::vector<Product> products) : m_products(std::move(products))
@@ -63,8 +69,9 @@ public:
         return page + "</ol>";
     }
 
-    // A product page: the title, the SiteStripe bar whose "Text" button reveals the short link,
-    // the picture block.
+    // A product page as the store's pages of 2017 to 2021 are: the title element in the head (so not in
+    // the body the reader gets), the visible title, the brand line, feature bullets and a details table in
+    // the body, the SiteStripe bar whose "Text" button reveals the short link, the picture block.
     std::string product_page(const Product& product, std::size_t index) const
     {
         // The bar's link button is the first element of class a-declarative; a click on it shows the
@@ -75,11 +82,21 @@ public:
             short_link(product) +
             "</textarea>';\"><a href=\"#\">Text</a></span><div id=\"amzn-ss-text-popover\">"
             "</div></div>";
-        // The title element stands in the body, after the bar, as the store's pages have one there.
-        return (product.kind == Product::Kind::NoSiteStripe ? std::string() : stripe) +
-               "<p>Product description of a fine product, long enough to be painted.</p><title>Amazon.com: " +
-               product.title +
-               " : Electronics</title>"
+        return "<!doctype html><html><head><title>Amazon.com: " + product.title +
+               " : Electronics</title></head><body>" +
+               (product.kind == Product::Kind::NoSiteStripe ? std::string() : stripe) +
+               "<div id=\"centerCol\"><h1 id=\"title\"><span id=\"productTitle\" class=\"a-size-large\">\n  " +
+               product.title + "\n  </span></h1><a id=\"bylineInfo\" href=\"/stores/Brand\">Brand: " + product.brand +
+               "</a><span id=\"acrCustomerReviewText\">1,234 ratings</span><span class=\"a-price\">$49.99</span>"
+               "<div id=\"feature-bullets\"><ul><li><span class=\"a-list-item\">" +
+               product.name.substr(0, product.name.find('-')) +
+               " bullet: 30 hours of battery</span></li><li class=\"aok-hidden\"><span class=\"a-list-item\">Hidden"
+               "</span></li></ul></div><div id=\"prodDetails\">"
+               "<table><tr><th>Colour</th><td>Black " +
+               product.id +
+               "</td></tr><tr><th>Customer Reviews</th><td><i class=\"a-icon a-icon-star\"></i>4.5 out of 5 stars"
+               "</td></tr></table></div></div>"
+               "<p>Product description of a fine product, long enough to be painted.</p>"
                "<img src=\"" +
                url("/images/G/logo.png") +
                "\"><div id=\"imgTagWrapperId\" class=\"imgTagWrapper "
@@ -88,7 +105,7 @@ public:
                (product.large_picture.empty()
                     ? std::string()
                     : " data-old-hires=\"" + url("/images/I/" + std::to_string(index) + "-large.jpg") + "\"") +
-               "></div>";
+               "></div></body></html>";
     }
 
 private:
@@ -109,7 +126,11 @@ private:
                             "category for this product instead.</div></div>");
             break;
         default:
-            m_server.page(path, product_page(product, index));
+            if (product.saved_page.empty()) {
+                m_server.page(path, product_page(product, index));
+            } else {
+                serve_saved_page(path, product);
+            }
         }
         const std::string picture = product.picture;
         m_server.server().Get("/images/I/" + std::to_string(index) + ".jpg",
@@ -121,6 +142,32 @@ private:
                               [large](const httplib::Request&, httplib::Response& response) {
                                   response.set_content(large, "image/jpeg");
                               });
+    }
+
+    void serve_saved_page(const std::string& path, const Product& product)
+    {
+        std::string page = product.saved_page;
+        // Every address of the page leads to the loopback server, where nothing answers.
+        const std::string nowhere = url("/external/");
+        for (const char* scheme : {"https://", "http://"}) {
+            page = replace_all(std::move(page), scheme, nowhere);
+        }
+        page = replace_all(std::move(page), "=\"//", "=\"/external/");
+        page = replace_all(std::move(page), "='//", "='/external/");
+        // The page's own scripts stay in its markup (the reader looks into some) but do not run.
+        page = replace_all(std::move(page), "<script", "<script type=\"text/plain\"");
+        const std::string bar = "<div id=\"amzn-ss-wrap\"><span class=\"a-declarative\"><a href=\"#\">Text</a></span>"
+                                "<textarea class=\"amzn-ss-text-shortlink-textarea\">" +
+                                short_link(product) + "</textarea></div>";
+        const auto body = page.find("<body");
+        const auto open_end = body == std::string::npos ? std::string::npos : page.find('>', body);
+        page.insert(open_end == std::string::npos ? 0 : open_end + 1, bar);
+        m_server.server().Get(path, [page](const httplib::Request&, httplib::Response& response) {
+            // Nothing is fetched from elsewhere, not even a name looked up; the program's own scripts run.
+            response.set_header("Content-Security-Policy", "default-src 'self' 'unsafe-inline' 'unsafe-eval'");
+            response.set_header("X-DNS-Prefetch-Control", "off");
+            response.set_content(page, "text/html; charset=utf-8");
+        });
     }
 
     // A page whose markup is all there at once while the page itself goes on loading for two more

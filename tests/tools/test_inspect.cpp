@@ -133,6 +133,35 @@ TEST(InspectProduct, PictureSettingFromTheSavedSettings)
               "picture=https://m.media-amazon.com/images/I/51aPnVqWSaL._AC_SX569_.jpg\n");
 }
 
+// --facts: the facts lines after the usual ones, for an accepted page and for one rejected as signed out or
+// for want of a short link (a page saved with the browser has no affiliate bar). A page saved whole is read
+// as its body: the title of its head is not the product's.
+TEST(InspectProduct, FactsOfAcceptedAndRejectedPages)
+{
+    const std::filesystem::path real_pages = QUILLFORGE_REAL_FIXTURES;
+    if (!std::filesystem::is_directory(real_pages)) {
+        GTEST_SKIP() << "the store's saved pages are not at " << real_pages;
+    }
+    const auto signed_out = inspect("product --facts --link https://www.amazon.ae/WMF-Strainer/dp/B00008XVAE " +
+                                    (real_pages / "B-amazon-ae-dp-wmf-strainer-signed-out-2025.html").string());
+    EXPECT_EQ(signed_out.code, 4);
+    EXPECT_EQ(signed_out.out.substr(0, signed_out.out.find("pfbullet0=")),
+              "signed out\npftitle0=WMF Gourmet Strainer 8 cm\npfbrand0=Brand: WMF\n");
+    EXPECT_NE(signed_out.out.find("pfdetail0=Date First Available: 13 August 2012\n"), std::string::npos);
+    EXPECT_EQ(signed_out.out.find("Best Sellers Rank"), std::string::npos);
+    EXPECT_EQ(signed_out.out.find("stars"), std::string::npos);
+
+    const std::string kleiderhaken = (real_pages / "B-amazon-de-dp-kleiderhaken-signed-in-2019.html").string();
+    const auto no_link = inspect("product --facts --link https://www.amazon.de/W/dp/B01DQDZVCO " + kleiderhaken);
+    EXPECT_EQ(no_link.code, 3);
+    EXPECT_EQ(no_link.out.substr(0, no_link.out.find("pfbullet0=")),
+              "rejected: no short link\npftitle0=WINOMO Kleiderhaken Klappbar Wand-Kleiderst\xC3\xA4nder\n"
+              "pfbrand0=WINOMO\n");
+    // Without --facts, no facts.
+    const auto plain = inspect("product --link https://www.amazon.de/W/dp/B01DQDZVCO " + kleiderhaken);
+    EXPECT_EQ(plain.out, "rejected: no short link\n");
+}
+
 TEST(Inspect, BadArgumentsAndUnreadableFiles)
 {
     for (const char* arguments :

@@ -223,8 +223,9 @@ int inspect_page(const Arguments& args)
     const fs::path work_final = work.path() / "final-output-folder";
     make_folder(work_page);
     make_folder(work_final);
-    for (const std::string& name : {std::string(files::Output), std::string(files::Details), files::picture(0),
-                                    files::picture(1), files::picture(2), files::picture(3), files::picture(4)}) {
+    for (const std::string& name :
+         {std::string(files::Output), std::string(files::Details), std::string(files::ProductFacts), files::picture(0),
+          files::picture(1), files::picture(2), files::picture(3), files::picture(4)}) {
         fs::copy_file(page_folder / name, work_page / name, ec);
     }
 
@@ -240,6 +241,13 @@ int inspect_page(const Arguments& args)
     if (template_file) {
         assembler.set_template_file(*template_file);
     }
+    // A page built with "Product facts in prompts" has its facts beside it: its table is made again.
+    const bool with_facts = fs::exists(page_folder / files::ProductFacts, ec);
+    assembler.set_options([with_facts] {
+        PageOptions options;
+        options.product_facts = with_facts;
+        return options;
+    });
     if (used_post_ids) {
         assembler.set_used_post_ids_file(*used_post_ids);
     }

@@ -27,7 +27,7 @@ constexpr SubCommand SubCommands[] = {
      "prints the links a harvest of these best-seller pages would accept, in order",
      "  --store-host HOST     the store's host name, as in \"Amazon Country\" (www.amazon.com)\n"
      "  FILE...               saved best-seller pages (amazon.html), read in order\n"},
-    {"product", inspect_product, "product --link URL [--no-comma-limit] [--largest-pictures] FILE",
+    {"product", inspect_product, "product --link URL [--no-comma-limit] [--largest-pictures] [--facts] FILE",
      "prints whether a product page would be accepted, its details lines and its picture; or what the store\n"
      "      shows instead: robot check, signed out (its sign-in page, or a page of an ended session), or the\n"
      "      rejection: page not found, excluded product, no short link, no title",
@@ -36,7 +36,9 @@ constexpr SubCommand SubCommands[] = {
      "  --largest-pictures    the product's largest picture, as with Settings > Largest pictures\n"
      "  --shown-pictures      the picture the page shows, whatever the saved settings say\n"
      "  --settings FILE       the saved settings whose picture setting counts (settings.txt beside the program)\n"
-     "  FILE                  a saved product page (amazon-a.html)\n"},
+     "  --facts               then the lines of product-facts.txt the page gives (also when it is rejected\n"
+     "                        for want of a short link or as signed out)\n"
+     "  FILE                  a saved product page (amazon-a.html, or a page saved whole: its body is read)\n"},
     {"api-reply", inspect_api_reply, "api-reply FILE",
      "prints the reply the completion API client would take from a response body",
      "  FILE                  a saved response body (chatgpt-api-response.txt)\n"},
@@ -45,8 +47,9 @@ constexpr SubCommand SubCommands[] = {
      "  FILE                  a saved chat page (a_qq.html)\n"},
     {"page", inspect_page, "page --page-folder DIR [options]",
      "assembles one page from a page folder as a run would and writes its import file",
-     "  --page-folder DIR     a run's page folder: a-output.txt, details.txt, image-0.jpg ... (left unchanged);\n"
-     "                        a run keeps them in products/<RunName>/<Subject>/page-N in the program's folder\n"
+     "  --page-folder DIR     a run's page folder: a-output.txt, details.txt, image-0.jpg ..., product-facts.txt\n"
+     "                        when it has one (left unchanged); a run keeps them in\n"
+     "                        products/<RunName>/<Subject>/page-N in the program's folder\n"
      "  --template FILE       the page template (template-1.xml beside the program)\n"
      "  --used-post-ids FILE  post ids to pass over (used-post-ids.txt beside the program)\n"
      "  --post-id N           \"Post ID start:\", the page gets the next free id (250)\n"

@@ -4,6 +4,7 @@
 #include "core/assembly/pictures.h"
 #include "core/files/line_file.h"
 #include "core/files/unfinished_page.h"
+#include "core/files/product_facts.h"
 #include "core/files/working_files.h"
 #include "core/ports/clock.h"
 #include "core/ports/form.h"
@@ -40,6 +41,41 @@ std::array<bool, ProductSlots> products_on_page(const std::vector<std::string>& 
         }
     }
     return on_page;
+}
+
+// The facts table of a page: each product's shortened title (else its visible title) and short link, from the
+// page's files as the passes read them (the first line of a key counts).
+std::string page_facts_table(const fs::path& page_folder, const std::vector<std::string>& output_lines,
+                             const std::vector<std::string>& details_lines)
+{
+    const PageFacts facts = read_product_facts(page_folder);
+    std::array<ProductFactsRow, 5> rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string n = std::to_string(i);
+        auto first_value = [](const std::vector<std::string>& lines, const std::string& key) {
+            for (const auto& line : lines) {
+                if (line.rfind(key, 0) == 0) {
+                    return line.substr(key.size());
+                }
+            }
+            return std::string();
+        };
+        const ProductFacts& own = facts[i];
+        if (own.empty()) {
+            continue;
+        }
+        ProductFactsRow& row = rows[i];
+        // The reply on one line: the completion API's escaped line breaks are blanks in a table's cell.
+        row.name = std::string(
+            trim_blanks(replace_all(strip_div_join(first_value(output_lines, "pshorttitle" + n + "=")), "\\n", " ")));
+        if (row.name.empty()) {
+            row.name = own.title;
+        }
+        row.link = first_value(details_lines, "palinky" + n + "=");
+        row.brand = own.brand;
+        row.details = own.details;
+    }
+    return facts_table(rows);
 }
 
 // A key's value on its line: the line with every occurrence of the key removed, wherever it stands.
@@ -151,7 +187,10 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
     }
 
     fill_from_output_file(output_file);
-    replace_token("**DISCLOSURE**", m_options ? m_options().disclosure : PageOptions{}.disclosure);
+    const PageOptions options = m_options ? m_options() : PageOptions{};
+    replace_token("**DISCLOSURE**", options.disclosure);
+    replace_token("**FACTS-TABLE**",
+                  options.product_facts ? page_facts_table(page_folder, output_lines, details_lines) : std::string());
     show_page_text();
 }
 

@@ -28,6 +28,8 @@ struct PageOptions
     std::string disclosure = ExtraSettings::DefaultDisclosure;
     // Where the product pictures come from: copies (placed as always), the store's addresses, or none.
     PictureSource pictures = PictureSource::Copies;
+    // "Product facts in prompts": **FACTS-TABLE** gets the products' facts table (else it is emptied).
+    bool product_facts = false;
 };
 
 struct PageAssemblyParts

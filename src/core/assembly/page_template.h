@@ -9,6 +9,14 @@
 namespace qf {
 
 class TextDecoder;
+// What the facts table shows of one product.
+struct ProductFactsRow
+{
+    std::string name; // the shortened title, else the visible title
+    std::string link; // the short link, "" for none
+    std::string brand;
+    std::vector<std::string> details; // "Label: value"
+};
 
 // Text transforms of the template filling.
 
@@ -41,6 +49,13 @@ std::string xml_value(std::string_view value, XmlPlace place);
 // stands (xml_value; inside a tag's quoted attribute, HTML's or XML's, attribute_value), places read from
 // the text before the replacement, left to right.
 std::string replace_all_xml(std::string text, std::string_view token, std::string_view value);
+
+// The **FACTS-TABLE** token's value: an HTML table of the page's products, one row each (the name linked with
+// the product's link, the brand, and up to three detail labels that at least two of the products share, as
+// the pages wrote them), every value escaped for HTML. `names[i]` and `links[i]` are product i's shortened
+// title and short link ("" when the page has none: the facts' title, and no link). "" when no product has
+// facts.
+std::string facts_table(const std::array<ProductFactsRow, 5>& products);
 
 // The template with its product blocks settled: the block of product k stands between the marks
 // "<!--product-k-->" and "<!--/product-k-->"; the block of a product that is not on the page goes with its

@@ -44,7 +44,72 @@ void append_entry(const fs::path& output_file, const std::string& key, const std
     add_lines(output_file, {key + reply, ""});
 }
 
+// The product's facts as lines of one block, each on its own line.
+std::string facts_block(const ProductFacts& facts)
+{
+    std::string block = "\n\nFacts from the product's page:";
+    if (!facts.brand.empty()) {
+        block += "\n" + facts.brand;
+    }
+    for (const auto& bullet : facts.bullets) {
+        block += "\n- " + bullet;
+    }
+    for (const auto& detail : facts.details) {
+        block += "\n" + detail;
+    }
+    if (!facts.description.empty()) {
+        block += "\nDescription: " + facts.description;
+    }
+    return block;
+}
+
 } // namespace
+
+const std::array<PromptText, 10> PromptsWithoutTestingClaims{{
+    {controls::PromptH1Title, "write a 4 to 6 word variation on best "},
+    {controls::PromptH1Paragraph, "write 2 paragraphs about "},
+    {controls::PromptH2Title, "write a title about what to look for in "},
+    {controls::PromptParagraph1, "write a paragraph about what to look for in "},
+    {controls::PromptH3Title, "write a title about how we chose "},
+    {controls::PromptParagraph2,
+     "without claiming that anyone tested or used them, write a paragraph about how we chose, from their own "
+     "details, these "},
+    {controls::PromptMiscSummary, "write 4 questions and answers about "},
+    {controls::PromptProductSummary,
+     "using only the facts given and claiming no testing or use, write me a 2 paragraph review about "},
+    {controls::PromptProductMake, "using only the facts given, write a shortened title for "},
+    {controls::PromptBestSummary,
+     "using only the facts given and claiming no testing or use, write a 4 to 5 worded sentence on features "
+     "about "},
+}};
+
+std::string page_prompt_with_facts(const std::string& field_text, const std::string& subject, const PageFacts& facts)
+{
+    std::string list;
+    for (const ProductFacts& product : facts) {
+        if (product.title.empty()) {
+            continue;
+        }
+        list += "\n- " + product.title + (product.brand.empty() ? std::string() : " (" + product.brand + ")");
+    }
+    return field_text + subject + (list.empty() ? std::string() : "\n\nThe products on this page:" + list);
+}
+
+std::string product_prompt_with_facts(const std::string& field_text, const std::string& product_name,
+                                      const ProductFacts& facts)
+{
+    if (facts.title.empty()) {
+        return field_text + product_name;
+    }
+    return field_text + facts.title + facts_block(facts);
+}
+
+std::string features_prompt_with_facts(const std::string& field_text, const std::string& subject,
+                                       const std::string& product_name, const ProductFacts& facts)
+{
+    const std::string& name = facts.title.empty() ? product_name : facts.title;
+    return field_text + subject + ": " + name + (facts.title.empty() ? std::string() : facts_block(facts));
+}
 
 PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder, const std::string& subject)
 {
@@ -69,8 +134,22 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
         return true;
     };
 
+    const bool with_facts = m_product_facts && m_product_facts();
+    const PageFacts facts = with_facts ? read_product_facts(page_folder) : PageFacts{};
+    auto page_prompt = [&](const std::string& field_text) {
+        return with_facts ? page_prompt_with_facts(field_text, subject, facts) : field_text + subject;
+    };
+    auto product_prompt = [&](const std::string& field_text, const std::string& name, int i) {
+        return with_facts ? product_prompt_with_facts(field_text, name, facts[static_cast<std::size_t>(i)])
+                          : field_text + name;
+    };
+    auto features_prompt = [&](const std::string& field_text, const std::string& name, int i) {
+        return with_facts ? features_prompt_with_facts(field_text, subject, name, facts[static_cast<std::size_t>(i)])
+                          : field_text + subject;
+    };
+
     for (const auto& prompt : PagePrompts) {
-        if (!ask_and_store(m_form.text(prompt.field) + subject, prompt.key)) {
+        if (!ask_and_store(page_prompt(m_form.text(prompt.field)), prompt.key)) {
             return PageTextsOutcome::ChatGaveUp;
         }
         if (m_form.flags().stop_requested) {
@@ -93,14 +172,15 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
                 // reads as a sentence with blanks.
                 const std::string product_name = replace_all(replace_all(line, name_key, ""), "-", " ");
                 m_log.lp1("aa=" + product_name);
-                if (!ask_and_store(m_form.text(controls::PromptProductSummary) + product_name,
+                if (!ask_and_store(product_prompt(m_form.text(controls::PromptProductSummary), product_name, i),
                                    "pshortreview" + n + "=")) {
                     return PageTextsOutcome::ChatGaveUp;
                 }
                 if (m_form.flags().stop_requested) {
                     return PageTextsOutcome::Stopped;
                 }
-                if (!ask_and_store(m_form.text(controls::PromptProductMake) + product_name, "pshorttitle" + n + "=")) {
+                if (!ask_and_store(product_prompt(m_form.text(controls::PromptProductMake), product_name, i),
+                                   "pshorttitle" + n + "=")) {
                     return PageTextsOutcome::ChatGaveUp;
                 }
                 if (m_form.flags().stop_requested) {
@@ -108,7 +188,8 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
                 }
                 // No checkpoint after the features sentence: a Stop pressed now ends the run at the
                 // build run's next check, after this page has been saved.
-                if (!ask_and_store(m_form.text(controls::PromptBestSummary) + subject, "ponelinebestfor" + n + "=")) {
+                if (!ask_and_store(features_prompt(m_form.text(controls::PromptBestSummary), product_name, i),
+                                   "ponelinebestfor" + n + "=")) {
                     return PageTextsOutcome::ChatGaveUp;
                 }
             }
@@ -130,8 +211,12 @@ PageTextsOutcome ChatPageTexts::generate_together(const fs::path& page_folder, c
         int product = -1;
     };
     std::vector<Entry> entries;
+    const bool with_facts = m_product_facts && m_product_facts();
+    const PageFacts facts = with_facts ? read_product_facts(page_folder) : PageFacts{};
     for (const auto& prompt : PagePrompts) {
-        entries.push_back({m_form.text(prompt.field) + subject, prompt.key});
+        const std::string field_text = m_form.text(prompt.field);
+        entries.push_back(
+            {with_facts ? page_prompt_with_facts(field_text, subject, facts) : field_text + subject, prompt.key});
     }
     for (int i = 0; i < ProductSlots; ++i) {
         const std::string n = std::to_string(i);
@@ -144,11 +229,19 @@ PageTextsOutcome ChatPageTexts::generate_together(const fs::path& page_folder, c
             if (contains(line, name_key)) {
                 const std::string product_name = replace_all(replace_all(line, name_key, ""), "-", " ");
                 m_log.lp1("aa=" + product_name);
+                const ProductFacts& own = facts[static_cast<std::size_t>(i)];
+                const std::string review = m_form.text(controls::PromptProductSummary);
+                const std::string make = m_form.text(controls::PromptProductMake);
+                const std::string best = m_form.text(controls::PromptBestSummary);
                 entries.push_back(
-                    {m_form.text(controls::PromptProductSummary) + product_name, "pshortreview" + n + "=", i});
+                    {with_facts ? product_prompt_with_facts(review, product_name, own) : review + product_name,
+                     "pshortreview" + n + "=", i});
                 entries.push_back(
-                    {m_form.text(controls::PromptProductMake) + product_name, "pshorttitle" + n + "=", i});
-                entries.push_back({m_form.text(controls::PromptBestSummary) + subject, "ponelinebestfor" + n + "=", i});
+                    {with_facts ? product_prompt_with_facts(make, product_name, own) : make + product_name,
+                     "pshorttitle" + n + "=", i});
+                entries.push_back(
+                    {with_facts ? features_prompt_with_facts(best, subject, product_name, own) : best + subject,
+                     "ponelinebestfor" + n + "=", i});
             }
         }
     }

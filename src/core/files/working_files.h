@@ -51,6 +51,9 @@ inline constexpr const char* Output = "a-output.txt";
 inline constexpr const char* PageImport = "awebpage_to_load.xml";
 // The address of each product's picture as the store's product page showed it, one "N=address" line each.
 inline constexpr const char* PictureAddresses = "picture-addresses.txt";
+// What each product page says of its product (title, brand, bullets, detail rows, description), one
+// "key{slot}=value" line each; written only with "Product facts in prompts" on.
+inline constexpr const char* ProductFacts = "product-facts.txt";
 
 // In a run's folder and its final output folder.
 // Every line of the run's activity log with its time of day.

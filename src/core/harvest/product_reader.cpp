@@ -1,8 +1,10 @@
 #include "core/harvest/product_reader.h"
 
 #include "core/files/line_file.h"
+#include "core/files/product_facts.h"
 #include "core/files/working_files.h"
 #include "core/harvest/picture_download.h"
+#include "core/harvest/product_facts_reader.h"
 #include "core/harvest/store_page.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
@@ -181,6 +183,7 @@ TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::
     // browser holds it, whose title element is not in the body, still name the product: the one the page
     // shows above its price.
     std::optional<std::string> found = title_element_title(markup, seen);
+    const bool from_element = found.has_value();
     if (!found) {
         found = visible_title(markup);
     }
@@ -190,6 +193,14 @@ TitleCuts cut_title(std::string_view markup, bool limit_first_comma, const std::
     }
     std::string title = std::move(*found);
 
+    if (limit_first_comma && !from_element) {
+        // The visible title carries a book's subtitle after ": " ("Tiamat's Wrath: Book 8 of the Expanse"),
+        // which the title element's cut at its ":" leaves out: the short title is the same from either.
+        // A ":" inside a word ("1:1") is no such mark.
+        if (const auto subtitle = title.find(": "); subtitle != std::string::npos && subtitle > 0) {
+            title.erase(subtitle);
+        }
+    }
     if (limit_first_comma) {
         const auto comma = title.find(',');
         if (comma != std::string::npos) {
@@ -363,6 +374,11 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     m_log.lp1("dtitle=" + cuts.logged);
 
     m_pictures.download_picture(markup, slot, page_folder);
+    if (m_facts_parser && m_product_facts && m_product_facts()) {
+        // From the markup already read: the page is not loaded again.
+        const ProductFacts facts = facts_from_page(m_facts_parser->parse(markup), *m_facts_parser);
+        add_lines(page_folder / files::ProductFacts, product_facts_lines(facts, slot));
+    }
     details_lines.push_back(key("palinky", slot) + link_text);
     add_lines(details_temp, details_temp_lines);
     add_lines(details, details_lines);

@@ -11,6 +11,7 @@ namespace qf {
 class ActivityLog;
 class Browser;
 class Form;
+class HtmlTree;
 class PictureDownload;
 
 // The product's path name: the piece of the link between the first "/" from its 10th character on
@@ -29,7 +30,9 @@ std::optional<std::string> visible_title(std::string_view markup);
 // The title steps on the page markup. The title element's text (up to its first "<", cut before its
 // first ":") is taken, or else the visible title; either is text, not markup: entities and character
 // references decoded, white space collapsed to single blanks (so every value stays one line of the
-// details file), before the comma and word limits apply. `title` is nullopt when the page names no product.
+// details file), before the comma and word limits apply. With the limits on, the visible title is first cut
+// before its first ": " (a subtitle), as the title element is at its ":". `title` is nullopt when the page names no
+// product.
 struct TitleCuts
 {
     std::optional<std::string> title;       // the final title (the pdtitle line)
@@ -63,6 +66,14 @@ public:
     // Seconds to wait before each product page, beyond the fixed waits (0: none); read at every product.
     void set_product_page_wait(std::function<int()> seconds) { m_product_page_wait = std::move(seconds); }
 
+    // Whether each product's facts are read from its page (with `parser`, no further page load) into the
+    // page's product-facts.txt; read at every product. Without it nothing of the kind is written.
+    void set_product_facts(const HtmlTree* parser, std::function<bool()> on)
+    {
+        m_facts_parser = parser;
+        m_product_facts = std::move(on);
+    }
+
     static constexpr int MaxLoadingRounds = 500;
 
 private:
@@ -73,6 +84,8 @@ private:
     std::filesystem::path m_app_folder;
     std::optional<StoreAsk> m_store_asks;
     std::function<int()> m_product_page_wait;
+    const HtmlTree* m_facts_parser = nullptr;
+    std::function<bool()> m_product_facts;
 };
 
 } // namespace qf

@@ -323,6 +323,7 @@ RunEnd BuildRun::page_loop()
         UnfinishedPage(m.session.app_folder).begin_page(m.session.post_id_counter);
         remove_file(page_folder / files::Details);
         remove_file(page_folder / files::Output);
+        remove_file(page_folder / files::ProductFacts);
         remove_file(m.session.app_folder / files::LinkListTemp);
         make_folder(final_output_folder);
 

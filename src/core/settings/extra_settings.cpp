@@ -23,6 +23,7 @@ constexpr const char* WordPressPassword = "wordpress-application-password";
 constexpr const char* PublishAfterEachPage = "publish-after-each-page";
 constexpr const char* PostStatus = "post-status";
 constexpr const char* LargestPictures = "largest-pictures";
+constexpr const char* ProductFacts = "product-facts";
 constexpr const char* ProductPageWait = "product-page-wait-seconds";
 constexpr const char* Schedule = "schedule";
 constexpr const char* ScheduleFirst = "schedule-first";
@@ -207,6 +208,13 @@ ExtraSettingsRead read_extra_settings(const std::filesystem::path& file, SecretP
                 read.problems.push_back(unreadable(key, value));
             }
         }
+        if (key == keys::ProductFacts) {
+            if (value == "1" || value == "0") {
+                s.product_facts = value == "1";
+            } else {
+                read.problems.push_back(unreadable(key, value));
+            }
+        }
         if (key == keys::ProductPageWait) {
             // Only ever longer than the fixed waits; a longer wait than the most is the most.
             int seconds = 0;
@@ -252,6 +260,7 @@ ExtraSettingsWrite write_extra_settings(const std::filesystem::path& file, const
         record(keys::PictureSource, picture_source_name(s.picture_source)),
     };
     lines.push_back(record(keys::ProductPageWait, std::to_string(s.product_page_wait_seconds)));
+    lines.push_back(record(keys::ProductFacts, s.product_facts ? "1" : "0"));
     result.written = write_lines(file, lines);
     return result;
 }

@@ -61,6 +61,11 @@ struct ExtraSettings
     int product_page_wait_seconds = 0;
     static constexpr int MaxProductPageWait = 600;
 
+    // "Product facts in prompts": each product page's facts (title, brand, bullets, details, description) are
+    // kept in the page's product-facts.txt and go into the prompts and the **FACTS-TABLE** token; off, every
+    // prompt and file is as without it.
+    bool product_facts = false;
+
     // The model requests name: api_model, or the endpoint's default.
     std::string model() const;
     static std::string default_model(ApiEndpoint endpoint);

@@ -3,8 +3,12 @@
 
 #include "core/chat/chat.h"
 #include "core/chat/completion_client.h"
+#include "core/chat/page_texts.h"
+#include "core/text/strings.h"
+
 #include "core/files/line_file.h"
 #include "core/run/activity_log.h"
+#include <nlohmann/json.hpp>
 
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
@@ -81,6 +85,25 @@ TEST(CompletionRequest, PromptIsEscapedAsJsonRequiresAndOtherwiseKept)
         EXPECT_EQ(completion_request_body(c.prompt),
                   R"({"model":"gpt-3.5-turbo-instruct","prompt":")" + c.escaped + R"(","max_tokens":1000})");
     }
+}
+
+// A product prompt with its facts runs over several lines and holds what the store's pages hold: quotes,
+// backslashes, letters beyond ASCII. The request carries it whole.
+TEST(CompletionRequest, AProductPromptWithItsFactsIsSentWhole)
+{
+    ProductFacts facts;
+    facts.title = "WMF Gourmet Strainer 8\" \xE2\x80\x93 Cromargan\xC2\xAE";
+    facts.brand = "Brand: M&M's <Studio>";
+    facts.bullets = {"Diameter: 8 cm \\ 3\""};
+    facts.details = {"Gr\xC3\xB6\xC3\x9F"
+                     "e: 8 cm"};
+    const std::string prompt = product_prompt_with_facts("write me a 2 paragraph review about ", "WMF", facts);
+    ASSERT_TRUE(contains(prompt, "\n"));
+    Client c;
+    c.http.respond(Endpoint, 200, completion("pretty-two-newlines.json"));
+    EXPECT_EQ(c.client.ask_chat_api(prompt), "These headphones last a whole day on one charge.");
+    ASSERT_EQ(c.http.calls().size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(c.http.calls()[0].request.body).at("prompt").get<std::string>(), prompt);
 }
 
 TEST(CompletionRequest, EveryAttemptSendsTheSameRequestWithTheKeyOnlyInItsHeader)

@@ -1,7 +1,9 @@
 #include "core/chat/page_texts.h"
 
 #include "core/files/line_file.h"
+#include "core/files/product_facts.h"
 #include "core/run/activity_log.h"
+#include "core/text/strings.h"
 
 #include "fakes/fake_chat.h"
 #include "fakes/fake_form.h"
@@ -280,6 +282,122 @@ TEST(PageTexts, StoredRepliesAndPromptsAsTheyStand)
         EXPECT_EQ(entries, c.entries);
         c.check(page);
     }
+}
+
+} // namespace
+} // namespace qf
+
+namespace qf {
+namespace {
+
+// product-facts.txt as the product reader writes it with "Product facts in prompts" on: products 0 and 1
+// with facts, product 2 without (its page gave none).
+void write_facts(const Page& page)
+{
+    for (int i = 0; i < 2; ++i) {
+        ProductFacts facts;
+        facts.title = "Brand Headphones " + std::to_string(i) + " Over-Ear";
+        facts.brand = i == 0 ? "Visit the Sony Store"
+                             : "Brand: B\xC3\xA9"
+                               "ats \"Studio\"";
+        facts.bullets = {"Noise cancelling " + std::to_string(i), "30 hours\nof battery"};
+        facts.details = {"Colour: Black", "Weight: 25" + std::to_string(i) + " g"};
+        facts.description = "Headphones number " + std::to_string(i);
+        for (const auto& line : product_facts_lines(facts, i)) {
+            append_line(page.folder / "product-facts.txt", line);
+        }
+    }
+}
+
+std::vector<std::string> prompts_of(bool facts_on, int width)
+{
+    Page page;
+    page.write_details(3);
+    write_facts(page);
+    page.chat.width = width;
+    page.texts.set_product_facts([facts_on] { return facts_on; });
+    EXPECT_EQ(page.run(), PageTextsOutcome::Complete);
+    return page.chat.prompts;
+}
+
+// The prompts of a page whose product pages gave no facts: the field's text and the subject or the name.
+std::vector<std::string> todays_prompts()
+{
+    std::vector<std::string> prompts = {
+        "write a 4 to 6 word variation on best " + Subject,   "write 2 paragraphs about " + Subject,
+        "write a title about what to look for in " + Subject, "write a paragraph about what to look for in " + Subject,
+        "write a title about how we test " + Subject,         "write a paragraph about how we test " + Subject,
+        "write 4 questions and answers about " + Subject};
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "Wireless Headphones Model " + std::to_string(i);
+        prompts.insert(prompts.end(),
+                       {"write me a 2 paragraph review about " + name, "write a shortened title for " + name,
+                        "write a 4 to 5 worded sentence on features about " + Subject});
+    }
+    return prompts;
+}
+
+TEST(PageTextsWithFacts, OffEveryPromptIsAsWithoutFactsOneAtATimeAndTogether)
+{
+    for (const int width : {1, 4}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(prompts_of(false, width), todays_prompts());
+        // Without a setter (as every other caller has it), the same.
+        Page page;
+        page.write_details(3);
+        write_facts(page);
+        page.chat.width = width;
+        page.run();
+        EXPECT_EQ(page.chat.prompts, todays_prompts());
+    }
+}
+
+TEST(PageTextsWithFacts, OnEachProductIsNamedByItsTitleWithItsFactsAndThePagePromptsListTheProducts)
+{
+    const std::string list = "\n\nThe products on this page:\n- Brand Headphones 0 Over-Ear (Visit the Sony Store)\n"
+                             "- Brand Headphones 1 Over-Ear (Brand: B\xC3\xA9"
+                             "ats \"Studio\")";
+    auto block = [](int i) {
+        const std::string n = std::to_string(i);
+        return "\n\nFacts from the product's page:\n" +
+               std::string(i == 0 ? "Visit the Sony Store"
+                                  : "Brand: B\xC3\xA9"
+                                    "ats \"Studio\"") +
+               "\n- Noise cancelling " + n + "\n- 30 hours of battery\nColour: Black\nWeight: 25" + n +
+               " g\nDescription: Headphones number " + n;
+    };
+    std::vector<std::string> expected = todays_prompts();
+    for (std::size_t p = 0; p < 7; ++p) {
+        expected[p] += list;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const std::string title = "Brand Headphones " + std::to_string(i) + " Over-Ear";
+        const auto at = static_cast<std::size_t>(7 + 3 * i);
+        expected[at] = "write me a 2 paragraph review about " + title + block(i);
+        expected[at + 1] = "write a shortened title for " + title + block(i);
+        expected[at + 2] = "write a 4 to 5 worded sentence on features about " + Subject + ": " + title + block(i);
+    }
+    // The product without facts keeps its address name; its features sentence names it.
+    expected[15] = "write a 4 to 5 worded sentence on features about " + Subject + ": Wireless Headphones Model 2";
+    for (const int width : {1, 4}) {
+        SCOPED_TRACE(width);
+        const auto prompts = prompts_of(true, width);
+        EXPECT_EQ(prompts, expected);
+        // Every product's features sentence is its own.
+        EXPECT_NE(prompts[9], prompts[12]);
+        EXPECT_NE(prompts[12], prompts[15]);
+    }
+}
+
+TEST(PageTextsWithFacts, TheSecondPromptSetClaimsNoTest)
+{
+    for (const auto& prompt : PromptsWithoutTestingClaims) {
+        EXPECT_FALSE(contains(prompt.text, "how we test")) << prompt.text;
+        EXPECT_TRUE(prompt.text[std::char_traits<char>::length(prompt.text) - 1] == ' ') << prompt.text;
+    }
+    EXPECT_EQ(PromptsWithoutTestingClaims[4].text, std::string("write a title about how we chose "));
+    EXPECT_TRUE(contains(PromptsWithoutTestingClaims[7].text, "only the facts given"));
+    EXPECT_TRUE(contains(PromptsWithoutTestingClaims[9].text, "claiming no testing or use"));
 }
 
 } // namespace

@@ -262,9 +262,14 @@ TEST(CutTitle, TheTitleSteps)
          "Brand X Headphones", std::nullopt},
         {"the visible title, limit off", "<span id=\"productTitle\">  Brand X Headphones, Black &amp; Red  </span>",
          false, "Brand X Headphones, Black & Red", std::nullopt, std::nullopt},
-        {"an e-book's visible title keeps its colon",
-         "<span id=\"ebooksProductTitle\" class=\"a-size-extra-large\">The 80/20 Principle: The Secret</span>", true,
+        {"an e-book's visible title keeps its colon with the limits off",
+         "<span id=\"ebooksProductTitle\" class=\"a-size-extra-large\">The 80/20 Principle: The Secret</span>", false,
          "The 80/20 Principle: The Secret", std::nullopt, std::nullopt},
+        {"with the limits on, the subtitle after \": \" goes, as the title element's does",
+         "<span id=\"ebooksProductTitle\">The 80/20 Principle: The Secret, Updated</span>", true, "The 80/20 Principle",
+         std::nullopt, std::nullopt},
+        {"a colon inside a word is no subtitle", "<span id=\"productTitle\">Cable 1:1 Coverage</span>", true,
+         "Cable 1:1 Coverage", std::nullopt, std::nullopt},
         {"nothing before the colon: the visible title",
          "<title> : Electronics</title><span id=\"productTitle\">Brand X</span>", true, "Brand X", std::nullopt,
          std::nullopt},
@@ -340,6 +345,21 @@ TEST(ReadProduct, PageWithoutAnyTitleIsRejectedWithItsOwnLine)
     EXPECT_EQ(g.details(),
               (std::vector<std::string>{"patitle0=Wireless-Bluetooth-Headphones", "pdtitle0=Brand X K\xC3\xB6pfe",
                                         "palinky0=https://amzn.to/3xYz"}));
+}
+
+// A page as the store served it until 2021: the title element in the head, which the reader does not get
+// (the browser hands over the body), and the visible title in the body.
+TEST(ReadProduct, TheTitleElementOfTheHeadIsNotRead)
+{
+    ReaderFixture f;
+    f.browser.serve(Link, "<!doctype html><html><head><title>Amazon.com: Head Title, Black : Electronics</title>"
+                          "</head><body>" +
+                              StripeArea +
+                              "https://amzn.to/3xYz</textarea><span id=\"productTitle\">\n  Brand X "
+                              "Headphones: Over-Ear\n</span></body></html>");
+    EXPECT_TRUE(f.reader.read_product(0, Link, f.page));
+    EXPECT_EQ(f.details(), (std::vector<std::string>{"patitle0=Wireless-Bluetooth-Headphones",
+                                                     "pdtitle0=Brand X Headphones", "palinky0=https://amzn.to/3xYz"}));
 }
 
 TEST(CutTitle, LimitOffWritesOnlyTheFinalTrace)

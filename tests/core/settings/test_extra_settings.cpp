@@ -111,6 +111,8 @@ TEST(ExtraSettings, HandWrittenAndDamagedValues)
          [](const ExtraSettings& s) { EXPECT_TRUE(s.largest_pictures); }},
         {"largest pictures yes", "largest-pictures=yes", true,
          [](const ExtraSettings& s) { EXPECT_FALSE(s.largest_pictures); }},
+        {"product facts on", "product-facts=1", false, [](const ExtraSettings& s) { EXPECT_TRUE(s.product_facts); }},
+        {"product facts yes", "product-facts=yes", true, [](const ExtraSettings& s) { EXPECT_FALSE(s.product_facts); }},
         {"schedule off by default, on by 1", "schedule=1", false,
          [](const ExtraSettings& s) {
              EXPECT_TRUE(s.schedule_on);

@@ -58,7 +58,7 @@ std::vector<std::string> all_tokens()
     std::vector<std::string> tokens = {
         "H1-title.",       "H1-paragraph",     "H-2-title.",    "paragraph-1",    "H-3-title.",          "paragraph-2",
         "Answer-1",        "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**", "**LINK-TITLE-ONLY**", "**POSTDATE**",
-        "**POSTDATEGMT**", "**PUBDATE**",      "**EXCERPT**",   "**DISCLOSURE**"};
+        "**POSTDATEGMT**", "**PUBDATE**",      "**EXCERPT**",   "**DISCLOSURE**", "**FACTS-TABLE**"};
     for (int k = 1; k <= 5; ++k) {
         const std::string n = std::to_string(k);
         for (const char* token :
@@ -211,6 +211,58 @@ TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
     EXPECT_EQ(xpath_text(*written, "//item/wp:post_date_gmt"), "2024-12-14 09:47:12");
     EXPECT_EQ(xpath_text(*written, "//item/pubDate"), "Sat, 14 Dec 2024 09:47:12 +0000");
     EXPECT_THAT(well_formedness_lines(form.log_messages()), ::testing::IsEmpty());
+}
+
+// The facts table of three products through the shipped template, with "Product facts in prompts" on:
+// the strict reader takes the page, the labels two products share are its columns, every value is escaped
+// in the table's markup; off, the page is the page of a folder without facts.
+TEST(ShippedTemplate, TheFactsTableUnderThePicksTable)
+{
+    auto build = [](bool facts_on, bool with_file) {
+        RealPage real;
+        real.copy_review_page(3);
+        if (with_file) {
+            write_lines(real.page / "product-facts.txt",
+                        {"pftitle0=Sony WH-1000XM5", "pfbrand0=Visit the Sony & <Co> Store", "pfdetail0=Colour: Black",
+                         "pfdetail0=Weight: 250 g", "pfdetail0=Size: L", "pftitle1=Bose QC", "pfbrand1=Brand: Bose",
+                         "pfdetail1=Weight: 240 g", "pfdetail1=Colour: White \"Arctic\"", "pftitle2=Anker",
+                         "pfdetail2=Material: Steel ]]> plated"});
+        }
+        real.assembler.set_options([facts_on] {
+            PageOptions options;
+            options.product_facts = facts_on;
+            return options;
+        });
+        auto written = real.build();
+        EXPECT_THAT(well_formedness_lines(real.form.log_messages()), ::testing::IsEmpty());
+        return written;
+    };
+    const auto page = build(true, true);
+    ASSERT_TRUE(page);
+    const auto content = xpath_text(*page, "//item/content:encoded");
+    ASSERT_TRUE(content) << "the strict reader takes the page";
+    const auto table = content->find("<table class=\"review-facts\">");
+    ASSERT_NE(table, std::string::npos);
+    EXPECT_EQ(content->rfind("</table>", table) + 8, table) << "right under the picks table";
+    const std::string facts = content->substr(table, content->find("</table>", table) + 8 - table);
+    EXPECT_EQ(facts.substr(0, facts.find("<tbody>")),
+              "<table class=\"review-facts\"><thead><tr><th>Product</th><th>Brand</th><th>Colour</th><th>Weight</th>"
+              "</tr></thead>");
+    EXPECT_THAT(facts, HasSubstr("<td>Visit the Sony &amp; &lt;Co&gt; Store</td><td>Black</td><td>250 g</td>"));
+    EXPECT_THAT(facts, HasSubstr("<td>Brand: Bose</td><td>White &quot;Arctic&quot;</td><td>240 g</td>"));
+    // Each name is the product's shortened title, linked with its short link.
+    const auto details = read_lines(ReviewPage / "details.txt").value_or(std::vector<std::string>{});
+    ASSERT_FALSE(details.empty());
+    EXPECT_THAT(facts, HasSubstr("<tr><td><a href=\""));
+    EXPECT_THAT(facts, Not(HasSubstr("Size")));
+    EXPECT_THAT(facts, Not(HasSubstr("Material")));
+
+    const auto off = build(false, true);
+    const auto without = build(false, false);
+    ASSERT_TRUE(off && without);
+    EXPECT_EQ(*off, *without);
+    EXPECT_THAT(*off, Not(HasSubstr("review-facts")));
+    EXPECT_THAT(*off, Not(HasSubstr("FACTS-TABLE")));
 }
 
 // A page of fewer products than the template's five slots: the blocks of the empty slots are gone, so
@@ -569,6 +621,25 @@ TEST(BuildPagesRun, EndsWithoutAPageAtStopBuildOrTheChatsStopSignal)
         EXPECT_FALSE(fs::exists(r.page_folder(1) / "awebpage_to_load.xml"));
         EXPECT_TRUE(r.form.all_buttons_enabled());
     }
+}
+
+// A page folder with product-facts.txt: the rebuilt page has the facts table, as a run with "Product facts in
+// prompts" on makes it; the same folder without the file has none.
+TEST(InspectPage, TheFactsTableFromTheFolder)
+{
+    PagesRun r;
+    ASSERT_EQ(r.run(), RunEnd::AllPagesBuilt);
+    const std::string args =
+        "page --page-folder " + quoted(r.page_folder(1)) + " --template " + quoted(ShippedTemplate);
+    EXPECT_THAT(inspect(args).out, Not(HasSubstr("review-facts")));
+    write_lines(r.page_folder(1) / "product-facts.txt",
+                {"pftitle0=First", "pfbrand0=Brand: A & B", "pfdetail0=Colour: Red", "pftitle1=Second",
+                 "pfdetail1=Colour: Blue"});
+    const auto rebuilt = inspect(args);
+    EXPECT_EQ(rebuilt.code, 0);
+    const auto content = xpath_text(rebuilt.out, "//item/content:encoded").value_or("");
+    EXPECT_THAT(content, HasSubstr("<th>Product</th><th>Brand</th><th>Colour</th>"));
+    EXPECT_THAT(content, HasSubstr("</a></td><td>Brand: A &amp; B</td><td>Red</td></tr>"));
 }
 
 TEST(InspectPage, RebuildsThePageTheRunWroteFromTheSameFolder)

@@ -6,6 +6,7 @@
 #include "core/chat/chat.h"
 #include "core/chat/chat_front.h"
 #include "core/chat/completion_client.h"
+#include "core/chat/page_texts.h"
 #include "core/chat/web_chat.h"
 #include "core/files/line_file.h"
 #include "core/run/activity_log.h"
@@ -157,6 +158,22 @@ TEST(ChatInTheWindow, APromptArrivesInThePromptBoxUnchanged)
     ASSERT_GE(typed.size(), 1u);
     // A textarea keeps line breaks as LF alone.
     EXPECT_EQ(typed, replace_all(prompt, "\r\n", "\n") + "-");
+}
+
+// A product prompt with its facts: several lines, quotes, letters beyond ASCII. The chat application gets it
+// whole in its prompt box; nothing is sent at a line break.
+TEST(ChatInTheWindow, AProductPromptWithItsFactsArrivesWhole)
+{
+    Program p(1);
+    ProductFacts facts;
+    facts.title = "WMF Gourmet Strainer 8\" \xE2\x80\x93 Cromargan\xC2\xAE";
+    facts.brand = "Brand: M&M's";
+    facts.bullets = {"With wire mesh", "Diameter: 8 cm \\ 'small'"};
+    facts.details = {"Gr\xC3\xB6\xC3\x9F"
+                     "e: 8 cm"};
+    const std::string prompt = product_prompt_with_facts("write me a 2 paragraph review about ", "WMF", facts);
+    EXPECT_THAT(p.ask(prompt), ::testing::StartsWith("The speaker"));
+    EXPECT_EQ(p.prompt_box(), prompt + "-");
 }
 
 TEST(ChatInTheWindow, APageThatDoesNotChangeRestartsAndThenStops)

@@ -5,6 +5,7 @@
 
 #include "e2e/whole_run/whole_run.h"
 
+#include "core/chat/page_texts.h"
 #include "core/files/line_file.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
@@ -524,11 +525,11 @@ TEST(EveryCharacter, AGermanRunKeepsSubjectTitlesAndReplies)
     const fs::path run_folder = run.newest_run_folder();
     ASSERT_FALSE(run_folder.empty());
     const fs::path page = run_folder / subject / "page-1";
-    // The title element's text up to its ":", blank included, as the title rule has it; decoded.
+    // The title element stands in the head, which the reader does not get: the visible title, decoded.
     EXPECT_EQ(lines_of(page / "details.txt"),
-              (std::vector<std::string>{"patitle0=" + site.products()[0].name, "pdtitle0=" + read_titles[0] + " ",
+              (std::vector<std::string>{"patitle0=" + site.products()[0].name, "pdtitle0=" + read_titles[0],
                                         "palinky0=" + site.short_link(0), "patitle1=" + site.products()[1].name,
-                                        "pdtitle1=" + read_titles[1] + " ", "palinky1=" + site.short_link(1)}));
+                                        "pdtitle1=" + read_titles[1], "palinky1=" + site.short_link(1)}));
     const auto output = lines_of(page / "a-output.txt");
     EXPECT_THAT(output, Contains("H1-title=" + reply));
     EXPECT_THAT(output, Contains("H1-paragraph=" + reply + " (write 2 paragraphs about " + subject + ")"));
@@ -554,9 +555,120 @@ TEST(EveryCharacter, AGermanRunKeepsSubjectTitlesAndReplies)
     }
 }
 
+// A run with "Product facts in prompts" on, against a store that serves real saved product pages (a page of
+// 2024 whose title element is in its body, a book and a coat rack of 2019 whose title element is only in the
+// head): the reader takes each product's facts from the body the browser gives, every product prompt carries
+// its product's title and facts, every "best for" prompt is its own, and the page has its facts table.
+TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
+{
+    const fs::path real_pages = QUILLFORGE_REAL_FIXTURES;
+    if (!fs::is_directory(real_pages)) {
+        GTEST_SKIP() << "no saved store pages at " << real_pages;
+    }
+    FixtureSiteOptions options = store_of(1, 3);
+    for (const char* file :
+         {"B-amazon-ae-dp-esr-screen-protector-signed-in-2024.html", "B-amazon-de-dp-book-signed-in-2019.html",
+          "B-amazon-de-dp-kleiderhaken-signed-in-2019.html"}) {
+        options.saved_product_pages.push_back(read_file(real_pages / file).value_or(""));
+        ASSERT_FALSE(options.saved_product_pages.back().empty()) << file;
+    }
+    FixtureSite site(options);
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site, 1, 3);
+    run.tick(controls::ChatGptApi, true);
+    for (QAction* action : run.window().findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Product facts in prompts")) {
+            action->trigger();
+        }
+    }
+    EXPECT_THAT(lines_of(app / "settings.txt"), Contains("product-facts=1"));
+    run.press(controls::BuildPages);
+
+    const fs::path run_folder = run.newest_run_folder();
+    ASSERT_FALSE(run_folder.empty());
+    const fs::path page = run_folder / replace_all(Subject, " ", "-") / "page-1";
+    const auto details = lines_of(page / "details.txt");
+    // The 2019 pages' title elements are not in the bodies: their visible titles, the book's without its
+    // subtitle (the title limits are on).
+    EXPECT_THAT(details, Contains("pdtitle0=ESR 3 Pack for iPhone 16 Pro Max Screen Protector"));
+    EXPECT_THAT(details, Contains("pdtitle1=Tiamat's Wrath"));
+    EXPECT_THAT(details, Contains("pdtitle2=WINOMO Kleiderhaken Klappbar Wand-Kleiderst\xC3\xA4nder"));
+
+    const auto facts = lines_of(page / "product-facts.txt");
+    EXPECT_THAT(facts, Contains("pfbrand0=Visit the ESR Store"));
+    EXPECT_THAT(facts, Contains("pfbullet0=Compatibility: only for iPhone 16 Pro Max"));
+    EXPECT_THAT(facts, Contains("pftitle1=Tiamat's Wrath: Book 8 of the Expanse (now a major TV series on Netflix)"));
+    EXPECT_THAT(facts, Contains("pfbrand1=von James S. A. Corey (Autor)"));
+    EXPECT_THAT(facts, Contains("pfdetail1=ISBN-13: 978-0356510347"));
+    EXPECT_THAT(facts, Contains("pfbrand2=WINOMO"));
+    for (const auto& line : facts) {
+        for (const char* never :
+             {"stars", "Sterne", "Bewertung", "Best Sellers Rank", "Bestseller-Rang", "AED", "EUR"}) {
+            EXPECT_THAT(line, Not(HasSubstr(never)));
+        }
+    }
+
+    // Every product prompt names its product by its title and carries its facts; the features sentences differ.
+    const auto prompts = site.completion_prompts();
+    ASSERT_EQ(prompts.size(), 16u);
+    EXPECT_THAT(prompts[0], HasSubstr("The products on this page:\n- ESR 3 Pack for iPhone 16 Pro Max Screen "
+                                      "Protector, Tempered Glass"));
+    EXPECT_THAT(prompts[0], HasSubstr("\n- WINOMO Kleiderhaken Klappbar Wand-Kleiderst\xC3\xA4nder (WINOMO)"));
+    EXPECT_EQ(prompts[10].rfind("write me a 2 paragraph review about Tiamat's Wrath: Book 8 of the Expanse", 0), 0u)
+        << prompts[10];
+    EXPECT_THAT(prompts[10], HasSubstr("\n\nFacts from the product's page:\nvon James S. A. Corey (Autor)\n"));
+    EXPECT_THAT(prompts[10], HasSubstr("\nDescription: The action-packed eighth book"));
+    EXPECT_THAT(prompts[9], HasSubstr("Bluetooth Speakers: ESR 3 Pack"));
+    EXPECT_THAT(prompts[12], HasSubstr("Bluetooth Speakers: Tiamat's Wrath"));
+    EXPECT_THAT(prompts[15], HasSubstr("Bluetooth Speakers: WINOMO"));
+
+    const ImportFile written = read_import_file(page / "awebpage_to_load.xml");
+    ASSERT_TRUE(written.well_formed) << written.error;
+    EXPECT_THAT(written.content, HasSubstr("<table class=\"review-facts\">"));
+    EXPECT_THAT(written.content, HasSubstr("<td>Visit the ESR Store</td>"));
+    EXPECT_THAT(written.content, HasSubstr("<td>von James S. A. Corey (Autor)</td>"));
+}
+
 std::string field(WholeRun& run, controls::TextBox box)
 {
     return run.window().findChild<QLineEdit*>(object_name(box))->text().toStdString();
+}
+
+// The Settings menu's prompt items: "Prompts without testing claims" fills the ten prompt fields and nothing
+// else, kept only by Save Prefs; "Product facts in prompts" is a mark kept in settings.txt.
+TEST(ProductFacts, TheSettingsMenuItems)
+{
+    FixtureSite site(store_of(1, 1));
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    auto trigger = [&run](const char* text) {
+        for (QAction* action : run.window().findChildren<QAction*>()) {
+            if (action->text() == QString::fromUtf8(text)) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto prefs_before = read_file(app / "prefs.txt");
+    const std::string subject = field(run, controls::GeneralSubject);
+    ASSERT_TRUE(trigger("Prompts without testing claims"));
+    for (const PromptText& prompt : PromptsWithoutTestingClaims) {
+        EXPECT_EQ(field(run, prompt.field), prompt.text) << prompt.field.name;
+    }
+    EXPECT_EQ(field(run, controls::GeneralSubject), subject);
+    EXPECT_EQ(read_file(app / "prefs.txt"), prefs_before) << "nothing is saved unasked";
+    run.press(controls::SavePrefs);
+    EXPECT_THAT(lines_of(app / "prefs.txt"), Contains("-write a title about how we chose "));
+
+    EXPECT_THAT(lines_of(app / "settings.txt"), Not(Contains("product-facts=1")));
+    ASSERT_TRUE(trigger("Product facts in prompts"));
+    EXPECT_THAT(lines_of(app / "settings.txt"), Contains("product-facts=1"));
+    ASSERT_TRUE(trigger("Product facts in prompts"));
+    EXPECT_THAT(lines_of(app / "settings.txt"), Contains("product-facts=0"));
 }
 
 TEST(LinksOnly, CollectsThreePagesThenAContinueRunBuildsFromThem)

@@ -1,6 +1,7 @@
 // The product reader over the store's real product pages of many countries, as saved by others and kept
-// beside the repository (shared/fixtures/real, QUILLFORGE_REAL_FIXTURES): each page with a SiteStripe text
-// area put in front, since none was saved with one. Skipped where the folder is missing.
+// beside the repository (shared/fixtures/real, QUILLFORGE_REAL_FIXTURES): each page's body, as the browser
+// hands it over (document.body.innerHTML: no head, so no title element on the pages of 2017 to 2021), with a
+// SiteStripe text area put in front, since none was saved with one. Skipped where the folder is missing.
 
 #include "core/files/line_file.h"
 #include "core/harvest/picture_download.h"
@@ -8,6 +9,7 @@
 #include "core/run/activity_log.h"
 #include "core/text/strings.h"
 
+#include "core/text/saved_page.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_http.h"
@@ -37,7 +39,8 @@ struct RealPage
     const char* largest;     // with "Largest pictures" on
 };
 
-// Checked by hand against each page: its title element, #productTitle, and the picture element's src,
+// Checked by hand against each page: its title element where the body holds one (the pages of 2022 on),
+// else #productTitle, and the picture element's src,
 // data-old-hires and data-a-dynamic-image.
 const RealPage Pages[] = {
     {"B-amazon-ae-dp-esr-screen-protector-signed-in-2024.html", "ESR 3 Pack for iPhone 16 Pro Max Screen Protector",
@@ -76,9 +79,9 @@ const RealPage Pages[] = {
     {"B-amazon-co-uk-dp-book-2024.html", "Vegetable Perfection", "Vegetable Perfection",
      "https://m.media-amazon.com/images/I/91EpHNSPFnL._SY522_.jpg",
      "https://m.media-amazon.com/images/I/91EpHNSPFnL._SL1500_.jpg"},
-    // The title element spells "TM" where the visible title has &trade;.
-    {"B-amazon-co-uk-dp-trade-sign-2019.html", "CrashTM Team Racing Nitro-Fueled (PS4)",
-     "CrashTM Team Racing Nitro-Fueled (PS4)",
+    // The body has no title element: the visible title, with its &trade; decoded.
+    {"B-amazon-co-uk-dp-trade-sign-2019.html", "Crash\u2122 Team Racing Nitro-Fueled (PS4)",
+     "Crash\u2122 Team Racing Nitro-Fueled (PS4)",
      "https://images-na.ssl-images-amazon.com/images/I/514ZZ6cReDL._SX215_.jpg",
      "https://images-na.ssl-images-amazon.com/images/I/91WeMeVPkVL._AC_SL1500_.jpg"},
     {"B-amazon-com-au-dp-ampersand-2019.html", "M&M's Milk Chocolate Party Size Bucket (640g) (Packaging may vary)",
@@ -86,9 +89,11 @@ const RealPage Pages[] = {
      "https://images-na.ssl-images-amazon.com/images/I/81H5KN40opL._SL1500_.jpg",
      "https://images-na.ssl-images-amazon.com/images/I/81H5KN40opL._SL1500_.jpg"},
     // An e-book's cover.
+    // The visible title's subtitle goes with the limits on, as the title element's would.
     {"B-amazon-com-dp-kindle-ebook-rendered-2021.html", "Software Architecture with C++",
-     "Software Architecture with C++", "https://m.media-amazon.com/images/I/51oHdI1QK+L.jpg",
-     "https://m.media-amazon.com/images/I/51oHdI1QK+L.jpg"},
+     "Software Architecture with C++: Design modern systems using effective architecture concepts, design "
+     "patterns, and techniques with C++20",
+     "https://m.media-amazon.com/images/I/51oHdI1QK+L.jpg", "https://m.media-amazon.com/images/I/51oHdI1QK+L.jpg"},
     {"B-amazon-com-dp-kindle-whole-truth-2024.html", "The Whole Truth (A. Shaw Book 1)",
      "The Whole Truth (A. Shaw Book 1)",
      "https://m.media-amazon.com/images/W/MEDIAX_792452-T2/images/I/91c7gvGFyvL._SY522_.jpg",
@@ -103,16 +108,17 @@ const RealPage Pages[] = {
      "https://images-na.ssl-images-amazon.com/images/I/31LhZgpOQ3L.jpg",
      "https://images-na.ssl-images-amazon.com/images/I/31LhZgpOQ3L.jpg"},
     // A book without #landingImage: its cover.
-    {"B-amazon-de-dp-book-signed-in-2019.html", "Tiamat's Wrath", "Tiamat's Wrath",
+    {"B-amazon-de-dp-book-signed-in-2019.html", "Tiamat's Wrath",
+     "Tiamat's Wrath: Book 8 of the Expanse (now a major TV series on Netflix)",
      "https://images-na.ssl-images-amazon.com/images/I/61ncIDLR%2BSL._SX330_BO1,204,203,200_.jpg",
      "https://images-na.ssl-images-amazon.com/images/I/61ncIDLR%2BSL._SX330_BO1,204,203,200_.jpg"},
     {"B-amazon-de-dp-kleiderhaken-signed-in-2019.html", "WINOMO Kleiderhaken Klappbar Wand-Kleiderständer",
      "WINOMO Kleiderhaken Klappbar Wand-Kleiderständer",
      "https://images-na.ssl-images-amazon.com/images/I/61PbuwxxQ-L._SL1200_.jpg",
      "https://images-na.ssl-images-amazon.com/images/I/61PbuwxxQ-L._SL1200_.jpg"},
-    {"B-amazon-de-dp-sepiaschalen-umlauts-2019.html", "15 Stück große Sepia Schalen L für Schildkröten",
-     "15 Stück große Sepia Schalen L für Schildkröten, Vögel, Schnecken | Premium Sortierung | Sepiaschalen sind "
-     "Kalzium Mineralbomben für die Gesunderhaltung | Kalk Reptilien Zubehör Terrarium Vogelkäfig",
+    // The visible title names the product otherwise than the title element of the head.
+    {"B-amazon-de-dp-sepiaschalen-umlauts-2019.html", "Vogelgaleria Sepiaschalen in verschiedenen Größen",
+     "Vogelgaleria Sepiaschalen in verschiedenen Größen",
      "https://images-na.ssl-images-amazon.com/images/I/61ycC9HKs%2BL._SL1500_.jpg",
      "https://images-na.ssl-images-amazon.com/images/I/61ycC9HKs%2BL._SL1500_.jpg"},
     {"B-amazon-de-dp-whey-protein-signed-in-2019.html",
@@ -134,7 +140,9 @@ const RealPage Pages[] = {
      "https://images-na.ssl-images-amazon.com/images/I/81TXGU7NpbL._UL1500_.jpg",
      "https://images-na.ssl-images-amazon.com/images/I/81TXGU7NpbL._UL1500_.jpg"},
     // An e-book without #productTitle and #landingImage.
-    {"B-amazon-nl-dp-kindle-ebook-2019.html", "The 80/20 Principle", "The 80/20 Principle",
+    {"B-amazon-nl-dp-kindle-ebook-2019.html", "The 80/20 Principle",
+     "The 80/20 Principle: The Secret of Achieving More with Less: Updated 20th anniversary edition of the "
+     "productivity and business classic (English Edition)",
      "https://images-eu.ssl-images-amazon.com/images/I/41xGSpDnuFL._SY346_.jpg",
      "https://images-eu.ssl-images-amazon.com/images/I/41xGSpDnuFL.jpg"},
 };
@@ -159,9 +167,11 @@ struct Reader
     }
 };
 
+// What the reader gets of a saved page: its body.
 std::optional<std::string> saved_page(const char* file)
 {
-    return read_file(RealPages / file);
+    const auto saved = read_file(RealPages / file);
+    return saved ? std::optional<std::string>(saved_page_body(*saved)) : std::nullopt;
 }
 
 TEST(RealProductPages, EveryPageGivesItsDecodedTitleAndItsPicture)

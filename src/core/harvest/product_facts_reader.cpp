@@ -1,0 +1,395 @@
+#include "core/harvest/product_facts_reader.h"
+
+#include "core/text/html_text.h"
+#include "core/text/markup.h"
+#include "core/text/strings.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace qf {
+
+namespace {
+
+using Node = std::size_t;
+
+bool has_class(const HtmlNode& node, std::string_view wanted)
+{
+    const auto classes = node.attribute("class");
+    if (!classes) {
+        return false;
+    }
+    std::string_view rest = *classes;
+    while (!rest.empty()) {
+        const auto blank = rest.find_first_of(" \t\r\n\f");
+        const std::string_view one = rest.substr(0, blank);
+        if (one == wanted) {
+            return true;
+        }
+        if (blank == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(blank + 1);
+    }
+    return false;
+}
+
+bool has_id(const HtmlNode& node, std::string_view id)
+{
+    const auto value = node.attribute("id");
+    return value && *value == id;
+}
+
+// The nodes below `from` (not `from` itself) in document order, walked without recursion.
+void each_below(const HtmlDocument& page, Node from, const std::function<bool(Node)>& visit)
+{
+    std::vector<Node> pending(page.nodes[from].children.rbegin(), page.nodes[from].children.rend());
+    while (!pending.empty()) {
+        const Node node = pending.back();
+        pending.pop_back();
+        // `visit` answers whether to go on into the node's children.
+        if (visit(node)) {
+            const auto& children = page.nodes[node].children;
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+        }
+    }
+}
+
+std::optional<Node> by_id(const HtmlDocument& page, std::string_view id, Node from = 0)
+{
+    std::optional<Node> found;
+    each_below(page, from, [&](Node node) {
+        if (!found && has_id(page.nodes[node], id)) {
+            found = node;
+        }
+        return !found;
+    });
+    return found;
+}
+
+// The elements named `name` below `from`, optionally only those of class `wanted`.
+std::vector<Node> all_below(const HtmlDocument& page, Node from, std::string_view name, std::string_view wanted = {})
+{
+    std::vector<Node> found;
+    each_below(page, from, [&](Node node) {
+        const HtmlNode& element = page.nodes[node];
+        if (element.name == name && (wanted.empty() || has_class(element, wanted))) {
+            found.push_back(node);
+        }
+        return true;
+    });
+    return found;
+}
+
+// Elements after which the text reads as a new word.
+bool is_heading(const HtmlNode& element)
+{
+    const std::string& name = element.name;
+    return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+}
+
+bool breaks_words(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 17> blocks = {
+        "br", "p", "div", "li", "ul", "ol", "tr", "td", "th", "h1", "h2", "h3", "h4", "h5", "table", "dt", "dd"};
+    return std::find(blocks.begin(), blocks.end(), name) != blocks.end();
+}
+
+// The invisible direction marks and the byte order mark that the store puts around its colons.
+std::string without_marks(std::string text)
+{
+    for (const std::string_view mark : {"\xE2\x80\x8E", "\xE2\x80\x8F", "\xEF\xBB\xBF"}) {
+        text = replace_all(std::move(text), mark, "");
+    }
+    return text;
+}
+
+// The text of a node as the page shows it, on one line: scripts and styles left out, `skip` (with what is
+// below it) left out, blanks collapsed, none at either end.
+std::string text_of(const HtmlDocument& page, Node from, const std::function<bool(const HtmlNode&)>& skip = {})
+{
+    std::string text;
+    auto take = [&](Node node) {
+        const HtmlNode& element = page.nodes[node];
+        if (element.is_text()) {
+            // A noscript's content is text to a browser that runs scripts: its markup read as text.
+            const HtmlNode& parent = page.nodes[element.parent];
+            text += parent.name == "noscript" ? " " + html_to_plain_text(element.text) + " " : element.text;
+            return false;
+        }
+        if (element.name == "script" || element.name == "style" || (skip && skip(element))) {
+            return false;
+        }
+        if (breaks_words(element.name)) {
+            text += ' ';
+        }
+        return true;
+    };
+    if (take(from)) {
+        each_below(page, from, take);
+    }
+    return std::string(trim_blanks(collapse_blanks(without_marks(text))));
+}
+
+// The first `most` characters (code points) of `text`, without a blank at the cut.
+std::string first_characters(const std::string& text, std::size_t most)
+{
+    std::size_t end = 0;
+    for (std::size_t points = 0; end < text.size() && points < most; ++points) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+    }
+    return std::string(trim_blanks(std::string_view(text).substr(0, end)));
+}
+
+// A row that shows the customers' rating or the sales rank, which are not facts of the product.
+bool shows_rating(const HtmlDocument& page, Node row)
+{
+    bool found = false;
+    auto is_rating = [&](const HtmlNode& element) {
+        // A link to the reviews, to write one, or to the best-seller lists: the rating's or the rank's row,
+        // in whatever language the page is.
+        if (const auto href = element.attribute("href")) {
+            for (const std::string_view target :
+                 {"/gp/bestsellers/", "/review/", "product-reviews", "customerReviews", "create-review"}) {
+                if (contains(*href, target)) {
+                    return true;
+                }
+            }
+        }
+        for (const std::string_view id : {"averageCustomerReviews", "acrPopover", "acrCustomerReviewText", "SalesRank",
+                                          "detailBullets_averageCustomerReviews", "customerReviews"}) {
+            if (has_id(element, id)) {
+                return true;
+            }
+        }
+        return has_class(element, "a-icon-star") || has_class(element, "a-icon-star-small") ||
+               has_class(element, "crAvgStars") || has_class(element, "reviewCountTextLinkedHistogram") ||
+               has_class(element, "zg_hrsr");
+    };
+    if (is_rating(page.nodes[row])) {
+        return true;
+    }
+    each_below(page, row, [&](Node node) {
+        found = found || is_rating(page.nodes[node]);
+        return !found;
+    });
+    return found;
+}
+
+struct Rows
+{
+    std::vector<std::string> taken;
+    std::vector<std::string> labels; // in lower case, each once
+
+    void add(std::string label, std::string value)
+    {
+        label = std::string(trim_blanks(label));
+        while (!label.empty() && (label.back() == ':' || label.back() == ' ')) {
+            label.pop_back();
+        }
+        value = std::string(trim_blanks(value));
+        while (!value.empty() && (value.front() == ':' || value.front() == ' ')) {
+            value.erase(0, 1);
+        }
+        if (label.empty() || value.empty() || taken.size() >= ProductFacts::MaxDetails) {
+            return;
+        }
+        std::string known = lower_ascii(label);
+        // The store's note on its prices ("Pricing: The strikethrough price is ..."): no fact of the product.
+        for (const std::string_view price : {"pric", "preis", "prix", "prezzo", "precio", "\xE4\xBE\xA1\xE6\xA0\xBC"}) {
+            if (contains(known, price)) {
+                return;
+            }
+        }
+        if (std::find(labels.begin(), labels.end(), known) != labels.end()) {
+            return;
+        }
+        labels.push_back(std::move(known));
+        taken.push_back(label + ": " + value);
+    }
+};
+
+// Table rows: a th or first td for the label, the next cell for the value.
+void table_rows(const HtmlDocument& page, Node table, Rows& rows)
+{
+    for (const Node row : all_below(page, table, "tr")) {
+        if (shows_rating(page, row)) {
+            continue;
+        }
+        std::vector<Node> cells;
+        for (const Node cell : page.nodes[row].children) {
+            const std::string& name = page.nodes[cell].name;
+            if (name == "th" || name == "td") {
+                cells.push_back(cell);
+            }
+        }
+        if (cells.size() >= 2) {
+            rows.add(text_of(page, cells[0]), text_of(page, cells[1]));
+        }
+    }
+}
+
+// List rows: "Label : value" in one item.
+void list_rows(const HtmlDocument& page, Node list, Rows& rows)
+{
+    for (const Node item : all_below(page, list, "li")) {
+        if (shows_rating(page, item) || !all_below(page, item, "li").empty()) {
+            continue;
+        }
+        const std::string text = text_of(page, item);
+        const auto colon = text.find(':');
+        if (colon != std::string::npos) {
+            rows.add(text.substr(0, colon), text.substr(colon + 1));
+        }
+    }
+}
+
+std::string percent_decoded(std::string_view text)
+{
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The description that some pages carry only in a script, URL-encoded: var iframeContent = "...".
+std::string script_description(const HtmlDocument& page, const HtmlTree& parser)
+{
+    constexpr std::string_view Marker = "var iframeContent = \"";
+    for (const Node script : all_below(page, 0, "script")) {
+        for (const Node child : page.nodes[script].children) {
+            const std::string& code = page.nodes[child].text;
+            const auto at = code.find(Marker);
+            if (at == std::string::npos) {
+                continue;
+            }
+            const auto from = at + Marker.size();
+            const auto end = code.find('"', from);
+            if (end == std::string::npos) {
+                continue;
+            }
+            const HtmlDocument inner = parser.parse(percent_decoded(std::string_view(code).substr(from, end - from)));
+            for (const std::string_view id : {"productDescription", "bookDescription_feature_div"}) {
+                if (const auto part = by_id(inner, id)) {
+                    if (std::string text = text_of(inner, *part, is_heading); !text.empty()) {
+                        return text;
+                    }
+                }
+            }
+            if (const auto body = all_below(inner, 0, "body"); !body.empty()) {
+                if (std::string text = text_of(inner, body.front(), is_heading); !text.empty()) {
+                    return text;
+                }
+            }
+        }
+    }
+    return {};
+}
+
+std::string description(const HtmlDocument& page, const HtmlTree& parser)
+{
+    if (const auto book = by_id(page, "bookDescription_feature_div")) {
+        for (const Node noscript : all_below(page, *book, "noscript")) {
+            if (std::string text = text_of(page, noscript, is_heading); !text.empty()) {
+                return text;
+            }
+        }
+    }
+    if (const auto part = by_id(page, "productDescription_feature_div")) {
+        // The first tab of a tabbed description, else the part whole.
+        const auto tabs = all_below(page, *part, "div", "a-tab-content");
+        const Node first = tabs.empty() ? *part : tabs.front();
+        if (std::string text =
+                text_of(page, first, [](const HtmlNode& e) { return has_class(e, "disclaim") || is_heading(e); });
+            !text.empty()) {
+            return text;
+        }
+    }
+    if (const auto part = by_id(page, "productDescription")) {
+        if (std::string text =
+                text_of(page, *part, [](const HtmlNode& e) { return has_class(e, "disclaim") || is_heading(e); });
+            !text.empty()) {
+            return text;
+        }
+    }
+    return script_description(page, parser);
+}
+
+} // namespace
+
+ProductFacts facts_from_page(const HtmlDocument& page, const HtmlTree& parser)
+{
+    ProductFacts facts;
+    if (page.nodes.empty()) {
+        return facts;
+    }
+    for (const std::string_view id : {"productTitle", "ebooksProductTitle"}) {
+        if (const auto title = by_id(page, id)) {
+            facts.title = text_of(page, *title);
+            if (!facts.title.empty()) {
+                break;
+            }
+        }
+    }
+    if (const auto byline = by_id(page, "bylineInfo")) {
+        facts.brand = text_of(page, *byline, [](const HtmlNode& e) { return has_class(e, "a-popover-preload"); });
+    }
+    if (const auto bullets = by_id(page, "feature-bullets")) {
+        for (const Node item : all_below(page, *bullets, "li")) {
+            const HtmlNode& li = page.nodes[item];
+            if (has_class(li, "aok-hidden") || has_id(li, "replacementPartsFitmentBullet")) {
+                continue;
+            }
+            for (const Node span : all_below(page, item, "span", "a-list-item")) {
+                std::string text = text_of(page, span);
+                if (!text.empty() && facts.bullets.size() < ProductFacts::MaxBullets) {
+                    facts.bullets.push_back(std::move(text));
+                }
+                break;
+            }
+        }
+    }
+    Rows rows;
+    if (const auto overview = by_id(page, "productOverview_feature_div")) {
+        table_rows(page, *overview, rows);
+    }
+    if (const auto details = by_id(page, "prodDetails")) {
+        table_rows(page, *details, rows);
+    }
+    for (const std::string_view id : {"detailBullets_feature_div", "detail_bullets_id"}) {
+        if (const auto list = by_id(page, id)) {
+            list_rows(page, *list, rows);
+        }
+    }
+    if (const auto specifications = by_id(page, "technicalSpecifications_feature_div")) {
+        table_rows(page, *specifications, rows);
+    }
+    facts.details = std::move(rows.taken);
+    facts.description = first_characters(description(page, parser), ProductFacts::MaxDescription);
+    return facts;
+}
+
+} // namespace qf

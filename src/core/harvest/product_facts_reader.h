@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/files/product_facts.h"
+#include "core/ports/html_tree.h"
+
+namespace qf {
+
+// The facts of the product page in `page` (the document of the body markup the browser gives):
+// - the visible title (#productTitle, else #ebooksProductTitle);
+// - the brand or author line (#bylineInfo without its .a-popover-preload part);
+// - up to 8 feature bullets (#feature-bullets li span.a-list-item), hidden ones and the store's "make sure
+//   this fits" line left out;
+// - up to 12 detail rows "Label: value" from the overview, the details tables, the detail bullets and the
+//   technical specifications, each label once, without the rating's and the sales rank's rows;
+// - the first 600 characters of the description (a book's, the product's, or the one some pages carry
+//   only in a script).
+// Every value is text on one line. Prices, ratings, numbers of ratings and the review summary are never
+// read: none of the places read holds them but the rating's row, which is passed over.
+ProductFacts facts_from_page(const HtmlDocument& page, const HtmlTree& parser);
+
+} // namespace qf
