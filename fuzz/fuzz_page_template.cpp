@@ -42,9 +42,13 @@ public:
 std::map<std::string, std::vector<std::string>> output_keys()
 {
     std::map<std::string, std::vector<std::string>> keys = {
-        {"H1-title=", {"H1-title."}},      {"H1-paragraph=", {"H1-paragraph"}}, {"H-2-title.=", {"H-2-title."}},
-        {"paragraph-1=", {"paragraph-1"}}, {"H-3-title.=", {"H-3-title."}},     {"paragraph-2=", {"paragraph-2"}},
-        {"misc-summary=", {"Answer-1"}},
+        {"H1-title=", {"H1-title."}},
+        {"H1-paragraph=", {"H1-paragraph"}},
+        {"H-2-title.=", {"H-2-title."}},
+        {"paragraph-1=", {"paragraph-1"}},
+        {"H-3-title.=", {"H-3-title."}},
+        {"paragraph-2=", {"paragraph-2"}},
+        {"misc-summary=", {"Answer-1", "**QUESTION-BLOCKS**"}},
     };
     for (int i = 0; i < 5; ++i) {
         const std::string n = std::to_string(i);
@@ -196,8 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         holds_any(form.text(qf::controls::PriceLinkText), tokens)) {
         return 0;
     }
-    // The disclosure always has its value.
+    // The disclosure always has its value, and the facts table its empty one.
     filled.insert("**DISCLOSURE**");
+    filled.insert("**FACTS-TABLE**");
     for (const auto& token : tokens) {
         if (filled.count(token) != 0) {
             require(!qf::contains(page, token), "the filled page holds no token that had a value");

@@ -136,6 +136,8 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
 
     fill_from_output_file(output_file);
     replace_token("**DISCLOSURE**", m_options ? m_options().disclosure : PageOptions{}.disclosure);
+    // The table of the products' facts: no facts are read for the page, so it has none.
+    replace_token("**FACTS-TABLE**", "");
     show_page_text();
 }
 
@@ -201,6 +203,10 @@ void PageAssembler::fill_from_output_file(const fs::path& output_file)
     // the older "question-answers=" form they are what fills the page's answers.
     if (!question_answers_seen && misc_summary) {
         replace_token("Answer-1", newline_to_br("<p>" + *misc_summary + "</p>"));
+    }
+    // The same reply in WordPress blocks, each question a heading and its answer a paragraph.
+    if (misc_summary) {
+        replace_token("**QUESTION-BLOCKS**", question_blocks(*misc_summary));
     }
     // The excerpt is made from the opening paragraph; a page without one has an empty excerpt rather than
     // the token's name.

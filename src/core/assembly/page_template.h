@@ -22,6 +22,14 @@ std::string strip_div_join(std::string_view text);
 // first "<" begins "</p><p>" is kept whole, later tags included: two paragraphs stay two.
 std::string cut_at_first_tag(std::string_view value, bool keep_paragraph_join = false);
 
+// The questions-and-answers reply as WordPress blocks: each question a heading block (level 3), its answer a
+// paragraph block. A question is a line that starts "Q:", "Q1:", "Question:" (or with "." for ":") or ends in
+// "?"; an answer starts "A:", "Answer:" or is what follows its question up to the next one, on the same line
+// or the lines after it (lines broken by real line breaks or the escaped "\n"). Numbers and "**" around a
+// question are dropped. Text before the first question becomes paragraph blocks of its own; a reply without
+// any question is one paragraph block with its line breaks as "<br>".
+std::string question_blocks(std::string_view reply);
+
 // Where a place of an XML document lies for the text written there: in character data, inside a CDATA
 // section, or inside a comment.
 enum class XmlPlace {
