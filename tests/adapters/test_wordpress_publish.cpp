@@ -441,7 +441,8 @@ TEST_F(RealWordPress, TheShippedTemplatesPageArrivesInBlocksWithButtonsAHeadedTa
     for (int n = 0; n < 5; ++n) {
         page.pictures.sizes["image-" + std::to_string(n) + ".jpg"] = {320 + 40 * n, 240};
     }
-    test::build_page(page, "Best Camping Lanterns");
+    // An opening of two paragraphs, as the web chat gives it.
+    test::build_page(page, "Best Camping Lanterns", "Light for the tent.</p><p>And for the trail.");
     // The questions and answers as the completion API writes them, and the page built again with them.
     auto output = read_lines(page.page_folder / "a-output.txt").value();
     std::replace(output.begin(), output.end(), std::string("misc-summary=Questions? Answers."),
@@ -480,8 +481,8 @@ TEST_F(RealWordPress, TheShippedTemplatesPageArrivesInBlocksWithButtonsAHeadedTa
             }
         }
         const std::map<std::string, int> expected{
-            {"core/heading", 5 + 5 + 2}, // the page's five, one for each product, one for each question
-            {"core/paragraph", 4 + 2 * 5 + 2},
+            {"core/heading", 5 + 5 + 2},       // the page's five, one for each product, one for each question
+            {"core/paragraph", 5 + 2 * 5 + 2}, // the opening's two, the disclosure, one under each heading
             {"core/table", 1},
             {"core/image", 5},
             {"core/buttons", 5},

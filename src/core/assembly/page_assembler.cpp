@@ -134,16 +134,22 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
         }
     }
 
-    fill_from_output_file(output_file);
+    const bool opening_in_two_paragraphs = fill_from_output_file(output_file);
     replace_token("**DISCLOSURE**", m_options ? m_options().disclosure : PageOptions{}.disclosure);
     // The table of the products' facts: no facts are read for the page, so it has none.
     replace_token("**FACTS-TABLE**", "");
+    if (opening_in_two_paragraphs) {
+        // Placed in a paragraph block, the opening's two paragraphs become two blocks.
+        m_page.assign(split_paragraph_blocks(m_page.text()));
+    }
     show_page_text();
 }
 
-// Pass 5: the page's own texts, the product reviews and the questions and answers.
-void PageAssembler::fill_from_output_file(const fs::path& output_file)
+// Pass 5: the page's own texts, the product reviews and the questions and answers. True when the opening
+// placed is two paragraphs joined by "</p><p>".
+bool PageAssembler::fill_from_output_file(const fs::path& output_file)
 {
+    bool paragraph_join = false;
     const std::vector<std::string> lines = read_lines(output_file).value_or(std::vector<std::string>{});
     bool question_answers_seen = false;
     std::optional<std::string> misc_summary;
@@ -158,6 +164,7 @@ void PageAssembler::fill_from_output_file(const fs::path& output_file)
         if (contains(line, "H1-paragraph=")) {
             const std::string paragraph = newline_to_br(cut_at_first_tag(value_of(line, "H1-paragraph="), true));
             replace_token("H1-paragraph", paragraph);
+            paragraph_join = paragraph_join || contains(paragraph, "</p><p>");
             if (!excerpt) {
                 excerpt = plain_excerpt(paragraph);
             }
@@ -211,6 +218,7 @@ void PageAssembler::fill_from_output_file(const fs::path& output_file)
     // The excerpt is made from the opening paragraph; a page without one has an empty excerpt rather than
     // the token's name.
     replace_token("**EXCERPT**", excerpt.value_or(""));
+    return paragraph_join;
 }
 
 void PageAssembler::place_pictures(const fs::path& page_folder, const fs::path& final_output_folder)

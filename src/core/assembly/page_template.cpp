@@ -704,6 +704,26 @@ std::string paragraph_block(std::string_view text)
 
 } // namespace
 
+std::string split_paragraph_blocks(std::string text)
+{
+    constexpr std::string_view Open = "<!-- wp:paragraph -->";
+    constexpr std::string_view Close = "<!-- /wp:paragraph -->";
+    constexpr std::string_view Between = "</p>\n<!-- /wp:paragraph -->\n<!-- wp:paragraph -->\n<p>";
+    for (std::size_t open = text.find(Open); open != std::string::npos; open = text.find(Open, open)) {
+        std::size_t close = text.find(Close, open + Open.size());
+        if (close == std::string::npos) {
+            break;
+        }
+        for (std::size_t join = text.find(ParagraphJoin, open + Open.size()); join != std::string::npos && join < close;
+             join = text.find(ParagraphJoin, join + Between.size())) {
+            text.replace(join, ParagraphJoin.size(), Between);
+            close += Between.size() - ParagraphJoin.size();
+        }
+        open = close + Close.size();
+    }
+    return text;
+}
+
 std::string question_blocks(std::string_view reply)
 {
     std::vector<Segment> segments;

@@ -30,6 +30,12 @@ std::string cut_at_first_tag(std::string_view value, bool keep_paragraph_join = 
 // any question is one paragraph block with its line breaks as "<br>".
 std::string question_blocks(std::string_view reply);
 
+// `text` with each paragraph block that holds two paragraphs or more made into one block a paragraph, as the
+// block editor keeps them: inside "<!-- wp:paragraph -->" ... "<!-- /wp:paragraph -->" every "</p><p>" (an
+// opening text asked for as two paragraphs arrives joined so) closes the block and opens the next. Blocks
+// with attributes, and text outside paragraph blocks, are left as they are.
+std::string split_paragraph_blocks(std::string text);
+
 // Where a place of an XML document lies for the text written there: in character data, inside a CDATA
 // section, or inside a comment.
 enum class XmlPlace {

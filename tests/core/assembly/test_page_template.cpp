@@ -183,6 +183,20 @@ TEST(FillPageTemplate, TokenCases)
          {"H1-paragraph=One &amp; two.\\nThree.</p><p>Four."},
          {},
          "<e>One & two. Three. Four.</e><p>One &amp; two.<br>Three.</p><p>Four.</p>"},
+        {"an opening of two paragraphs in a paragraph block becomes two blocks; elsewhere it stays joined",
+         "<!-- wp:paragraph -->\n<p>H1-paragraph</p>\n<!-- /wp:paragraph -->\n<div><p>H1-paragraph</p></div>\n"
+         "<!-- wp:paragraph {\"className\":\"x\"} -->\n<p class=\"x\">H1-paragraph</p>\n<!-- /wp:paragraph -->",
+         {"H1-paragraph=One.</p><p>Two.</p><p>Three."},
+         {},
+         "<!-- wp:paragraph -->\n<p>One.</p>\n<!-- /wp:paragraph -->\n<!-- wp:paragraph -->\n<p>Two.</p>\n"
+         "<!-- /wp:paragraph -->\n<!-- wp:paragraph -->\n<p>Three.</p>\n<!-- /wp:paragraph -->\n"
+         "<div><p>One.</p><p>Two.</p><p>Three.</p></div>\n<!-- wp:paragraph {\"className\":\"x\"} -->\n"
+         "<p class=\"x\">One.</p><p>Two.</p><p>Three.</p>\n<!-- /wp:paragraph -->"},
+        {"a paragraph block's own joined paragraphs stay when the opening is one paragraph",
+         "<!-- wp:paragraph -->\n<p>H1-paragraph</p><p>Kept.</p>\n<!-- /wp:paragraph -->",
+         {"H1-paragraph=One."},
+         {},
+         "<!-- wp:paragraph -->\n<p>One.</p><p>Kept.</p>\n<!-- /wp:paragraph -->"},
         {"no opening paragraph: an empty excerpt", "<e>**EXCERPT**</e>", {"H1-title=T"}, {}, "<e></e>"},
         {"the disclosure of the settings' default",
          "<p>**DISCLOSURE**</p>",
