@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 
 #include <stdexcept>
 #include <thread>
@@ -27,8 +28,25 @@ std::pair<int, int> size_of_picture(std::size_t index)
 std::string jpeg_picture(std::size_t index)
 {
     const auto [width, height] = size_of_picture(index);
+    // A speaker on a white ground, as the store photographs its products: a coloured body, two drivers.
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(static_cast<int>(index * 47 % 360), 160, 220));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF body(width * 0.12, height * 0.18, width * 0.76, height * 0.64);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromHsv(static_cast<int>(index * 47 % 360), 160, 200));
+        painter.drawRoundedRect(body, height * 0.16, height * 0.16);
+        const double radius = body.height() * 0.32;
+        for (const double x : {0.3, 0.7}) {
+            const QPointF centre(body.left() + body.width() * x, body.center().y());
+            painter.setBrush(QColor(45, 45, 50));
+            painter.drawEllipse(centre, radius, radius);
+            painter.setBrush(QColor(95, 95, 105));
+            painter.drawEllipse(centre, radius * 0.45, radius * 0.45);
+        }
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -9,6 +9,7 @@
 #include "core/text/strings.h"
 #include "gui/wordpress_dialog.h"
 
+#include "support/review_answers.h"
 #include "support/temp_folder.h"
 #include "support/wordpress_site.h"
 
@@ -120,7 +121,11 @@ protected:
 
 TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
 {
-    FixtureSite site(store_of_six());
+    // The titles and replies of a real run: the first page's post is the guide's picture of a published page.
+    FixtureSiteOptions options = store_of_six();
+    options.product_title = review_product_title;
+    options.completion_answer = review_answer;
+    FixtureSite site(options);
     TempFolder app;
     WholeRun run(site, app.path());
     ASSERT_TRUE(run.start());
@@ -164,8 +169,11 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
     const PublishResult live = publisher.publish(page_folder(run_folder, 1));
     ASSERT_TRUE(live.published) << live.failure;
     EXPECT_EQ(read_post(live.post_id)["status"], "publish");
-    auto* view = run.window().findChild<QWebEngineView*>();
-    ASSERT_NE(view, nullptr);
+    // In a browser window of a reader's size, as the post's visitors see it.
+    QWebEngineView reader;
+    auto* view = &reader;
+    view->resize(960, 1500);
+    view->show();
     bool loaded = false;
     QObject::connect(view, &QWebEngineView::loadFinished, view, [&loaded](bool ok) { loaded = ok; });
     view->load(QUrl(QString::fromStdString(live.link)));
@@ -184,7 +192,12 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
         << view->url().toString().toStdString() << ": " << text.left(300).toStdString();
     run.wait(2000);
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
-    EXPECT_TRUE(run.window().grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post.png"), "PNG"));
+    EXPECT_TRUE(view->grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post.png"), "PNG"));
+    // Further down: a review with its captioned picture and its button, and the questions and answers.
+    view->page()->runJavaScript(QStringLiteral("window.scrollTo(0, document.querySelectorAll('h3')[1]"
+                                               ".getBoundingClientRect().top + window.scrollY - 40)"));
+    run.wait(1000);
+    EXPECT_TRUE(view->grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post-review.png"), "PNG"));
 }
 
 TEST_F(PublishRun, ASiteDownLeavesThePagesPendingUntilPublishPendingPages)
