@@ -69,7 +69,8 @@ std::vector<Product> catalogue(const FixtureSiteOptions& options)
         Product product;
         // Long descriptive paths, as the store's are: the harvest drops links of 65 characters or fewer.
         product.name = kind + "-Model-" + number + "-With-Deep-Bass-And-Long-Battery";
-        product.id = "B0FIXTURE" + number;
+        // Ten characters, as the store's product numbers have.
+        product.id = "B0CXR" + number + "7KQ";
         product.title = replace_all(kind, "-", " ") + " Model " + number + ", Black";
         if (options.product_title) {
             product.title = options.product_title(static_cast<std::size_t>(i), product.title);
@@ -171,7 +172,8 @@ std::string chat_completion_body(const std::string& answer)
 
 } // namespace
 
-FixtureSite::FixtureSite(FixtureSiteOptions options) : m_options(std::move(options)), m_store(catalogue(m_options))
+FixtureSite::FixtureSite(FixtureSiteOptions options)
+    : m_options(std::move(options)), m_store(catalogue(m_options), m_options.store_host_name)
 {
     serve_best_sellers();
     serve_chat();
@@ -207,13 +209,13 @@ Addresses FixtureSite::addresses() const
 {
     Addresses a;
     a.set("chat-app-address", chat_address());
-    a.set("product-image-host", m_store.url(""));
-    a.set("completion-api-host", m_store.url(""));
-    a.set("maker-home-page", m_store.url("/maker/"));
+    a.set("product-image-host", m_store.loopback_url(""));
+    a.set("completion-api-host", m_store.loopback_url(""));
+    a.set("maker-home-page", m_store.loopback_url("/maker/"));
     a.set("maker-home-marker", MakerMarker);
-    a.set("version-endpoint", m_store.url("/maker/version"));
-    a.set("help-page", m_store.url("/maker/help"));
-    a.set("contact-page", m_store.url("/maker/contact"));
+    a.set("version-endpoint", m_store.loopback_url("/maker/version"));
+    a.set("help-page", m_store.loopback_url("/maker/help"));
+    a.set("contact-page", m_store.loopback_url("/maker/contact"));
     return a;
 }
 
