@@ -289,7 +289,7 @@ TEST_F(RealWordPress, TestConnectionSaysWhoWeAreOrWhyNot)
         bool connected;
         std::string message_part;
     } cases[] = {
-        {"right password", account(), true, "Connected to Quillforge Test Site as editor-in-chief"},
+        {"right password", account(), true, "Connected to Sound Picks as editor-in-chief"},
         {"wrong password",
          {wordpress_site().address, wordpress_site().user, "aaaa bbbb cccc dddd eeee ffff"},
          false,

@@ -109,7 +109,7 @@ define('WP_INSTALLING', true);
 require getenv('WP_ROOT') . '/wp-load.php';
 require_once ABSPATH . 'wp-admin/includes/upgrade.php';
 // The login password is random and never used: only the application password opens the REST API.
-wp_install('Quillforge Test Site', 'editor-in-chief', 'editor@example.invalid', false, '', wp_generate_password(24));
+wp_install('Sound Picks', 'editor-in-chief', 'editor@example.invalid', false, '', wp_generate_password(24));
 update_option('permalink_structure', '');
 switch_theme('quillforge-plain');
 $made = WP_Application_Passwords::create_new_application_password(1, array('name' => 'quillforge-tests'));
