@@ -33,12 +33,14 @@ setsid mariadbd --no-defaults "${run_as[@]}" --datadir="$folder/db" --socket="$s
 db_pid=$!
 
 # The document root: Debian's files, the top-level scripts copied (WordPress looks for its configuration
-# beside wp-load.php's real folder), the code folders linked, a content folder of our own.
+# beside wp-load.php's real folder), the code folders linked, a content folder of our own. The admin pages
+# are copied too: they load wp-load.php from the folder above their own real one.
 for entry in "$wordpress"/*; do
     name=$(basename "$entry")
     case "$name" in
         wp-config.php | wp-content) ;;
         *.php) cp "$entry" "$folder/root/$name" ;;
+        wp-admin) cp -r "$entry" "$folder/root/$name" ;;
         *) ln -s "$entry" "$folder/root/$name" ;;
     esac
 done

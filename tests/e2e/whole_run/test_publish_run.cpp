@@ -18,13 +18,20 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QNetworkCookie>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
 
 namespace qf::test {
 namespace {
@@ -94,6 +101,45 @@ json read_post(long long id)
     const RestAnswer answer = client.get("/wp/v2/posts/" + std::to_string(id), "context=edit");
     EXPECT_TRUE(answer.ok()) << client.reason(answer);
     return json::parse(answer.body, nullptr, false);
+}
+
+// Lets through only requests to the loopback address: a page of the site that names an outside server (an
+// avatar, a font) reaches nothing beyond the machine.
+class LoopbackOnly final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.requestUrl().host() != QStringLiteral("127.0.0.1")) {
+            info.block(true);
+        }
+    }
+};
+
+// The cookies of a signed-in session of the site's administrator (tests/support/wordpress_login.php).
+std::vector<std::pair<std::string, std::string>> admin_cookies()
+{
+    const std::string command = "WP_ROOT='" + wordpress_site().root + "' php '" + QUILLFORGE_TESTS_SOURCE +
+                                "/support/wordpress_login.php' 1 2>&1";
+    std::vector<std::pair<std::string, std::string>> cookies;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "php did not start";
+        return cookies;
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        const auto equals = text.find('=');
+        if (equals != std::string::npos) {
+            cookies.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+        }
+    }
+    EXPECT_EQ(::pclose(pipe), 0);
+    return cookies;
 }
 
 // The password, without its blanks, in no file of the program folder and no line of the log.
@@ -198,6 +244,63 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
                                                ".getBoundingClientRect().top + window.scrollY - 40)"));
     run.wait(1000);
     EXPECT_TRUE(view->grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post-review.png"), "PNG"));
+
+    // The post in WordPress's block editor, signed in as the site's administrator: every part of the page is a
+    // block of its own, and the editor finds none whose markup it would have written otherwise (it offers to
+    // "recover" such a block, or shows the whole post as one "Classic" block when it has no blocks).
+    QWebEngineProfile editor_profile;
+    LoopbackOnly loopback_only;
+    editor_profile.setUrlRequestInterceptor(&loopback_only);
+    const QUrl site_address(QString::fromStdString(wordpress_site().address));
+    for (const auto& [name, value] : admin_cookies()) {
+        QNetworkCookie cookie(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+        cookie.setPath(QStringLiteral("/"));
+        editor_profile.cookieStore()->setCookie(cookie, site_address);
+    }
+    QWebEnginePage editor_page(&editor_profile);
+    QWebEngineView editor;
+    editor.setPage(&editor_page);
+    editor.resize(1280, 900);
+    editor.show();
+    editor.load(QUrl(QString::fromStdString(
+        wordpress_site().address + "/wp-admin/post.php?post=" + std::to_string(live.post_id) + "&action=edit")));
+    // Each block's name, "!" after one the editor finds invalid, inner blocks indented; empty until the
+    // editor has the post's blocks.
+    const QString list_blocks =
+        QStringLiteral("(function () {"
+                       "  if (!window.wp || !wp.data || !wp.data.select('core/block-editor')) return '';"
+                       "  const lines = [];"
+                       "  const walk = (blocks, depth) => blocks.forEach(b => {"
+                       "    lines.push(' '.repeat(depth) + b.name + (b.isValid ? '' : ' !'));"
+                       "    walk(b.innerBlocks, depth + 1);"
+                       "  });"
+                       "  walk(wp.data.select('core/block-editor').getBlocks(), 0);"
+                       "  return lines.join('\\n');"
+                       "})()");
+    QString blocks;
+    for (int i = 0; i < 600 && blocks.isEmpty(); ++i) {
+        editor_page.runJavaScript(list_blocks, [&blocks](const QVariant& value) { blocks = value.toString(); });
+        run.wait(100);
+    }
+    if (blocks.isEmpty()) {
+        QString shown;
+        editor_page.runJavaScript(
+            QStringLiteral("document.title + ' | ' + (document.body ? document.body.innerText : '')"),
+            [&shown](const QVariant& value) { shown = value.toString(); });
+        run.wait(500);
+        ADD_FAILURE() << "the editor did not open the post: " << editor.url().toString().toStdString() << ": "
+                      << shown.left(600).toStdString();
+        return;
+    }
+    const QStringList lines = blocks.split(QLatin1Char('\n'));
+    EXPECT_FALSE(blocks.contains(QLatin1Char('!'))) << blocks.toStdString();
+    EXPECT_FALSE(blocks.contains(QStringLiteral("core/freeform"))) << blocks.toStdString();
+    EXPECT_FALSE(blocks.contains(QStringLiteral("core/missing"))) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/table")), 1) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/image")), 3) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/buttons")), 3) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral(" core/button")), 3) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/heading")), 5 + 3 + 4) << blocks.toStdString();
 }
 
 TEST_F(PublishRun, ASiteDownLeavesThePagesPendingUntilPublishPendingPages)
