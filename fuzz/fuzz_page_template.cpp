@@ -46,9 +46,13 @@ public:
 std::map<std::string, std::vector<std::string>> output_keys()
 {
     std::map<std::string, std::vector<std::string>> keys = {
-        {"H1-title=", {"H1-title."}},      {"H1-paragraph=", {"H1-paragraph"}}, {"H-2-title.=", {"H-2-title."}},
-        {"paragraph-1=", {"paragraph-1"}}, {"H-3-title.=", {"H-3-title."}},     {"paragraph-2=", {"paragraph-2"}},
-        {"misc-summary=", {"Answer-1"}},
+        {"H1-title=", {"H1-title."}},
+        {"H1-paragraph=", {"H1-paragraph"}},
+        {"H-2-title.=", {"H-2-title."}},
+        {"paragraph-1=", {"paragraph-1"}},
+        {"H-3-title.=", {"H-3-title."}},
+        {"paragraph-2=", {"paragraph-2"}},
+        {"misc-summary=", {"Answer-1", "**QUESTION-BLOCKS**"}},
     };
     for (int i = 0; i < 5; ++i) {
         const std::string n = std::to_string(i);

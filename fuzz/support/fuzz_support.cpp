@@ -77,11 +77,12 @@ void put_file(const fs::path& file, std::string_view content)
 const std::vector<std::string>& page_tokens()
 {
     static const std::vector<std::string> tokens = [] {
-        std::vector<std::string> list = {
-            "H1-title.",           "H1-paragraph",   "H-2-title.",       "paragraph-1",   "H-3-title.",
-            "paragraph-2",         "Answer-1",       "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**",
-            "**LINK-TITLE-ONLY**", "**POSTDATE**",   "**POSTDATEGMT**",  "**PUBDATE**",   "**EXCERPT**",
-            "**DISCLOSURE**",      "**FACTS-TABLE**"};
+        std::vector<std::string> list = {"H1-title.",       "H1-paragraph",        "H-2-title.",
+                                         "paragraph-1",     "H-3-title.",          "paragraph-2",
+                                         "Answer-1",        "**CHANGEPOSTID**",    "**LINKTITLE**",
+                                         "**DOMAINONLY**",  "**LINK-TITLE-ONLY**", "**POSTDATE**",
+                                         "**POSTDATEGMT**", "**PUBDATE**",         "**EXCERPT**",
+                                         "**DISCLOSURE**",  "**QUESTION-BLOCKS**", "**FACTS-TABLE**"};
         for (int k = 1; k <= 5; ++k) {
             const std::string n = std::to_string(k);
             for (const std::string& token :

@@ -3,6 +3,7 @@
 #include "adapters/qt/qt_xml_reader.h"
 #include "core/assembly/import_files.h"
 #include "core/publish/page_publisher.h"
+#include "core/text/strings.h"
 #include "support/built_page.h"
 #include "support/loopback_server.h"
 #include "support/run_inspect.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace qf {
@@ -102,6 +104,26 @@ std::vector<ImportItem> import_items(const std::string& file)
     return items;
 }
 
+// What a PHP script of tests/support says when run on the test's site with one argument; a failure when it
+// does not end well.
+std::string php_on_site(const char* script, const std::string& argument)
+{
+    const std::string command = "WP_ROOT='" + wordpress_site().root + "' php '" + QUILLFORGE_TESTS_SOURCE +
+                                "/support/" + script + "' '" + argument + "' 2>&1";
+    std::string said;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "php did not start";
+        return said;
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        said += line;
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << said;
+    return said;
+}
+
 // The items imported into the test's site as its importer imports them (tests/support/wordpress_import.php):
 // the new posts' ids, in order.
 std::vector<long> import_into_site(const std::vector<ImportItem>& items, const std::filesystem::path& folder)
@@ -116,25 +138,79 @@ std::vector<long> import_into_site(const std::vector<ImportItem>& items, const s
     }
     const auto file = folder / "items.json";
     EXPECT_TRUE(write_file_atomic(file, list.dump()));
-    const std::string command = "WP_ROOT='" + wordpress_site().root + "' php '" + QUILLFORGE_TESTS_SOURCE +
-                                "/support/wordpress_import.php' '" + file.string() + "' 2>&1";
     std::vector<long> ids;
-    std::string said;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "php did not start";
-        return ids;
-    }
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        said += line;
-        const long id = std::strtol(line, nullptr, 10);
+    std::istringstream said(php_on_site("wordpress_import.php", file.string()));
+    for (std::string line; std::getline(said, line);) {
+        const long id = std::strtol(line.c_str(), nullptr, 10);
         if (id > 0) {
             ids.push_back(id);
         }
     }
-    EXPECT_EQ(::pclose(pipe), 0) << said;
     return ids;
+}
+
+// The blocks WordPress's block parser finds in a post (tests/support/wordpress_blocks.php): one line a block,
+// indented two blanks a level, its name and attributes.
+std::vector<std::string> blocks_of_post(long long id)
+{
+    std::vector<std::string> blocks;
+    std::istringstream said(php_on_site("wordpress_blocks.php", std::to_string(id)));
+    for (std::string line; std::getline(said, line);) {
+        blocks.push_back(line);
+    }
+    return blocks;
+}
+
+// An HTML page as a browser parses it, element by element in document order.
+struct HtmlElement
+{
+    GumboTag tag;
+    std::map<std::string, std::string> attributes;
+    std::string text; // all the text inside it
+    int parent;       // index of the parent element, -1 for the root
+    bool has_class(const std::string& name) const
+    {
+        const auto found = attributes.find("class");
+        if (found == attributes.end()) {
+            return false;
+        }
+        std::istringstream classes(found->second);
+        for (std::string one; classes >> one;) {
+            if (one == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+std::vector<HtmlElement> html_elements(const std::string& html)
+{
+    std::vector<HtmlElement> elements;
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    const auto walk = [&elements](const auto& self, const GumboNode* node, int parent) -> std::string {
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
+            return node->v.text.text;
+        }
+        if (node->type != GUMBO_NODE_ELEMENT) {
+            return {};
+        }
+        const int at = static_cast<int>(elements.size());
+        elements.push_back({node->v.element.tag, {}, {}, parent});
+        for (unsigned i = 0; i < node->v.element.attributes.length; ++i) {
+            const auto* attribute = static_cast<const GumboAttribute*>(node->v.element.attributes.data[i]);
+            elements[static_cast<std::size_t>(at)].attributes[attribute->name] = attribute->value;
+        }
+        std::string text;
+        for (unsigned i = 0; i < node->v.element.children.length; ++i) {
+            text += self(self, static_cast<const GumboNode*>(node->v.element.children.data[i]), at);
+        }
+        elements[static_cast<std::size_t>(at)].text = text;
+        return text;
+    };
+    walk(walk, output->root, -1);
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    return elements;
 }
 
 // The IMG elements of an HTML text as a browser parses them: each one's attributes by name.
@@ -220,7 +296,7 @@ TEST_F(RealWordPress, TestConnectionSaysWhoWeAreOrWhyNot)
         bool connected;
         std::string message_part;
     } cases[] = {
-        {"right password", account(), true, "Connected to Quillforge Test Site as editor-in-chief"},
+        {"right password", account(), true, "Connected to Sound Picks as editor-in-chief"},
         {"wrong password",
          {wordpress_site().address, wordpress_site().user, "aaaa bbbb cccc dddd eeee ffff"},
          false,
@@ -376,6 +452,136 @@ TEST_F(RealWordPress, APostCarriesItsFeaturedImagePictureTextsExcerptAndDisclosu
     EXPECT_EQ(read("/wp/v2/media/" + std::to_string(media_of_product.at(1)))["alt_text"], "Mill");
     EXPECT_EQ(total("/wp/v2/media"), media_before);
     EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(first.post_id))["featured_media"], media_of_product.at(0));
+}
+
+// A page of the shipped template reaches WordPress in its blocks, imported as the importer imports it and
+// published over the REST API: WordPress's block parser finds headings, paragraphs, one table, a picture and
+// a button for each product and no text outside a block, so the editor shows each piece as a block of its
+// own; the page a reader is served has a button for each product, a table with a header row, and each
+// product's picture with its shortened title as caption.
+TEST_F(RealWordPress, TheShippedTemplatesPageArrivesInBlocksWithButtonsAHeadedTableAndCaptions)
+{
+    AssemblyPage page;
+    // The pictures' sizes as build_page writes them (320 + 40 n by 240 pixels), as the real measurement gives.
+    for (int n = 0; n < 5; ++n) {
+        page.pictures.sizes["image-" + std::to_string(n) + ".jpg"] = {320 + 40 * n, 240};
+    }
+    // An opening of two paragraphs, as the web chat gives it.
+    test::build_page(page, "Best Camping Lanterns", "Light for the tent.</p><p>And for the trail.");
+    // The questions and answers as the completion API writes them, and the page built again with them.
+    auto output = read_lines(page.page_folder / "a-output.txt").value();
+    std::replace(output.begin(), output.end(), std::string("misc-summary=Questions? Answers."),
+                 std::string("misc-summary=Q: How long does one charge last? A: About 20 hours.\\nQ: Is it "
+                             "waterproof? A: It takes rain, not a swim."));
+    write_lines(page.page_folder / "a-output.txt", output);
+    page.assembler.fill_page_template(page.page_folder);
+    page.assembler.place_pictures(page.page_folder, page.final_folder);
+    page.assembler.finish_page(1, page.page_folder, page.final_folder);
+    const auto items = import_items(read_file(page.page_folder / "awebpage_to_load.xml").value_or(""));
+    ASSERT_EQ(items.size(), 1u);
+    const std::vector<long> imported = import_into_site(items, page.app.path());
+    ASSERT_EQ(imported.size(), 1u);
+    WordPressClient client(http, account(), {});
+    PagePublisher publisher(client, xml, PostStatus::Publish, [this](const std::string& line) { log.push_back(line); });
+    const PublishResult published = publisher.publish(page.page_folder);
+    ASSERT_TRUE(published.published) << published.failure;
+
+    for (const long long id : {static_cast<long long>(imported[0]), published.post_id}) {
+        SCOPED_TRACE("post " + std::to_string(id));
+        std::map<std::string, int> blocks;
+        for (const std::string& line : blocks_of_post(id)) {
+            const std::string block(trim_blanks(line));
+            const std::string name = block.substr(0, block.find(' '));
+            EXPECT_NE(name, "freeform") << "text outside any block: " << block;
+            ++blocks[name];
+            if (name == "core/image") {
+                // The picture's display size, filled into the block's attributes, as numbers.
+                const json attributes = json::parse(block.substr(block.find(' ') + 1), nullptr, false);
+                ASSERT_TRUE(attributes.is_object()) << block;
+                EXPECT_TRUE(attributes.contains("width") && attributes.at("width").is_number_integer()) << block;
+                EXPECT_TRUE(attributes.contains("height") && attributes.at("height").is_number_integer()) << block;
+            }
+            if (name == "core/button") {
+                EXPECT_TRUE(line.starts_with("  ")) << "a button stands inside its buttons block";
+            }
+        }
+        const std::map<std::string, int> expected{
+            {"core/heading", 5 + 5 + 2},       // the page's five, one for each product, one for each question
+            {"core/paragraph", 5 + 2 * 5 + 2}, // the opening's two, the disclosure, one under each heading
+            {"core/table", 1},
+            {"core/image", 5},
+            {"core/buttons", 5},
+            {"core/button", 5},
+        };
+        EXPECT_EQ(blocks, expected);
+        EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(id))["content"]["block_version"], 1);
+    }
+
+    // The published post as a reader's browser gets it.
+    const std::string link = read("/wp/v2/posts/" + std::to_string(published.post_id))["link"];
+    const HttpResponse served = http.get({link, {}, {}});
+    ASSERT_TRUE(served.received && served.status == 200) << link << " " << served.error;
+    const std::vector<HtmlElement> elements = html_elements(served.body);
+    const auto parent = [&elements](const HtmlElement& element) -> const HtmlElement* {
+        return element.parent < 0 ? nullptr : &elements[static_cast<std::size_t>(element.parent)];
+    };
+    int buttons = 0;
+    int header_cells = 0;
+    int body_rows = 0;
+    std::vector<std::pair<std::string, std::string>> captions; // picture's alt, caption under it
+    for (std::size_t at = 0; at < elements.size(); ++at) {
+        const HtmlElement& element = elements[at];
+        if (element.tag == GUMBO_TAG_A && element.has_class("wp-block-button__link")) {
+            ++buttons;
+            EXPECT_TRUE(element.attributes.at("href").starts_with("https://amzn.to/"));
+            EXPECT_EQ(element.attributes.at("rel"), "nofollow sponsored noopener");
+            EXPECT_EQ(element.text, "Check price here");
+            EXPECT_TRUE(parent(element)->has_class("wp-block-button"));
+        }
+        if (element.tag == GUMBO_TAG_TH && parent(*parent(element))->tag == GUMBO_TAG_THEAD) {
+            ++header_cells;
+        }
+        if (element.tag == GUMBO_TAG_TR && parent(element)->tag == GUMBO_TAG_TBODY) {
+            ++body_rows;
+        }
+        if (element.tag == GUMBO_TAG_FIGURE && element.has_class("wp-block-image")) {
+            std::string alt = "no picture";
+            std::string caption = "no caption";
+            for (std::size_t inside = at + 1; inside < elements.size(); ++inside) {
+                const HtmlElement* up = &elements[inside];
+                while (up != nullptr && up != &element) {
+                    up = parent(*up);
+                }
+                if (up == nullptr) {
+                    break;
+                }
+                if (elements[inside].tag == GUMBO_TAG_IMG) {
+                    alt = elements[inside].attributes.count("alt") != 0 ? elements[inside].attributes.at("alt") : "";
+                } else if (elements[inside].tag == GUMBO_TAG_FIGCAPTION) {
+                    EXPECT_NE(alt, "no picture") << "the caption stands under the picture";
+                    caption = elements[inside].text;
+                }
+            }
+            captions.emplace_back(alt, caption);
+        }
+    }
+    EXPECT_EQ(buttons, 5);
+    EXPECT_EQ(header_cells, 3);
+    EXPECT_EQ(body_rows, 5);
+    ASSERT_EQ(captions.size(), 5u);
+    for (std::size_t n = 0; n < captions.size(); ++n) {
+        EXPECT_EQ(captions[n].first, "Make " + std::to_string(n));
+        EXPECT_EQ(captions[n].second, captions[n].first);
+    }
+    // The question is a heading, its answer the paragraph after it.
+    const auto question = std::find_if(elements.begin(), elements.end(), [](const HtmlElement& element) {
+        return element.tag == GUMBO_TAG_H3 && element.text == "Is it waterproof?";
+    });
+    ASSERT_NE(question, elements.end());
+    const auto answer = std::find_if(question + 1, elements.end(),
+                                     [](const HtmlElement& element) { return element.tag == GUMBO_TAG_P; });
+    ASSERT_NE(answer, elements.end());
+    EXPECT_EQ(answer->text, "It takes rain, not a swim.");
 }
 
 TEST_F(RealWordPress, APictureOfTheUsersOwnBecomesTheFeaturedImage)

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 
 #include <stdexcept>
 #include <thread>
@@ -27,8 +28,25 @@ std::pair<int, int> size_of_picture(std::size_t index)
 std::string jpeg_picture(std::size_t index)
 {
     const auto [width, height] = size_of_picture(index);
+    // A speaker on a white ground, as the store photographs its products: a coloured body, two drivers.
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(static_cast<int>(index * 47 % 360), 160, 220));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF body(width * 0.12, height * 0.18, width * 0.76, height * 0.64);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromHsv(static_cast<int>(index * 47 % 360), 160, 200));
+        painter.drawRoundedRect(body, height * 0.16, height * 0.16);
+        const double radius = body.height() * 0.32;
+        for (const double x : {0.3, 0.7}) {
+            const QPointF centre(body.left() + body.width() * x, body.center().y());
+            painter.setBrush(QColor(45, 45, 50));
+            painter.drawEllipse(centre, radius, radius);
+            painter.setBrush(QColor(95, 95, 105));
+            painter.drawEllipse(centre, radius * 0.45, radius * 0.45);
+        }
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -51,7 +69,8 @@ std::vector<Product> catalogue(const FixtureSiteOptions& options)
         Product product;
         // Long descriptive paths, as the store's are: the harvest drops links of 65 characters or fewer.
         product.name = kind + "-Model-" + number + "-With-Deep-Bass-And-Long-Battery";
-        product.id = "B0FIXTURE" + number;
+        // Ten characters, as the store's product numbers have.
+        product.id = "B0CXR" + number + "7KQ";
         product.title = replace_all(kind, "-", " ") + " Model " + number + ", Black";
         if (options.product_title) {
             product.title = options.product_title(static_cast<std::size_t>(i), product.title);
@@ -156,7 +175,8 @@ std::string chat_completion_body(const std::string& answer)
 
 } // namespace
 
-FixtureSite::FixtureSite(FixtureSiteOptions options) : m_options(std::move(options)), m_store(catalogue(m_options))
+FixtureSite::FixtureSite(FixtureSiteOptions options)
+    : m_options(std::move(options)), m_store(catalogue(m_options), m_options.store_host_name)
 {
     serve_best_sellers();
     serve_chat();
@@ -192,13 +212,13 @@ Addresses FixtureSite::addresses() const
 {
     Addresses a;
     a.set("chat-app-address", chat_address());
-    a.set("product-image-host", m_store.url(""));
-    a.set("completion-api-host", m_store.url(""));
-    a.set("maker-home-page", m_store.url("/maker/"));
+    a.set("product-image-host", m_store.loopback_url(""));
+    a.set("completion-api-host", m_store.loopback_url(""));
+    a.set("maker-home-page", m_store.loopback_url("/maker/"));
     a.set("maker-home-marker", MakerMarker);
-    a.set("version-endpoint", m_store.url("/maker/version"));
-    a.set("help-page", m_store.url("/maker/help"));
-    a.set("contact-page", m_store.url("/maker/contact"));
+    a.set("version-endpoint", m_store.loopback_url("/maker/version"));
+    a.set("help-page", m_store.loopback_url("/maker/help"));
+    a.set("contact-page", m_store.loopback_url("/maker/contact"));
     return a;
 }
 

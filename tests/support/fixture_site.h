@@ -46,6 +46,10 @@ struct FixtureSiteOptions
     // Markup put into the chat application's thread before any prompt (a login notice, a limit notice).
     std::string chat_notice;
 
+    // The store's host name as its pages and the window's fields give it (such as "www.amazon.com"), for a
+    // browser that maps the name to this site (store_loopback_host()); empty: 127.0.0.1:PORT everywhere.
+    std::string store_host_name;
+
     // The version the maker's site offers, as the plain number without dots; the program under test
     // calls itself ProgramVersion, so the default offers nothing to update.
     std::string offered_version = "1048";
@@ -79,11 +83,13 @@ public:
     // "Amazon Start URL:": the best-seller list's start address (it already carries a query, so that the
     // links-only mode appends "&page=N" to it).
     std::string best_seller_address() const;
-    // "Amazon Country:": 127.0.0.1:PORT.
+    // "Amazon Country:": 127.0.0.1:PORT, or the store's host name when one is given.
     std::string store_host() const { return m_store.host(); }
+    // Where the store listens, 127.0.0.1:PORT, whatever host name its pages give.
+    std::string store_loopback_host() const { return m_store.loopback_host(); }
     // The chat application's start address (chat-app-address).
-    std::string chat_address() const { return m_store.url("/chat/"); }
-    // http://127.0.0.1:PORT followed by `path`.
+    std::string chat_address() const { return m_store.loopback_url("/chat/"); }
+    // The store's address (http://127.0.0.1:PORT, or http:// and its host name) followed by `path`.
     std::string url(const std::string& path) const { return m_store.url(path); }
 
     // Every product of the best-seller list in list order: page 1's first.

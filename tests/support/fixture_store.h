@@ -12,7 +12,7 @@ namespace qf::test {
 
 // A store on loopback: a best-seller page, product pages with a SiteStripe bar whose link button
 // reveals the short link by script, the page-not-found page, an excluded product, and pictures.
-// Product links are absolute (http://127.0.0.1:PORT/...) with long descriptive paths.
+// Product links are absolute (http://127.0.0.1:PORT/..., or the host name given) with long descriptive paths.
 class FixtureStore
 {
 public:
@@ -31,7 +31,11 @@ public:
         std::string saved_page = {};
     };
 
-    explicit FixtureStore(std::vector<Product> products) : m_products(std::move(products))
+    // `host_name`: the host the store's pages name in their links and addresses (such as "www.amazon.com"),
+    // for a browser that maps it to this server; empty: 127.0.0.1:PORT. Pictures are served from the
+    // loopback address either way, as the store serves them from a host of their own.
+    explicit FixtureStore(std::vector<Product> products, std::string host_name = {})
+        : m_products(std::move(products)), m_host_name(std::move(host_name))
     {
         for (std::size_t i = 0; i < m_products.size(); ++i) {
             serve(m_products[i], i);
@@ -43,8 +47,15 @@ public:
     }
 
     LoopbackServer& server() { return m_server; }
-    std::string host() const { return m_server.url("").substr(7); } // 127.0.0.1:PORT
-    std::string url(const std::string& path) const { return m_server.url(path); }
+    // The store's host as its pages name it: the host name given, else 127.0.0.1:PORT.
+    std::string host() const { return m_host_name.empty() ? loopback_host() : m_host_name; }
+    std::string url(const std::string& path) const
+    {
+        return m_host_name.empty() ? m_server.url(path) : "http://" + m_host_name + path;
+    }
+    // Where the server listens: 127.0.0.1:PORT, and an address there.
+    std::string loopback_host() const { return m_server.url("").substr(7); }
+    std::string loopback_url(const std::string& path) const { return m_server.url(path); }
     std::string link(const Product& product) const { return url("/" + product.name + "/dp/" + product.id); }
     std::string short_link(const Product& product) const { return "https://amzn.to/" + product.id; }
     const std::vector<Product>& products() const { return m_products; }
@@ -98,13 +109,13 @@ public:
                "</td></tr></table></div></div>"
                "<p>Product description of a fine product, long enough to be painted.</p>"
                "<img src=\"" +
-               url("/images/G/logo.png") +
+               loopback_url("/images/G/logo.png") +
                "\"><div id=\"imgTagWrapperId\" class=\"imgTagWrapper "
                "aui-da-main-image-click\"><img id=\"landingImage\" src=\"" +
-               url("/images/I/" + std::to_string(index) + ".jpg") + "\"" +
+               loopback_url("/images/I/" + std::to_string(index) + ".jpg") + "\"" +
                (product.large_picture.empty()
                     ? std::string()
-                    : " data-old-hires=\"" + url("/images/I/" + std::to_string(index) + "-large.jpg") + "\"") +
+                    : " data-old-hires=\"" + loopback_url("/images/I/" + std::to_string(index) + "-large.jpg") + "\"") +
                "></div></body></html>";
     }
 
@@ -148,7 +159,7 @@ private:
     {
         std::string page = product.saved_page;
         // Every address of the page leads to the loopback server, where nothing answers.
-        const std::string nowhere = url("/external/");
+        const std::string nowhere = loopback_url("/external/");
         for (const char* scheme : {"https://", "http://"}) {
             page = replace_all(std::move(page), scheme, nowhere);
         }
@@ -183,6 +194,7 @@ private:
     }
 
     std::vector<Product> m_products;
+    std::string m_host_name;
     LoopbackServer m_server;
 };
 

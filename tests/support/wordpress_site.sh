@@ -33,12 +33,14 @@ setsid mariadbd --no-defaults "${run_as[@]}" --datadir="$folder/db" --socket="$s
 db_pid=$!
 
 # The document root: Debian's files, the top-level scripts copied (WordPress looks for its configuration
-# beside wp-load.php's real folder), the code folders linked, a content folder of our own.
+# beside wp-load.php's real folder), the code folders linked, a content folder of our own. The admin pages
+# are copied too: they load wp-load.php from the folder above their own real one.
 for entry in "$wordpress"/*; do
     name=$(basename "$entry")
     case "$name" in
         wp-config.php | wp-content) ;;
         *.php) cp "$entry" "$folder/root/$name" ;;
+        wp-admin) cp -r "$entry" "$folder/root/$name" ;;
         *) ln -s "$entry" "$folder/root/$name" ;;
     esac
 done
@@ -109,7 +111,7 @@ define('WP_INSTALLING', true);
 require getenv('WP_ROOT') . '/wp-load.php';
 require_once ABSPATH . 'wp-admin/includes/upgrade.php';
 // The login password is random and never used: only the application password opens the REST API.
-wp_install('Quillforge Test Site', 'editor-in-chief', 'editor@example.invalid', false, '', wp_generate_password(24));
+wp_install('Sound Picks', 'editor-in-chief', 'editor@example.invalid', false, '', wp_generate_password(24));
 update_option('permalink_structure', '');
 switch_theme('quillforge-plain');
 $made = WP_Application_Passwords::create_new_application_password(1, array('name' => 'quillforge-tests'));

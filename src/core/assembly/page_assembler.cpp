@@ -186,17 +186,23 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
         }
     }
 
-    fill_from_output_file(output_file);
+    const bool opening_in_two_paragraphs = fill_from_output_file(output_file);
     const PageOptions options = m_options ? m_options() : PageOptions{};
     replace_token("**DISCLOSURE**", options.disclosure);
     replace_token("**FACTS-TABLE**",
                   options.product_facts ? page_facts_table(page_folder, output_lines, details_lines) : std::string());
+    if (opening_in_two_paragraphs) {
+        // Placed in a paragraph block, the opening's two paragraphs become two blocks.
+        m_page.assign(split_paragraph_blocks(m_page.text()));
+    }
     show_page_text();
 }
 
-// Pass 5: the page's own texts, the product reviews and the questions and answers.
-void PageAssembler::fill_from_output_file(const fs::path& output_file)
+// Pass 5: the page's own texts, the product reviews and the questions and answers. True when the opening
+// placed is two paragraphs joined by "</p><p>".
+bool PageAssembler::fill_from_output_file(const fs::path& output_file)
 {
+    bool paragraph_join = false;
     const std::vector<std::string> lines = read_lines(output_file).value_or(std::vector<std::string>{});
     bool question_answers_seen = false;
     std::optional<std::string> misc_summary;
@@ -211,6 +217,7 @@ void PageAssembler::fill_from_output_file(const fs::path& output_file)
         if (contains(line, "H1-paragraph=")) {
             const std::string paragraph = newline_to_br(cut_at_first_tag(value_of(line, "H1-paragraph="), true));
             replace_token("H1-paragraph", paragraph);
+            paragraph_join = paragraph_join || contains(paragraph, "</p><p>");
             if (!excerpt) {
                 excerpt = excerpt_markup(paragraph);
             }
@@ -257,9 +264,14 @@ void PageAssembler::fill_from_output_file(const fs::path& output_file)
     if (!question_answers_seen && misc_summary) {
         replace_token("Answer-1", newline_to_br("<p>" + *misc_summary + "</p>"));
     }
+    // The same reply in WordPress blocks, each question a heading and its answer a paragraph.
+    if (misc_summary) {
+        replace_token("**QUESTION-BLOCKS**", question_blocks(*misc_summary));
+    }
     // The excerpt is made from the opening paragraph; a page without one has an empty excerpt rather than
     // the token's name.
     replace_token("**EXCERPT**", excerpt.value_or(""));
+    return paragraph_join;
 }
 
 void PageAssembler::place_pictures(const fs::path& page_folder, const fs::path& final_output_folder)

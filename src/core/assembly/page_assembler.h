@@ -93,7 +93,7 @@ public:
 private:
     void replace_token(std::string_view token, std::string_view value);
     void show_page_text();
-    void fill_from_output_file(const std::filesystem::path& output_file);
+    bool fill_from_output_file(const std::filesystem::path& output_file);
     void place_picture_sizes(const std::filesystem::path& picture, int k);
 
     PageAssemblyParts m;

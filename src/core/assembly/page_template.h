@@ -32,6 +32,20 @@ std::string strip_div_join(std::string_view text);
 // first "<" begins "</p><p>" is kept whole, later tags included: two paragraphs stay two.
 std::string cut_at_first_tag(std::string_view value, bool keep_paragraph_join = false);
 
+// The questions-and-answers reply as WordPress blocks: each question a heading block (level 3), its answer a
+// paragraph block. A question is a line that starts "Q:", "Q1:", "Question:" (or with "." for ":") or ends in
+// "?"; an answer starts "A:", "Answer:" or is what follows its question up to the next one, on the same line
+// or the lines after it (lines broken by real line breaks or the escaped "\n"). Numbers and "**" around a
+// question are dropped. Text before the first question becomes paragraph blocks of its own; a reply without
+// any question is one paragraph block with its line breaks as "<br>".
+std::string question_blocks(std::string_view reply);
+
+// `text` with each paragraph block that holds two paragraphs or more made into one block a paragraph, as the
+// block editor keeps them: inside "<!-- wp:paragraph -->" ... "<!-- /wp:paragraph -->" every "</p><p>" (an
+// opening text asked for as two paragraphs arrives joined so) closes the block and opens the next. Blocks
+// with attributes, and text outside paragraph blocks, are left as they are.
+std::string split_paragraph_blocks(std::string text);
+
 // Where a place of an XML document lies for the text written there: in character data, inside a CDATA
 // section, or inside a comment.
 enum class XmlPlace {
@@ -50,7 +64,7 @@ std::string xml_value(std::string_view value, XmlPlace place);
 // the text before the replacement, left to right.
 std::string replace_all_xml(std::string text, std::string_view token, std::string_view value);
 
-// The **FACTS-TABLE** token's value: an HTML table of the page's products, one row each (the name linked with
+// The **FACTS-TABLE** token's value: a table block of the page's products, one row each (the name linked with
 // the product's link, the brand, and up to three detail labels that at least two of the products share, as
 // the pages wrote them), every value escaped for HTML. `names[i]` and `links[i]` are product i's shortened
 // title and short link ("" when the page has none: the facts' title, and no link). "" when no product has

@@ -25,6 +25,58 @@ TEST(TextTransforms, LineBreaksDivJoinAndTagCut)
     EXPECT_EQ(cut_at_first_tag("One</p> <p>Two", true), "One");
 }
 
+std::string heading(const std::string& text)
+{
+    return "<!-- wp:heading {\"level\":3} -->\n<h3>" + text + "</h3>\n<!-- /wp:heading -->\n";
+}
+
+std::string paragraph(const std::string& text)
+{
+    return "<!-- wp:paragraph -->\n<p>" + text + "</p>\n<!-- /wp:paragraph -->\n";
+}
+
+// The questions-and-answers reply in the forms the chat gives it, each as blocks.
+TEST(TextTransforms, QuestionsAndAnswersBecomeHeadingAndParagraphBlocks)
+{
+    struct Case
+    {
+        const char* name;
+        std::string reply;
+        std::string blocks;
+    };
+    const Case cases[] = {
+        {"question and answer on one line, escaped line breaks",
+         "Q: Are they safe? A: Yes, very low power.\\nQ: How long do they last? A: Usually 3\xE2\x80\x93"
+         "5 years.",
+         heading("Are they safe?") + paragraph("Yes, very low power.") + heading("How long do they last?") +
+             paragraph("Usually 3\xE2\x80\x93"
+                       "5 years.")},
+        {"numbered questions in bold, answers on the lines below, an introduction first",
+         "Here are four questions about speakers:\\n\\n1. **Is it waterproof?**\\nMost are IPX7.\\nSome are not."
+         "\\n\\n2. **Does it pair with two phones?**\\nYes.",
+         paragraph("Here are four questions about speakers:") + heading("Is it waterproof?") +
+             paragraph("Most are IPX7.<br>Some are not.") + heading("Does it pair with two phones?") +
+             paragraph("Yes.")},
+        {"long markers with numbers and real line breaks",
+         "Question 1: Can I charge it by USB?\r\nAnswer: Yes, USB-C.\nQuestion 2: Is there a case?\nAnswer: No.",
+         heading("Can I charge it by USB?") + paragraph("Yes, USB-C.") + heading("Is there a case?") +
+             paragraph("No.")},
+        {"bold short markers", "**Q1:** Does it float? **A1:** It does.",
+         heading("Does it float?") + paragraph("It does.")},
+        {"a question without its answer", "Q: Why?", heading("Why?")},
+        {"words that only start like a marker are text",
+         "Quality matters. A good speaker lasts.\\nAnswer the call with one button. Q.E.D.",
+         paragraph("Quality matters. A good speaker lasts.<br>Answer the call with one button. Q.E.D.")},
+        {"no question at all: one paragraph with its line breaks", "Just one\\nanswer & more  ",
+         paragraph("Just one<br>answer & more")},
+        {"empty", "", paragraph("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(question_blocks(c.reply), c.blocks);
+    }
+}
+
 // Each key's value as it reaches the page: a template, the two files, and what the page must read. The
 // template stands in a CDATA section, as a page's content does in an import file, so values go in as they
 // are.
@@ -110,6 +162,12 @@ TEST(FillPageTemplate, TokenCases)
          {"misc-summary=Q1? Yes.\\nQ2? No."},
          {},
          "<div><p>Q1? Yes.<br>Q2? No.</p></div>"},
+        {"the questions and answers fill the question blocks from misc-summary, a question-answers entry or not",
+         "<div>**QUESTION-BLOCKS**</div>",
+         {"misc-summary=Q: Safe? A: Yes.", "question-answers=Other", "Next"},
+         {},
+         "<div><!-- wp:heading {\"level\":3} -->\n<h3>Safe?</h3>\n<!-- /wp:heading -->\n<!-- wp:paragraph -->\n"
+         "<p>Yes.</p>\n<!-- /wp:paragraph -->\n</div>"},
         {"a question-answers entry takes the next line, which is then only a product review",
          "Answer-1|product-1-summary|H-2-title.",
          {"misc-summary=unused", "question-answers=Intro\\n", "pshortreview0=Review H-2-title.=x"},
@@ -130,6 +188,20 @@ TEST(FillPageTemplate, TokenCases)
          {"H1-paragraph=Keep &lt;script&gt;alert(1)&lt;/script&gt; out."},
          {},
          "<e><![CDATA[Keep &lt;script&gt;alert(1)&lt;/script&gt; out.]]></e>"},
+        {"an opening of two paragraphs in a paragraph block becomes two blocks; elsewhere it stays joined",
+         "<!-- wp:paragraph -->\n<p>H1-paragraph</p>\n<!-- /wp:paragraph -->\n<div><p>H1-paragraph</p></div>\n"
+         "<!-- wp:paragraph {\"className\":\"x\"} -->\n<p class=\"x\">H1-paragraph</p>\n<!-- /wp:paragraph -->",
+         {"H1-paragraph=One.</p><p>Two.</p><p>Three."},
+         {},
+         "<!-- wp:paragraph -->\n<p>One.</p>\n<!-- /wp:paragraph -->\n<!-- wp:paragraph -->\n<p>Two.</p>\n"
+         "<!-- /wp:paragraph -->\n<!-- wp:paragraph -->\n<p>Three.</p>\n<!-- /wp:paragraph -->\n"
+         "<div><p>One.</p><p>Two.</p><p>Three.</p></div>\n<!-- wp:paragraph {\"className\":\"x\"} -->\n"
+         "<p class=\"x\">One.</p><p>Two.</p><p>Three.</p>\n<!-- /wp:paragraph -->"},
+        {"a paragraph block's own joined paragraphs stay when the opening is one paragraph",
+         "<!-- wp:paragraph -->\n<p>H1-paragraph</p><p>Kept.</p>\n<!-- /wp:paragraph -->",
+         {"H1-paragraph=One."},
+         {},
+         "<!-- wp:paragraph -->\n<p>One.</p><p>Kept.</p>\n<!-- /wp:paragraph -->"},
         {"no opening paragraph: an empty excerpt", "<e>**EXCERPT**</e>", {"H1-title=T"}, {}, "<e></e>"},
         {"the disclosure of the settings' default",
          "<p>**DISCLOSURE**</p>",
@@ -462,7 +534,8 @@ ProductFactsRow row(std::string name, std::string link, std::string brand, std::
 
 TEST(FactsTable, Cases)
 {
-    const std::string head = "<table class=\"review-facts\"><thead><tr><th>Product</th><th>Brand</th>";
+    const std::string head = "<!-- wp:table {\"className\":\"review-facts\"} -->\n<figure class=\"wp-block-table "
+                             "review-facts\"><table><thead><tr><th>Product</th><th>Brand</th>";
     const std::string link_open =
         "<a href=\"https://amzn.to/a\" rel=\"nofollow sponsored noopener\" target=\"_blank\">";
     struct Case
@@ -476,27 +549,29 @@ TEST(FactsTable, Cases)
         {"one product, no shared label",
          {row("Strainer", "https://amzn.to/a", "Brand: WMF", {"Colour: Silver"})},
          head + "</tr></thead><tbody><tr><td>" + link_open +
-             "Strainer</a></td><td>Brand: WMF</td></tr></tbody></table>"},
+             "Strainer</a></td><td>Brand: WMF</td></tr></tbody></table></figure>\n<!-- /wp:table -->"},
         {"a label two products share is a column; one that only one has is not; an empty cell for the one without",
          {row("A", "https://amzn.to/a", "Brand: A", {"Farbe: Rot", "Gewicht: 3 g"}),
           row("B", "", "Brand: B", {"Gewicht: 4 g", "Farbe: Blau"}), row("C", "", "Brand: C", {"Größe: L"})},
          head + "<th>Farbe</th><th>Gewicht</th></tr></thead><tbody><tr><td>" + link_open +
              "A</a></td><td>Brand: A</td><td>Rot</td><td>3 g</td></tr><tr><td>B</td><td>Brand: B</td><td>Blau</td>"
-             "<td>4 g</td></tr><tr><td>C</td><td>Brand: C</td><td></td><td></td></tr></tbody></table>"},
+             "<td>4 g</td></tr><tr><td>C</td><td>Brand: C</td><td></td><td></td></tr></tbody></table></figure>\n<!-- "
+             "/wp:table -->"},
         {"three shared labels at most, in the order they first appear",
          {row("A", "", "", {"L1: a", "L2: b", "L3: c", "L4: d"}),
           row("B", "", "", {"L4: d", "L3: c", "L2: b", "L1: a"})},
          head + "<th>L1</th><th>L2</th><th>L3</th></tr></thead><tbody><tr><td>A</td><td></td><td>a</td><td>b</td>"
-                "<td>c</td></tr><tr><td>B</td><td></td><td>a</td><td>b</td><td>c</td></tr></tbody></table>"},
+                "<td>c</td></tr><tr><td>B</td><td></td><td>a</td><td>b</td><td>c</td></tr></tbody></table></"
+                "figure>\n<!-- /wp:table -->"},
         {"every value escaped for HTML",
          {row("M&M's <Bucket>", "https://amzn.to/a?x=\"1\"&y", "Brand: M&M'S <b>", {"Size \"XL\": <5> & more"}),
           row("B", "", "", {"Size \"XL\": 6"})},
-         head +
-             "<th>Size &quot;XL&quot;</th></tr></thead><tbody><tr><td><a "
-             "href=\"https://amzn.to/a?x=&quot;1&quot;&amp;y\" "
-             "rel=\"nofollow sponsored noopener\" target=\"_blank\">M&amp;M's &lt;Bucket&gt;</a></td><td>Brand: "
-             "M&amp;M'S "
-             "&lt;b&gt;</td><td>&lt;5&gt; &amp; more</td></tr><tr><td>B</td><td></td><td>6</td></tr></tbody></table>"},
+         head + "<th>Size &quot;XL&quot;</th></tr></thead><tbody><tr><td><a "
+                "href=\"https://amzn.to/a?x=&quot;1&quot;&amp;y\" "
+                "rel=\"nofollow sponsored noopener\" target=\"_blank\">M&amp;M's &lt;Bucket&gt;</a></td><td>Brand: "
+                "M&amp;M'S "
+                "&lt;b&gt;</td><td>&lt;5&gt; &amp; "
+                "more</td></tr><tr><td>B</td><td></td><td>6</td></tr></tbody></table></figure>\n<!-- /wp:table -->"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(facts_table(c.products), c.table) << c.what;
@@ -528,11 +603,13 @@ TEST(FactsTable, TheTokenFromThePagesFiles)
         return page.assembler.page_text();
     };
     const std::string link = "\" rel=\"nofollow sponsored noopener\" target=\"_blank\">";
-    EXPECT_EQ(fill(true, true),
-              "<![CDATA[<p>before</p><table class=\"review-facts\"><thead><tr><th>Product</th><th>Brand</th>"
-              "</tr></thead><tbody><tr><td><a href=\"https://amzn.to/q" +
-                  link + "Quiet Buds</a></td><td>Brand: Q</td></tr><tr><td><a href=\"https://amzn.to/l" + link +
-                  "Loud Box 2</a></td><td>Brand: L</td></tr></tbody></table><p>after</p>]]>");
+    EXPECT_EQ(
+        fill(true, true),
+        "<![CDATA[<p>before</p><!-- wp:table {\"className\":\"review-facts\"} -->\n<figure class=\"wp-block-table "
+        "review-facts\"><table><thead><tr><th>Product</th><th>Brand</th>"
+        "</tr></thead><tbody><tr><td><a href=\"https://amzn.to/q" +
+            link + "Quiet Buds</a></td><td>Brand: Q</td></tr><tr><td><a href=\"https://amzn.to/l" + link +
+            "Loud Box 2</a></td><td>Brand: L</td></tr></tbody></table></figure>\n<!-- /wp:table --><p>after</p>]]>");
     EXPECT_EQ(fill(false, true), "<![CDATA[<p>before</p><p>after</p>]]>");
     EXPECT_EQ(fill(true, false), "<![CDATA[<p>before</p><p>after</p>]]>");
 }

@@ -56,9 +56,10 @@ const fs::path ReviewPage = fs::path(QUILLFORGE_FIXTURES) / "assembly" / "review
 std::vector<std::string> all_tokens()
 {
     std::vector<std::string> tokens = {
-        "H1-title.",       "H1-paragraph",     "H-2-title.",    "paragraph-1",    "H-3-title.",          "paragraph-2",
-        "Answer-1",        "**CHANGEPOSTID**", "**LINKTITLE**", "**DOMAINONLY**", "**LINK-TITLE-ONLY**", "**POSTDATE**",
-        "**POSTDATEGMT**", "**PUBDATE**",      "**EXCERPT**",   "**DISCLOSURE**", "**FACTS-TABLE**"};
+        "H1-title.",      "H1-paragraph",        "H-2-title.",      "paragraph-1",      "H-3-title.",
+        "paragraph-2",    "**QUESTION-BLOCKS**", "**FACTS-TABLE**", "**CHANGEPOSTID**", "**LINKTITLE**",
+        "**DOMAINONLY**", "**LINK-TITLE-ONLY**", "**POSTDATE**",    "**POSTDATEGMT**",  "**PUBDATE**",
+        "**EXCERPT**",    "**DISCLOSURE**"};
     for (int k = 1; k <= 5; ++k) {
         const std::string n = std::to_string(k);
         for (const char* token :
@@ -98,6 +99,32 @@ std::optional<std::string> xpath_text(const std::string& document, const char* p
     xmlXPathFreeContext(context);
     xmlFreeDoc(doc);
     return text;
+}
+
+// Where a page's WordPress block comments do not nest ("<!-- wp:NAME ... -->" opens a block, "<!-- /wp:NAME -->"
+// closes the innermost one, "<!-- wp:NAME /-->" stands alone), or a block's attributes are not a JSON object;
+// empty when they do.
+std::string block_nesting_problem(const std::string& content)
+{
+    static const std::regex comment(R"(<!-- (/?)wp:([a-z][a-z0-9/-]*)( \{[^\n]*?\})? (/?)-->)");
+    std::vector<std::string> open;
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), comment); it != std::sregex_iterator(); ++it) {
+        const std::smatch& block = *it;
+        const std::string attributes = block[3].str();
+        if (!attributes.empty() &&
+            !std::regex_match(attributes, std::regex(R"( \{("[a-zA-Z]+":("[^"]*"|[0-9]+),?)*\})"))) {
+            return "attributes of " + block[2].str() + ":" + attributes;
+        }
+        if (block[1] == "/") {
+            if (open.empty() || open.back() != block[2]) {
+                return "closing " + block[2].str() + " inside " + (open.empty() ? "nothing" : open.back());
+            }
+            open.pop_back();
+        } else if (block[4] != "/") {
+            open.push_back(block[2]);
+        }
+    }
+    return open.empty() ? "" : "unclosed " + open.back();
 }
 
 std::vector<std::string> well_formedness_lines(const std::vector<std::string>& messages)
@@ -201,7 +228,15 @@ TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
     EXPECT_THAT(*content, HasSubstr("<h3>3. RunFit Sport \"Pro\" Neckband</h3>"));
     EXPECT_THAT(*content, HasSubstr("src=\"https://www.example.com/wp-content/uploads/2024/04/14122024094712-0.jpg\" "
                                     "width=\"156\" height=\"125\""));
-    EXPECT_THAT(*content, HasSubstr("<p>Q: Are wireless headphones safe?"));
+    // The questions and answers, each question a heading block and its answer a paragraph block.
+    EXPECT_THAT(*content, HasSubstr("<!-- wp:heading {\"level\":3} -->\n<h3>Are wireless headphones safe?</h3>\n"
+                                    "<!-- /wp:heading -->\n<!-- wp:paragraph -->\n<p>Yes, they emit very low "
+                                    "power.</p>\n<!-- /wp:paragraph -->"));
+    // Each picture of a review with its shortened title as caption, its display size in the block's attributes.
+    EXPECT_THAT(*content, HasSubstr("<!-- wp:image {\"width\":295,\"height\":295,"));
+    EXPECT_EQ(block_nesting_problem(*content), "");
+    EXPECT_THAT(*content, HasSubstr("alt=\"RunFit Sport &quot;Pro&quot; Neckband\" /></a><figcaption "
+                                    "class=\"wp-element-caption\">RunFit Sport \"Pro\" Neckband</figcaption>"));
     EXPECT_THAT(*content, HasSubstr("<p class=\"affiliate-disclosure\"><small>As an Amazon Associate I earn from "
                                     "qualifying purchases.</small></p>"));
     // The excerpt is markup, as the post's content is: its text's "&" written as a reference.
@@ -241,12 +276,16 @@ TEST(ShippedTemplate, TheFactsTableUnderThePicksTable)
     ASSERT_TRUE(page);
     const auto content = xpath_text(*page, "//item/content:encoded");
     ASSERT_TRUE(content) << "the strict reader takes the page";
-    const auto table = content->find("<table class=\"review-facts\">");
-    ASSERT_NE(table, std::string::npos);
-    EXPECT_EQ(content->rfind("</table>", table) + 8, table) << "right under the picks table";
+    const std::string block = "<!-- wp:table {\"className\":\"review-facts\"} -->\n<figure class=\"wp-block-table "
+                              "review-facts\">";
+    const auto start = content->find(block);
+    ASSERT_NE(start, std::string::npos);
+    const std::string picks_end = "</table></figure>\n<!-- /wp:table -->\n";
+    EXPECT_EQ(content->rfind(picks_end, start) + picks_end.size(), start) << "right under the picks table";
+    const auto table = start + block.size();
     const std::string facts = content->substr(table, content->find("</table>", table) + 8 - table);
     EXPECT_EQ(facts.substr(0, facts.find("<tbody>")),
-              "<table class=\"review-facts\"><thead><tr><th>Product</th><th>Brand</th><th>Colour</th><th>Weight</th>"
+              "<table><thead><tr><th>Product</th><th>Brand</th><th>Colour</th><th>Weight</th>"
               "</tr></thead>");
     EXPECT_THAT(facts, HasSubstr("<td>Visit the Sony &amp; &lt;Co&gt; Store</td><td>Black</td><td>250 g</td>"));
     EXPECT_THAT(facts, HasSubstr("<td>Brand: Bose</td><td>White &quot;Arctic&quot;</td><td>240 g</td>"));
@@ -284,7 +323,9 @@ TEST(ShippedTemplate, PagesOfFewerProductsHoldNoToken)
         for (auto at = content->find("<tr>"); at != std::string::npos; at = content->find("<tr>", at + 1)) {
             ++rows;
         }
-        EXPECT_EQ(rows, static_cast<std::size_t>(products));
+        EXPECT_EQ(rows, static_cast<std::size_t>(products) + 1) << "the header row and a row a product";
+        EXPECT_EQ(block_nesting_problem(*content), "");
+        EXPECT_EQ(content->find("<!-- wp:table"), content->rfind("<!-- wp:table")) << "one table";
         EXPECT_EQ(content->find("<h3>" + std::to_string(products + 1) + ". "), std::string::npos);
         EXPECT_THAT(*content, HasSubstr("<h3>" + std::to_string(products) + ". "));
         EXPECT_THAT(well_formedness_lines(real.form.log_messages()), ::testing::IsEmpty());

@@ -3,6 +3,7 @@
 // 01-start.png ... 11-robot-check.png.
 
 #include "e2e/whole_run/whole_run.h"
+#include "support/review_answers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,11 +21,16 @@
 #include <atomic>
 #include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
 using qf::test::FixtureSite;
 using qf::test::WholeRun;
+
+// The store's own host name, as the user types it; the browser is told to find it on the loopback site.
+constexpr const char* StoreHostName = "www.amazon.com";
 
 class Shots
 {
@@ -114,20 +120,47 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillforge"));
-
-    Shots shots(QString::fromLocal8Bit(argv[1]));
+    // Chromium's switches go on the command line: with QTWEBENGINE_CHROMIUM_FLAGS set, Qt WebEngine takes
+    // those alone and drops the program's arguments, and the host rules hold blanks that it would split.
+    std::vector<std::string> switches;
+    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const QByteArray& flag :
+         (given.isEmpty() ? QByteArray("--no-sandbox --disable-gpu --disable-background-networking") : given)
+             .split(' ')) {
+        if (!flag.isEmpty()) {
+            switches.push_back(flag.toStdString());
+        }
+    }
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     qf::test::FixtureSiteOptions options;
     options.best_seller_pages = 3;
     options.products_per_page = 6;
     // Paced a little, so that the window shows a run in progress as a user sees it.
     options.completion_delay = std::chrono::milliseconds(60);
     options.chat_word_interval_ms = 120;
+    // A shop's titles and the replies of a real service; the store under its own name, which the browser
+    // finds on the loopback site. Every other name the browser would look up is refused, so that nothing
+    // leaves the machine.
+    options.product_title = qf::test::review_product_title;
+    options.completion_answer = qf::test::review_answer;
+    options.store_host_name = StoreHostName;
     FixtureSite site(options);
+    switches.push_back("--host-resolver-rules=\"MAP " + std::string(StoreHostName) + " " + site.store_loopback_host() +
+                       ", MAP * ~NOTFOUND, EXCLUDE 127.0.0.1\"");
+    std::string flags;
+    for (const std::string& flag : switches) {
+        flags += (flags.empty() ? "" : " ") + flag;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
+    std::vector<char*> arguments(argv, argv + argc);
+    int argument_count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argument_count, arguments.data());
+    QApplication::setApplicationName(QStringLiteral("Quillforge"));
+
+    Shots shots(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir folder;
     WholeRun run(site, folder.path().toStdString(), 4);
     if (!run.start()) {

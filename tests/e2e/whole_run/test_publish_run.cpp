@@ -10,6 +10,7 @@
 #include "core/text/strings.h"
 #include "gui/wordpress_dialog.h"
 
+#include "support/review_answers.h"
 #include "support/temp_folder.h"
 #include "support/wordpress_site.h"
 
@@ -18,13 +19,20 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QNetworkCookie>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
 
 namespace qf::test {
 namespace {
@@ -96,6 +104,45 @@ json read_post(long long id)
     return json::parse(answer.body, nullptr, false);
 }
 
+// Lets through only requests to the loopback address: a page of the site that names an outside server (an
+// avatar, a font) reaches nothing beyond the machine.
+class LoopbackOnly final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.requestUrl().host() != QStringLiteral("127.0.0.1")) {
+            info.block(true);
+        }
+    }
+};
+
+// The cookies of a signed-in session of the site's administrator (tests/support/wordpress_login.php).
+std::vector<std::pair<std::string, std::string>> admin_cookies()
+{
+    const std::string command = "WP_ROOT='" + wordpress_site().root + "' php '" + QUILLFORGE_TESTS_SOURCE +
+                                "/support/wordpress_login.php' 1 2>&1";
+    std::vector<std::pair<std::string, std::string>> cookies;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "php did not start";
+        return cookies;
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        const auto equals = text.find('=');
+        if (equals != std::string::npos) {
+            cookies.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+        }
+    }
+    EXPECT_EQ(::pclose(pipe), 0);
+    return cookies;
+}
+
 // The password, without its blanks, in no file of the program folder and no line of the log.
 void expect_password_nowhere(WholeRun& run, const fs::path& app)
 {
@@ -121,7 +168,11 @@ protected:
 
 TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
 {
-    FixtureSite site(store_of_six());
+    // The titles and replies of a real run: the first page's post is the guide's picture of a published page.
+    FixtureSiteOptions options = store_of_six();
+    options.product_title = review_product_title;
+    options.completion_answer = review_answer;
+    FixtureSite site(options);
     TempFolder app;
     WholeRun run(site, app.path());
     ASSERT_TRUE(run.start());
@@ -167,8 +218,11 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
     const PublishResult live = publisher.publish(page_folder(run_folder, 1));
     ASSERT_TRUE(live.published) << live.failure;
     EXPECT_EQ(read_post(live.post_id)["status"], "publish");
-    auto* view = run.window().findChild<QWebEngineView*>();
-    ASSERT_NE(view, nullptr);
+    // In a browser window of a reader's size, as the post's visitors see it.
+    QWebEngineView reader;
+    auto* view = &reader;
+    view->resize(960, 1500);
+    view->show();
     bool loaded = false;
     QObject::connect(view, &QWebEngineView::loadFinished, view, [&loaded](bool ok) { loaded = ok; });
     view->load(QUrl(QString::fromStdString(live.link)));
@@ -187,7 +241,69 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
         << view->url().toString().toStdString() << ": " << text.left(300).toStdString();
     run.wait(2000);
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
-    EXPECT_TRUE(run.window().grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post.png"), "PNG"));
+    EXPECT_TRUE(view->grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post.png"), "PNG"));
+    // Further down: a review with its captioned picture and its button, and the questions and answers.
+    view->page()->runJavaScript(QStringLiteral("window.scrollTo(0, document.querySelectorAll('h3')[1]"
+                                               ".getBoundingClientRect().top + window.scrollY - 40)"));
+    run.wait(1000);
+    EXPECT_TRUE(view->grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post-review.png"), "PNG"));
+
+    // The post in WordPress's block editor, signed in as the site's administrator: every part of the page is a
+    // block of its own, and the editor finds none whose markup it would have written otherwise (it offers to
+    // "recover" such a block, or shows the whole post as one "Classic" block when it has no blocks).
+    QWebEngineProfile editor_profile;
+    LoopbackOnly loopback_only;
+    editor_profile.setUrlRequestInterceptor(&loopback_only);
+    const QUrl site_address(QString::fromStdString(wordpress_site().address));
+    for (const auto& [name, value] : admin_cookies()) {
+        QNetworkCookie cookie(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+        cookie.setPath(QStringLiteral("/"));
+        editor_profile.cookieStore()->setCookie(cookie, site_address);
+    }
+    QWebEnginePage editor_page(&editor_profile);
+    QWebEngineView editor;
+    editor.setPage(&editor_page);
+    editor.resize(1280, 900);
+    editor.show();
+    editor.load(QUrl(QString::fromStdString(
+        wordpress_site().address + "/wp-admin/post.php?post=" + std::to_string(live.post_id) + "&action=edit")));
+    // Each block's name, "!" after one the editor finds invalid, inner blocks indented; empty until the
+    // editor has the post's blocks.
+    const QString list_blocks =
+        QStringLiteral("(function () {"
+                       "  if (!window.wp || !wp.data || !wp.data.select('core/block-editor')) return '';"
+                       "  const lines = [];"
+                       "  const walk = (blocks, depth) => blocks.forEach(b => {"
+                       "    lines.push(' '.repeat(depth) + b.name + (b.isValid ? '' : ' !'));"
+                       "    walk(b.innerBlocks, depth + 1);"
+                       "  });"
+                       "  walk(wp.data.select('core/block-editor').getBlocks(), 0);"
+                       "  return lines.join('\\n');"
+                       "})()");
+    QString blocks;
+    for (int i = 0; i < 600 && blocks.isEmpty(); ++i) {
+        editor_page.runJavaScript(list_blocks, [&blocks](const QVariant& value) { blocks = value.toString(); });
+        run.wait(100);
+    }
+    if (blocks.isEmpty()) {
+        QString shown;
+        editor_page.runJavaScript(
+            QStringLiteral("document.title + ' | ' + (document.body ? document.body.innerText : '')"),
+            [&shown](const QVariant& value) { shown = value.toString(); });
+        run.wait(500);
+        ADD_FAILURE() << "the editor did not open the post: " << editor.url().toString().toStdString() << ": "
+                      << shown.left(600).toStdString();
+        return;
+    }
+    const QStringList lines = blocks.split(QLatin1Char('\n'));
+    EXPECT_FALSE(blocks.contains(QLatin1Char('!'))) << blocks.toStdString();
+    EXPECT_FALSE(blocks.contains(QStringLiteral("core/freeform"))) << blocks.toStdString();
+    EXPECT_FALSE(blocks.contains(QStringLiteral("core/missing"))) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/table")), 1) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/image")), 3) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/buttons")), 3) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral(" core/button")), 3) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/heading")), 5 + 3 + 4) << blocks.toStdString();
 }
 
 TEST_F(PublishRun, ASiteDownLeavesThePagesPendingUntilPublishPendingPages)

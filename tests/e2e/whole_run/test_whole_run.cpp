@@ -626,7 +626,7 @@ TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
 
     const ImportFile written = read_import_file(page / "awebpage_to_load.xml");
     ASSERT_TRUE(written.well_formed) << written.error;
-    EXPECT_THAT(written.content, HasSubstr("<table class=\"review-facts\">"));
+    EXPECT_THAT(written.content, HasSubstr("<figure class=\"wp-block-table review-facts\"><table>"));
     EXPECT_THAT(written.content, HasSubstr("<td>Visit the ESR Store</td>"));
     EXPECT_THAT(written.content, HasSubstr("<td>von James S. A. Corey (Autor)</td>"));
 }
