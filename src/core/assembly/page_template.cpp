@@ -432,6 +432,33 @@ std::optional<std::pair<std::size_t, std::size_t>> emptied_frame(std::string_vie
 
 } // namespace
 
+namespace {
+
+// The image block ("<!-- wp:image ... -->" to "<!-- /wp:image -->" and the line break after it) around `at`
+// when no picture is left in it; nullopt otherwise.
+std::optional<std::pair<std::size_t, std::size_t>> emptied_image_block(std::string_view text, std::size_t at)
+{
+    constexpr std::string_view Open = "<!-- wp:image";
+    constexpr std::string_view Close = "<!-- /wp:image -->";
+    const std::size_t open = text.rfind(Open, at);
+    if (open == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t close = text.find(Close, open);
+    if (close == std::string_view::npos || close < at) {
+        return std::nullopt;
+    }
+    const std::string_view inside = text.substr(open, close - open);
+    if (inside.find("<img") != std::string_view::npos || inside.find("<IMG") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::size_t end = close + Close.size();
+    end += text.substr(end, 2) == "\r\n" ? 2 : text.substr(end, 1) == "\n" ? 1 : 0;
+    return std::make_pair(open, end);
+}
+
+} // namespace
+
 std::string remove_picture_elements(std::string text)
 {
     for (int k = 1; k <= ProductSlots; ++k) {
@@ -453,6 +480,12 @@ std::string remove_picture_elements(std::string text)
                 while (const auto frame = emptied_frame(text, at)) {
                     text.erase(frame->first, frame->second - frame->first);
                     at = frame->first;
+                }
+                // An image block left without its picture (only its caption) goes whole: the editor would
+                // find it broken and the reader would see a caption under nothing.
+                if (const auto block = emptied_image_block(text, at)) {
+                    text.erase(block->first, block->second - block->first);
+                    at = block->first;
                 }
             }
         }

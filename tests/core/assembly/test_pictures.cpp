@@ -205,6 +205,15 @@ TEST(RemovePictureElements, TheFramesLeftEmptyGoToo)
         {"a paragraph holding only the link", "<p><a href=\"l\"><img src=\"image-3-big\" /></a></p>x", "x"},
         {"a block figure",
          "<figure class=\"wp-block-image\"><a href=\"l\"><img src=\"image-4-big\" alt=\"m\"/></a></figure>", ""},
+        {"an image block with its caption goes whole",
+         "<p>a</p>\n<!-- wp:image {\"width\":ww522-1} -->\n<figure class=\"wp-block-image\"><a href=\"l\"><img "
+         "src=\"image-1-big\" /></a><figcaption class=\"wp-element-caption\">Make</figcaption></figure>\n"
+         "<!-- /wp:image -->\n<p>b</p>",
+         "<p>a</p>\n<p>b</p>"},
+        {"an image block that keeps another picture stays",
+         "<!-- wp:image -->\n<figure><img src=\"image-1-big\" /><img src=\"logo.png\" /></figure>\n"
+         "<!-- /wp:image -->",
+         "<!-- wp:image -->\n<figure><img src=\"logo.png\" /></figure>\n<!-- /wp:image -->"},
         {"a link with its own text stays", "<a href=\"l\"><img src=\"image-1-small\" /> Check price</a>",
          "<a href=\"l\"> Check price</a>"},
         {"a paragraph with text stays", "<p>Look: <img src=\"image-5-big\"></p>", "<p>Look: </p>"},
@@ -247,6 +256,8 @@ TEST(PlacePictures, NoneLeavesTheShippedTemplateWithoutEmptyLinks)
     EXPECT_EQ(built.find("image-"), std::string::npos);
     const std::regex empty_link(R"(<a\s[^>]*>\s*</a>)");
     EXPECT_FALSE(std::regex_search(built, empty_link)) << built;
+    EXPECT_EQ(built.find("wp:image"), std::string::npos) << "no image block without its picture";
+    EXPECT_EQ(built.find("figcaption"), std::string::npos) << "no caption under nothing";
     for (int i = 0; i < 5; ++i) {
         EXPECT_NE(built.find("https://amzn.to/" + std::to_string(i)), std::string::npos) << "product " << i;
     }
