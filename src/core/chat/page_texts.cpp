@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace qf {
@@ -111,6 +112,47 @@ std::string features_prompt_with_facts(const std::string& field_text, const std:
     return field_text + subject + ": " + name + (facts.title.empty() ? std::string() : facts_block(facts));
 }
 
+namespace {
+
+// The prompts of one page: as the fields and the subject make them, or, with the products' facts, with the
+// facts each prompt carries. Both ways of asking take their prompts from here.
+class PagePromptTexts
+{
+public:
+    PagePromptTexts(const std::string& subject, std::optional<PageFacts> facts)
+        : m_subject(subject), m_facts(std::move(facts))
+    {
+    }
+
+    std::string page(const std::string& field_text) const
+    {
+        return m_facts ? page_prompt_with_facts(field_text, m_subject, *m_facts) : field_text + m_subject;
+    }
+
+    std::string product(const std::string& field_text, const std::string& name, int slot) const
+    {
+        return m_facts ? product_prompt_with_facts(field_text, name, own(slot)) : field_text + name;
+    }
+
+    std::string features(const std::string& field_text, const std::string& name, int slot) const
+    {
+        return m_facts ? features_prompt_with_facts(field_text, m_subject, name, own(slot)) : field_text + m_subject;
+    }
+
+private:
+    const ProductFacts& own(int slot) const { return (*m_facts)[static_cast<std::size_t>(slot)]; }
+
+    const std::string& m_subject;
+    std::optional<PageFacts> m_facts;
+};
+
+PagePromptTexts prompt_texts(const fs::path& page_folder, const std::string& subject, bool with_facts)
+{
+    return PagePromptTexts(subject, with_facts ? std::optional(read_product_facts(page_folder)) : std::nullopt);
+}
+
+} // namespace
+
 PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder, const std::string& subject)
 {
     if (!m_form.checked(controls::UseChatGpt)) {
@@ -134,22 +176,10 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
         return true;
     };
 
-    const bool with_facts = m_product_facts && m_product_facts();
-    const PageFacts facts = with_facts ? read_product_facts(page_folder) : PageFacts{};
-    auto page_prompt = [&](const std::string& field_text) {
-        return with_facts ? page_prompt_with_facts(field_text, subject, facts) : field_text + subject;
-    };
-    auto product_prompt = [&](const std::string& field_text, const std::string& name, int i) {
-        return with_facts ? product_prompt_with_facts(field_text, name, facts[static_cast<std::size_t>(i)])
-                          : field_text + name;
-    };
-    auto features_prompt = [&](const std::string& field_text, const std::string& name, int i) {
-        return with_facts ? features_prompt_with_facts(field_text, subject, name, facts[static_cast<std::size_t>(i)])
-                          : field_text + subject;
-    };
+    const PagePromptTexts texts = prompt_texts(page_folder, subject, m_product_facts && m_product_facts());
 
     for (const auto& prompt : PagePrompts) {
-        if (!ask_and_store(page_prompt(m_form.text(prompt.field)), prompt.key)) {
+        if (!ask_and_store(texts.page(m_form.text(prompt.field)), prompt.key)) {
             return PageTextsOutcome::ChatGaveUp;
         }
         if (m_form.flags().stop_requested) {
@@ -172,14 +202,14 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
                 // reads as a sentence with blanks.
                 const std::string product_name = replace_all(replace_all(line, name_key, ""), "-", " ");
                 m_log.lp1("aa=" + product_name);
-                if (!ask_and_store(product_prompt(m_form.text(controls::PromptProductSummary), product_name, i),
+                if (!ask_and_store(texts.product(m_form.text(controls::PromptProductSummary), product_name, i),
                                    "pshortreview" + n + "=")) {
                     return PageTextsOutcome::ChatGaveUp;
                 }
                 if (m_form.flags().stop_requested) {
                     return PageTextsOutcome::Stopped;
                 }
-                if (!ask_and_store(product_prompt(m_form.text(controls::PromptProductMake), product_name, i),
+                if (!ask_and_store(texts.product(m_form.text(controls::PromptProductMake), product_name, i),
                                    "pshorttitle" + n + "=")) {
                     return PageTextsOutcome::ChatGaveUp;
                 }
@@ -188,7 +218,7 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
                 }
                 // No checkpoint after the features sentence: a Stop pressed now ends the run at the
                 // build run's next check, after this page has been saved.
-                if (!ask_and_store(features_prompt(m_form.text(controls::PromptBestSummary), product_name, i),
+                if (!ask_and_store(texts.features(m_form.text(controls::PromptBestSummary), product_name, i),
                                    "ponelinebestfor" + n + "=")) {
                     return PageTextsOutcome::ChatGaveUp;
                 }
@@ -211,12 +241,9 @@ PageTextsOutcome ChatPageTexts::generate_together(const fs::path& page_folder, c
         int product = -1;
     };
     std::vector<Entry> entries;
-    const bool with_facts = m_product_facts && m_product_facts();
-    const PageFacts facts = with_facts ? read_product_facts(page_folder) : PageFacts{};
+    const PagePromptTexts texts = prompt_texts(page_folder, subject, m_product_facts && m_product_facts());
     for (const auto& prompt : PagePrompts) {
-        const std::string field_text = m_form.text(prompt.field);
-        entries.push_back(
-            {with_facts ? page_prompt_with_facts(field_text, subject, facts) : field_text + subject, prompt.key});
+        entries.push_back({texts.page(m_form.text(prompt.field)), prompt.key});
     }
     for (int i = 0; i < ProductSlots; ++i) {
         const std::string n = std::to_string(i);
@@ -229,19 +256,12 @@ PageTextsOutcome ChatPageTexts::generate_together(const fs::path& page_folder, c
             if (contains(line, name_key)) {
                 const std::string product_name = replace_all(replace_all(line, name_key, ""), "-", " ");
                 m_log.lp1("aa=" + product_name);
-                const ProductFacts& own = facts[static_cast<std::size_t>(i)];
-                const std::string review = m_form.text(controls::PromptProductSummary);
-                const std::string make = m_form.text(controls::PromptProductMake);
-                const std::string best = m_form.text(controls::PromptBestSummary);
-                entries.push_back(
-                    {with_facts ? product_prompt_with_facts(review, product_name, own) : review + product_name,
-                     "pshortreview" + n + "=", i});
-                entries.push_back(
-                    {with_facts ? product_prompt_with_facts(make, product_name, own) : make + product_name,
-                     "pshorttitle" + n + "=", i});
-                entries.push_back(
-                    {with_facts ? features_prompt_with_facts(best, subject, product_name, own) : best + subject,
-                     "ponelinebestfor" + n + "=", i});
+                entries.push_back({texts.product(m_form.text(controls::PromptProductSummary), product_name, i),
+                                   "pshortreview" + n + "=", i});
+                entries.push_back({texts.product(m_form.text(controls::PromptProductMake), product_name, i),
+                                   "pshorttitle" + n + "=", i});
+                entries.push_back({texts.features(m_form.text(controls::PromptBestSummary), product_name, i),
+                                   "ponelinebestfor" + n + "=", i});
             }
         }
     }
