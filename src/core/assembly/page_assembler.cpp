@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int ProductSlots = 5;
+using files::ProductSlots;
 
 // Which of the five products the details file holds: a product is on the page when any line of the
 // file carries one of its keys.
@@ -49,7 +49,7 @@ std::string page_facts_table(const fs::path& page_folder, const std::vector<std:
                              const std::vector<std::string>& details_lines)
 {
     const PageFacts facts = read_product_facts(page_folder);
-    std::array<ProductFactsRow, 5> rows;
+    std::array<ProductFactsRow, ProductSlots> rows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string n = std::to_string(i);
         auto first_value = [](const std::vector<std::string>& lines, const std::string& key) {

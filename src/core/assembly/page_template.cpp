@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int ProductSlots = 5;
+using files::ProductSlots;
 constexpr std::string_view DivJoin = "</div></div></div><div class=";
 constexpr std::string_view ParagraphJoin = "</p><p>";
 
@@ -689,7 +689,7 @@ std::string cut_at_first_tag(std::string_view value, bool keep_paragraph_join)
     return std::string(value.substr(0, tag));
 }
 
-std::string facts_table(const std::array<ProductFactsRow, 5>& products)
+std::string facts_table(const std::array<ProductFactsRow, ProductSlots>& products)
 {
     auto label_of = [](const std::string& row) {
         auto [label, value] = detail_label_value(row);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/working_files.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -69,7 +71,7 @@ std::string replace_all_xml(std::string text, std::string_view token, std::strin
 // the pages wrote them), every value escaped for HTML. `names[i]` and `links[i]` are product i's shortened
 // title and short link ("" when the page has none: the facts' title, and no link). "" when no product has
 // facts.
-std::string facts_table(const std::array<ProductFactsRow, 5>& products);
+std::string facts_table(const std::array<ProductFactsRow, files::ProductSlots>& products);
 
 // The template with its product blocks settled: the block of product k stands between the marks
 // "<!--product-k-->" and "<!--/product-k-->"; the block of a product that is not on the page goes with its

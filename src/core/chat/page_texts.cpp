@@ -35,7 +35,7 @@ constexpr std::array<PagePrompt, 7> PagePrompts{{
     {controls::PromptMiscSummary, "misc-summary="},
 }};
 
-constexpr int ProductSlots = 5;
+using files::ProductSlots;
 
 // An entry of a-output.txt: the key and the reply on one line (a reply with line breaks runs on over
 // more lines), then an empty line. The file is written whole with every entry, so a run that ends early

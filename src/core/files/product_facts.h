@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/working_files.h"
+
 #include <array>
 #include <filesystem>
 #include <string>
@@ -35,7 +37,7 @@ std::vector<std::string> product_facts_lines(const ProductFacts& facts, int slot
 
 // The products' facts read back from the lines of product-facts.txt, by slot (0 to 4); a line of another
 // key or slot is passed over.
-using PageFacts = std::array<ProductFacts, 5>;
+using PageFacts = std::array<ProductFacts, files::ProductSlots>;
 PageFacts parse_product_facts(const std::vector<std::string>& lines);
 
 // product-facts.txt of a page folder; every slot empty when the file is missing.

@@ -29,6 +29,8 @@ inline constexpr const char* UnfinishedPage = "unfinished-page.txt";
 inline constexpr const char* ProgramLog = "quillforge.log";
 // The folder that holds a folder per run.
 inline constexpr const char* ProductsFolder = "products";
+// The places for products on a page: its files key them 0 to 4 (palinky0=), the template 1 to 5.
+inline constexpr int ProductSlots = 5;
 
 // Snapshots and traces beside the program, replaced at every save.
 inline constexpr const char* ChatLoginSnapshot = "loggedinfree.html";

@@ -329,7 +329,7 @@ RunEnd BuildRun::page_loop()
 
         // A count changed during the run is read as typed, but never beyond the template's places.
         const long long slot_count =
-            std::min<long long>(leading_integer(form.text(controls::ProductCount)), ProductSlotsPerPage);
+            std::min<long long>(leading_integer(form.text(controls::ProductCount)), files::ProductSlots);
         for (int slot = 0; slot < slot_count; ++slot) {
             form.set_text(controls::CurrentProductLink, std::to_string(slot + 1));
             m.log.progress().product_started(slot + 1, slot_count);

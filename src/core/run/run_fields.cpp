@@ -1,5 +1,6 @@
 #include "core/run/run_fields.h"
 
+#include "core/files/working_files.h"
 #include "core/ports/form.h"
 #include "core/text/strings.h"
 
@@ -115,10 +116,10 @@ std::optional<FieldProblem> settle_run_fields(Form& form)
         }
         // More products than the template has places would use up links that no page shows.
         const std::string products = form.text(controls::ProductCount);
-        if (const auto count = whole_count(products); !count || *count > ProductSlotsPerPage) {
+        if (const auto count = whole_count(products); !count || *count > files::ProductSlots) {
             return FieldProblem{controls::ProductCount, "Product no: of \"" + products +
                                                             "\" is not a whole number from 1 to " +
-                                                            std::to_string(ProductSlotsPerPage) +
+                                                            std::to_string(files::ProductSlots) +
                                                             ". Type how many products each page shows, such as 5."};
         }
     }

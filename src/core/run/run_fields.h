@@ -24,9 +24,6 @@ bool same_store_host(std::string_view a, std::string_view b);
 // anything else ("abc", "0", "2.5", "-1", "").
 std::optional<long long> whole_count(std::string_view text);
 
-// The product slots of a page: the template has places for five products.
-inline constexpr int ProductSlotsPerPage = 5;
-
 // A field a run cannot start with, and why, in words that name the field as the window labels it.
 struct FieldProblem
 {
@@ -40,7 +37,7 @@ struct FieldProblem
 // empty, the start address on another host than the store, "General Subject:" empty, or a page count
 // ("No of pages to build:", or the links-only page count when "Get Links Only" is ticked) that is not a
 // whole number from 1, or for Build Pages the products per page ("Product no: ... of") that is not a whole
-// number from 1 to ProductSlotsPerPage. nullopt when the run can start.
+// number from 1 to files::ProductSlots. nullopt when the run can start.
 std::optional<FieldProblem> settle_run_fields(Form& form);
 
 } // namespace qf
