@@ -4,6 +4,7 @@
 #include "core/harvest/store_harvest.h"
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
+#include "core/text/saved_page.h"
 
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
@@ -109,20 +110,6 @@ TEST(StorePage, RecognisesEveryRealPageAsWhatItIs)
     }
 }
 
-// What the browser hands the program of a saved page: the markup inside its body element (the head, with its
-// title and scripts, is no part of it).
-std::string body_of(const std::string& page)
-{
-    const std::size_t open = page.find("<body");
-    const std::size_t start = open == std::string::npos ? std::string::npos : page.find('>', open);
-    const std::size_t end = page.rfind("</body>");
-    if (start == std::string::npos || end == std::string::npos || end < start) {
-        ADD_FAILURE() << "a saved page without a body";
-        return {};
-    }
-    return page.substr(start + 1, end - start - 1);
-}
-
 // The log-in check at a run's start reads the best-seller page as the product reader reads a product page:
 // a store in any language that greets a signed-out visitor stops the run before it begins.
 TEST(StartCheck, ReadsTheRealPagesBodiesAsTheProductReaderDoes)
@@ -154,7 +141,7 @@ TEST(StartCheck, ReadsTheRealPagesBodiesAsTheProductReaderDoes)
         test::FakeHtmlLinks links;
         StoreHarvest harvest{form, log, browser, links, app.path()};
         form.set_text(controls::AmazonStartUrl, Start);
-        browser.serve(Start, body_of(real_page(c.file)));
+        browser.serve(Start, saved_page_body(real_page(c.file)));
         form.lock_all_buttons();
 
         EXPECT_EQ(harvest.check_store_login(), c.signed_in);
