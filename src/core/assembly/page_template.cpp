@@ -756,10 +756,6 @@ std::string facts_table(const std::array<ProductFactsRow, ProductSlots>& product
     return head + "</tr></thead><tbody>" + rows + "</tbody></table></figure>\n<!-- /wp:table -->";
 }
 
-} // namespace qf
-
-namespace qf {
-
 namespace {
 
 bool is_digit(char c)

@@ -1,6 +1,7 @@
 #include "core/publish/wordpress_client.h"
 
 #include "core/net/busy_service.h"
+#include "core/run/run_fields.h"
 #include "core/text/strings.h"
 
 #include <nlohmann/json.hpp>
@@ -249,11 +250,7 @@ std::string WordPressClient::reason(const RestAnswer& answer) const
 
 std::string site_address(std::string_view typed)
 {
-    std::string site(trim_blanks(typed));
-    if (!site.empty() && site.find("://") == std::string::npos) {
-        site.insert(0, "https://");
-    }
-    return site;
+    return address_with_scheme(typed);
 }
 
 bool is_web_address(std::string_view site)

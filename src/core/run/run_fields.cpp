@@ -49,6 +49,15 @@ bool same_store_host(std::string_view a, std::string_view b)
     return !a.empty() && bare(a) == bare(b);
 }
 
+std::string address_with_scheme(std::string_view typed)
+{
+    std::string address(trim_blanks(typed));
+    if (!address.empty() && !contains(address, "://")) {
+        address.insert(0, "https://");
+    }
+    return address;
+}
+
 std::optional<long long> whole_count(std::string_view text)
 {
     const std::string_view digits = trim_blanks(text);
@@ -71,10 +80,7 @@ std::optional<FieldProblem> settle_run_fields(Form& form)
         form.set_text(controls::AmazonCountry, country);
     }
     const std::string typed_start = form.text(controls::AmazonStartUrl);
-    std::string start(trim_blanks(typed_start));
-    if (!start.empty() && !contains(start, "://")) {
-        start = "https://" + start;
-    }
+    const std::string start = address_with_scheme(typed_start);
     if (start != typed_start) {
         form.set_text(controls::AmazonStartUrl, start);
     }

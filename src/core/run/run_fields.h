@@ -20,6 +20,10 @@ std::string address_host(std::string_view address);
 // Whether two hosts name the same store: equal but for case and a leading "www.".
 bool same_store_host(std::string_view a, std::string_view b);
 
+// An address as the user typed it, as a request takes it: blanks around it dropped, and "https://" put before
+// one typed without a scheme. "" stays "".
+std::string address_with_scheme(std::string_view typed);
+
 // A field that holds a count: the whole number from 1 it holds, blanks around it allowed; nullopt for
 // anything else ("abc", "0", "2.5", "-1", "").
 std::optional<long long> whole_count(std::string_view text);
