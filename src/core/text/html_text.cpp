@@ -175,7 +175,7 @@ std::string plain_excerpt(std::string_view html, std::size_t most)
 
 std::string excerpt_markup(std::string_view html, std::size_t most)
 {
-    return attribute_value(plain_excerpt(html, most), 0);
+    return escaped_text(plain_excerpt(html, most));
 }
 
 std::string attribute_value(std::string_view value, char quote)
