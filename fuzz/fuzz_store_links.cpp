@@ -32,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(address.find(':') != std::string::npos, "an address has a scheme or the about: mark");
         require(address.empty() || (address.back() != ' ' && address.back() != '\n'),
                 "an address carries no trailing white space");
+        // A relative address becomes one of the store's: "https://" and the store host come first (the host
+        // as found in the link, in any case, for an advert redirect). The letters "about:" may still stand
+        // further on, as the page's own path writes them or as the review anchor's removal joins them.
+        if (address.starts_with("about:")) {
+            const std::string link = qf::lower_ascii(qf::normalise_link(address, host));
+            require(link.starts_with("https://" + qf::lower_ascii(host)), "a relative address became absolute");
+        }
     }
 
     qf::LinkTable table;
@@ -48,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(!qf::contains(link, excluded), "an accepted link holds none of the excluded pieces");
         }
         require(!qf::contains(link, "/ref="), "an accepted link is cut before its /ref= tail");
-        require(!qf::contains(link, "about:"), "a relative address became absolute");
+        require(!link.starts_with("about:"), "an accepted link does not keep the relative mark");
         require(seen.insert(link).second, "an accepted link is new");
         require(qf::is_product_link(link), "an accepted link passes the product link test");
     }

@@ -41,6 +41,19 @@ TEST(GumboLinks, DocumentOrderThroughNestingAndBrokenMarkup)
     EXPECT_NO_THROW(links.anchor_addresses(junk));
 }
 
+// The review anchor's removal joins the path's letters "about" and the ":" behind the anchor: the link
+// that reaches the list is still the store's absolute address.
+TEST(GumboLinks, ARelativeLinkStaysTheStoresWhenItsPathReadsAboutColon)
+{
+    const GumboLinks links;
+    const std::string page = "<div><a href=\"/Smart-Speaker-with-Alexa-Charcoal-Fabric-Chabout#customerReviews:/dp/"
+                             "B1EXAMPLE5\"><img alt=\"\"></a></div>";
+    LinkTable table;
+    EXPECT_EQ(StoreHarvest::accept_links(links, page, "www.amazon.com", table),
+              std::vector<std::string>{"https://www.amazon.com/Smart-Speaker-with-Alexa-Charcoal-Fabric-Chabout:/dp/"
+                                       "B1EXAMPLE5"});
+}
+
 TEST(GumboLinks, DeepNestingAndLargePagesComeBackWhole)
 {
     const GumboLinks links;

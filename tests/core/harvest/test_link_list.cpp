@@ -44,6 +44,11 @@ TEST(LinkFilter, NormaliseThenFilter)
          "https://www.amzn.com/Best-Sellers-Wireless-Bluetooth-Headphones-Over-Ear/dp/B0EXAMPLE1", false},
         {"review anchor", "about:/Wireless-Bluetooth-Headphones-Over-Ear-Black/dp/B0EXAMPLE1#customerReviews",
          descriptive.c_str(), true},
+        // The anchor's removal can join the path's letters "about" and a ":" behind the anchor: the link
+        // stays the store's absolute address, "about:" in its path.
+        {"review anchor between the path's letters about and a colon",
+         "about:/Smart-Speaker-with-Alexa-Charcoal-Fabric-Chabout#customerReviews:/dp/B1EXAMPLE5",
+         "https://www.amzn.com/Smart-Speaker-with-Alexa-Charcoal-Fabric-Chabout:/dp/B1EXAMPLE5", true},
         {"advert redirect",
          "https://aax-eu.amzn-adsystem.com/x/c/QkZ2/https://www.amzn.com/Wireless-Bluetooth-"
          "Headphones-Over-Ear-Black/dp/B0EXAMPLE1/ref=sspa_dk",
