@@ -19,9 +19,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# Wine in a prefix of the build folder's own, quiet. It needs no display for console programs.
+# Wine in a prefix of the build folder's own. It needs no display for console programs. Each run keeps
+# Wine's messages in a log file of its own (wine-logs/ in the build folder), shown when the run fails.
 find_program(QUILLFORGE_WINE NAMES wine wine64)
 if(QUILLFORGE_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
-        ${QUILLFORGE_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/../tests/scripts/wine_run.sh
+        ${CMAKE_BINARY_DIR}/wine-prefix)
 endif()
