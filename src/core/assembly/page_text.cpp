@@ -179,38 +179,53 @@ bool is_letter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The quote of the attribute value that a tag's text (from its "<" to a place inside it) leaves open; 0 when
-// the place is not inside a quoted value, or the "<" opens no tag (a CDATA section, a comment).
-char open_quote(std::string_view tag)
+// The quote of the attribute value that a place in a text stands in (0: none), read forward through the text:
+// each character is read once, however many places are asked about, so that filling a page costs its length
+// and not its length for every token. The text back to the nearest "<" or ">" decides: after ">" or a "<"
+// that opens no tag (a CDATA section, a comment, a lone "<") no value is open; inside a tag the quotes since
+// its "<" open and close a value.
+class QuoteReader
 {
-    if (tag.size() < 2 || !is_letter(tag[1])) {
-        return 0;
-    }
-    char quote = 0;
-    for (const char c : tag.substr(1)) {
-        if (quote == 0 && (c == '"' || c == '\'')) {
-            quote = c;
-        } else if (c == quote) {
-            quote = 0;
+public:
+    // Reads `head`, the text before the first part, from its last "<" or ">" on.
+    explicit QuoteReader(std::string_view head = {})
+    {
+        const auto last = head.find_last_of("<>");
+        if (last != std::string_view::npos) {
+            read(head.substr(last));
         }
     }
-    return quote;
-}
 
-// The quote of the attribute value that the place after `head` + `text` stands in (0: none). Only the text
-// back to the nearest "<" or ">" is read; `head` (the text before `text`) only when `text` has neither.
-char attribute_quote(std::string_view head, std::string_view text)
-{
-    const auto in_text = text.find_last_of("<>");
-    if (in_text != std::string_view::npos) {
-        return text[in_text] == '<' ? open_quote(text.substr(in_text)) : 0;
+    // Reads the next part of the text.
+    void read(std::string_view part)
+    {
+        for (const char c : part) {
+            if (c == '<') {
+                m_state = State::AfterOpen;
+                m_quote = 0;
+            } else if (c == '>') {
+                m_state = State::Outside;
+                m_quote = 0;
+            } else if (m_state == State::AfterOpen) {
+                m_state = is_letter(c) ? State::InTag : State::Outside;
+            } else if (m_state == State::InTag) {
+                if (m_quote == 0 && (c == '"' || c == '\'')) {
+                    m_quote = c;
+                } else if (c == m_quote) {
+                    m_quote = 0;
+                }
+            }
+        }
     }
-    const auto in_head = head.find_last_of("<>");
-    if (in_head == std::string_view::npos || head[in_head] == '>') {
-        return 0;
-    }
-    return open_quote(std::string(head.substr(in_head)) + std::string(text));
-}
+
+    // The quote that the place after the text read so far stands in.
+    char quote() const { return m_quote; }
+
+private:
+    enum class State { Outside, AfterOpen, InTag };
+    State m_state = State::Outside;
+    char m_quote = 0;
+};
 
 } // namespace
 
@@ -232,11 +247,16 @@ std::string replace_all_xml(std::string text, std::string_view token, std::strin
     std::string filled;
     filled.reserve(text.size() + value.size());
     XmlPlace place = XmlPlace::Text;
+    QuoteReader quotes;
+    std::size_t read_to = 0;
     std::size_t from = 0;
     while (hit != std::string::npos) {
-        // The occurrence itself is not read: its text is replaced by a value that leaves the place as it was.
+        // The occurrence itself is not read for places: its text is replaced by a value that leaves the place
+        // as it was. Quotes are read in the text as it was, earlier occurrences included.
         place = read_places(text, from, hit, place);
-        const char quote = place == XmlPlace::Comment ? 0 : attribute_quote({}, std::string_view(text).substr(0, hit));
+        quotes.read(std::string_view(text).substr(read_to, hit - read_to));
+        read_to = hit;
+        const char quote = place == XmlPlace::Comment ? 0 : quotes.quote();
         filled.append(text, from, hit - from).append(placed.at(place, quote));
         from = hit + token.size();
         hit = text.find(token, from);
@@ -354,16 +374,18 @@ void PageText::replace_token(std::string_view token, std::string_view value, boo
     filled.reserve(m_stretch.size() + value.size());
     PlacedValue placed(value);
     XmlPlace place = as_xml ? place_at_stretch_start() : XmlPlace::Text;
+    // The text before the stretch is read for quotes once, back to its last "<" or ">".
+    QuoteReader quotes(as_xml ? std::string_view(m_text).substr(0, m_start) : std::string_view());
+    std::size_t read_to = 0;
     std::size_t from = 0;
     while (hit != std::string::npos) {
         filled.append(m_stretch, from, hit - from);
         if (as_xml) {
             // Read as replace_all_xml reads the whole text: the occurrence itself is passed over.
             place = read_places(m_stretch, from, hit, place);
-            const char quote = place == XmlPlace::Comment ? 0
-                                                          : attribute_quote(std::string_view(m_text).substr(0, m_start),
-                                                                            std::string_view(m_stretch).substr(0, hit));
-            filled.append(placed.at(place, quote));
+            quotes.read(std::string_view(m_stretch).substr(read_to, hit - read_to));
+            read_to = hit;
+            filled.append(placed.at(place, place == XmlPlace::Comment ? 0 : quotes.quote()));
         } else {
             filled.append(value);
         }

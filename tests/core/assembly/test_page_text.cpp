@@ -113,5 +113,53 @@ TEST(PageText, ValuesForTheirPlaceSameAsInTheWholeText)
         "<![CDATA[]]]]><![CDATA[><&]]>]]&gt;&lt;&amp;<!--]]&gt;&lt;&amp;-->]]&gt;&lt;&amp;<![CDATA[]]]]><![CDATA[><&");
 }
 
+// `item` `count` times, one blank between each two.
+std::string repeated(std::string_view item, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text.append(i == 0 ? "" : " ").append(item);
+    }
+    return text;
+}
+
+// Values that hold their own token double the page at every pass, here inside one tag that never closes and
+// inside one quoted attribute: every occurrence is written for where it stands, the quote opened before the
+// stretch included. Each pass reads the page once: sixteen passes over a page that ends near two
+// megabytes take milliseconds (read back from each occurrence to its tag's start, they would take a quarter
+// of an hour).
+TEST(PageText, ValuesHoldingTheirOwnTokenInsideATagAreWrittenForTheirPlaceAtEveryPass)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string last_value;
+        std::string expected; // after the doubling passes and the last value
+    };
+    constexpr int Passes = 16;
+    const std::size_t n = std::size_t{1} << Passes;
+    const Case cases[] = {
+        {"a tag that never closes", "<p>H1-par<product-1-make product-1-make", "\"6'&",
+         "<p>H1-par<" + repeated("\"6'&amp;", 2 * n)},
+        {"a single-quoted attribute opened before the first token, and the text after the tag",
+         "<img src=\"a.jpg\" alt='It\"s product-1-make'>product-1-make", "6'\"&",
+         "<img src=\"a.jpg\" alt='It\"s " + repeated("6&#39;\"&amp;", n) + "'>" + repeated("6'\"&amp;", n)},
+    };
+    for (const auto& c : cases) {
+        PageText page;
+        page.assign(c.text);
+        std::string whole = c.text;
+        for (int pass = 0; pass < Passes; ++pass) {
+            page.replace_token("product-1-make", "product-1-make product-1-make", true);
+            whole = replace_all_xml(std::move(whole), "product-1-make", "product-1-make product-1-make");
+        }
+        page.replace_token("product-1-make", c.last_value, true);
+        whole = replace_all_xml(std::move(whole), "product-1-make", c.last_value);
+        EXPECT_EQ(page.text(), c.expected) << c.what;
+        EXPECT_EQ(whole, c.expected) << c.what;
+    }
+}
+
 } // namespace
 } // namespace qf
