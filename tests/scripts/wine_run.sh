@@ -42,7 +42,7 @@ run() {
 run "$@"
 status=$?
 if [[ $status -ne 0 && ! -s $output ]]; then
-    echo "$name: never started (exit status $status, no output); Wine said: $(tr '\n' ' ' <"$log")" \
+    echo "$name: never started (exit status $status, no output; Wine's last message: $(tail -n 1 "$log"))" \
         >>"$logs/restarted.txt"
     mv "$log" "$log.first"
     run "$@"
