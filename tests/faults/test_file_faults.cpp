@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace qf {
 namespace {
@@ -80,15 +81,16 @@ struct RefusingFolder
     test::MountedFolder disk{root / "disk", 256 * 1024};
     fs::path folder = disk.path();
 
-    // Empty when the refusal is in place; otherwise why it could not be set up.
+    // Empty when the refusal is in place; otherwise why it could not be set up. A folder in the way needs
+    // no disk of its own (nor the privilege to mount one).
     std::string refuse(Refusal refusal, const std::string& file, const std::string& old_content)
     {
-        if (!disk.mounted()) {
-            return disk.why_not();
-        }
         if (refusal == Refusal::FolderInTheWay) {
             fs::create_directories(folder / file / "inside");
             return "";
+        }
+        if (!disk.mounted()) {
+            return disk.why_not();
         }
         if (!old_content.empty() && !write_file_atomic(folder / file, old_content)) {
             return "could not write the old content";
@@ -122,7 +124,8 @@ TEST(FileFaults, LineFileWritesFailWholeAndLeaveNothingBehind)
             SCOPED_TRACE(std::string(operation.name) + ", " + refusal_name(refusal));
             RefusingFolder disk;
             const std::string problem = disk.refuse(refusal, "prefs.txt", "-old line\r\n");
-            if (!disk.disk.mounted()) {
+            if (!problem.empty() && !disk.disk.mounted()) {
+                // The folder-in-the-way cases have run by now.
                 GTEST_SKIP() << problem;
             }
             ASSERT_EQ(problem, "");
@@ -169,10 +172,14 @@ TEST(FileFaults, ImportFilesAreWholeOrAbsentAndWhatWasNotSavedIsLogged)
         page.assembler.set_used_post_ids_file(page.app / "used-post-ids.txt");
         page.session.post_id_counter = 250;
 
-        // The final output folder on a small disk of its own.
-        test::MountedFolder disk(page.final_folder, 256 * 1024);
-        if (!disk.mounted()) {
-            GTEST_SKIP() << disk.why_not();
+        // For a read-only or full disk, the final output folder on a small disk of its own. (The cases of a
+        // folder in the way come first and need none: they have run when a missing privilege skips the rest.)
+        std::optional<test::MountedFolder> disk;
+        if (c.refusal != Refusal::FolderInTheWay) {
+            disk.emplace(page.final_folder, 256 * 1024);
+            if (!disk->mounted()) {
+                GTEST_SKIP() << disk->why_not();
+            }
         }
         const std::string earlier_master = "<rss><item>page 0</item></rss>\r\n";
         if (c.master_before) {
@@ -189,9 +196,9 @@ TEST(FileFaults, ImportFilesAreWholeOrAbsentAndWhatWasNotSavedIsLogged)
             fs::create_directories(in_the_way / "inside");
         }
         if (c.refusal == Refusal::ReadOnly) {
-            ASSERT_TRUE(disk.make_read_only());
+            ASSERT_TRUE(disk->make_read_only());
         } else if (c.refusal == Refusal::Full) {
-            ASSERT_TRUE(disk.fill());
+            ASSERT_TRUE(disk->fill());
         }
 
         page.assembler.fill_page_template(page.page_folder);

@@ -23,10 +23,13 @@ if [ "$(id -u)" = 0 ]; then
     run_as=(--user=root)
 fi
 
-mariadb-install-db --no-defaults "${run_as[@]}" --datadir="$folder/db" --auth-root-authentication-method=normal \
-    --skip-test-db >"$folder/log/install-db.log" 2>&1
+# Debian keeps the server in /usr/sbin, which is not on a normal user's PATH: added for the two calls that
+# need it (the installer starts the server too).
+server_path="$PATH:/usr/sbin:/sbin"
+PATH=$server_path mariadb-install-db --no-defaults "${run_as[@]}" --datadir="$folder/db" \
+    --auth-root-authentication-method=normal --skip-test-db >"$folder/log/install-db.log" 2>&1
 
-setsid mariadbd --no-defaults "${run_as[@]}" --datadir="$folder/db" --socket="$socket" \
+PATH=$server_path setsid mariadbd --no-defaults "${run_as[@]}" --datadir="$folder/db" --socket="$socket" \
     --pid-file="$folder/run/mariadb.pid" --skip-networking --skip-grant-tables --skip-log-bin \
     --innodb-buffer-pool-size=16M --innodb-log-file-size=8M --performance-schema=OFF \
     --log-error="$folder/log/mariadb.log" </dev/null >/dev/null 2>&1 &
