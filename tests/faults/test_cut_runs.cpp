@@ -16,6 +16,7 @@
 
 #include "support/fixture_site.h"
 #include "support/temp_folder.h"
+#include "support/test_progress.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <regex>
@@ -307,9 +309,12 @@ TEST_F(CutRuns, EveryCutLeavesEveryLinkOnceAndEveryFileWhole)
     // The uncut run: the pages every cut-off run must come to.
     TempFolder reference;
     ASSERT_TRUE(m_site.lay_out_app_folder(reference.path()));
+    say_progress("the uncut run");
+    const auto uncut_start = std::chrono::steady_clock::now();
     const ChildEnd uncut = start_child(m_site, reference.path(), false, Pages, nullptr);
     ASSERT_FALSE(uncut.killed);
     ASSERT_EQ(uncut.code, 0);
+    say_progress("the uncut run ended after " + seconds_since(uncut_start));
     std::map<std::vector<std::string>, std::string> expected; // by the page's short links: its import file
     for (const auto& page : finished_pages(reference.path())) {
         expected[page.short_links] = without_dates(page.text);
@@ -338,8 +343,14 @@ TEST_F(CutRuns, EveryCutLeavesEveryLinkOnceAndEveryFileWhole)
         {"sending page 2's last chat request", "tt: ", 32},
         {"with page 2's files written, before current-page.txt", "", 2, true},
     };
+    int cut_number = 0;
     for (const auto& cut : cuts) {
         SCOPED_TRACE(cut.name);
+        ++cut_number;
+        const std::string numbered =
+            "cut " + std::to_string(cut_number) + " of " + std::to_string(std::size(cuts)) + ", " + cut.name;
+        say_progress(numbered);
+        const auto cut_start = std::chrono::steady_clock::now();
         TempFolder app;
         ASSERT_TRUE(m_site.lay_out_app_folder(app.path()));
         const ChildEnd cut_off = start_child(m_site, app.path(), false, Pages, &cut);
@@ -364,11 +375,12 @@ TEST_F(CutRuns, EveryCutLeavesEveryLinkOnceAndEveryFileWhole)
         if (!current.empty()) {
             EXPECT_EQ(current.size(), 2u);
         }
-        std::cout << "[ CUT      ] " << cut.name << ": " << pages_at_cut.size() << " pages finished, "
-                  << lines_of(app / "amlinks.txt").size() << " links in amlinks.txt, "
-                  << (kept_links(app.path(), pages_at_cut).size() - lines_of(app / "amlinks.txt").size())
-                  << " on record of an unfinished page, current-page.txt "
-                  << (current.empty() ? std::string("absent") : current.back()) << std::endl;
+        const std::size_t listed = lines_of(app / "amlinks.txt").size();
+        const std::size_t on_record = kept_links(app.path(), pages_at_cut).size() - listed;
+        say_progress(numbered + ": " + std::to_string(pages_at_cut.size()) + " pages finished, " +
+                     std::to_string(listed) + " links in amlinks.txt, " + std::to_string(on_record) +
+                     " on record of an unfinished page, current-page.txt " +
+                     (current.empty() ? std::string("absent") : current.back()));
 
         // Started again: Continue build to the end of the list.
         const ChildEnd again = start_child(m_site, app.path(), true, Pages + 1, nullptr);
@@ -395,7 +407,8 @@ TEST_F(CutRuns, EveryCutLeavesEveryLinkOnceAndEveryFileWhole)
         } else {
             EXPECT_TRUE(pages.empty());
         }
-        std::cout << "[ CUT      ] " << cut.name << ", continued: " << pages.size() << " pages finished" << std::endl;
+        say_progress(numbered + ", continued: " + std::to_string(pages.size()) + " pages finished, after " +
+                     seconds_since(cut_start));
     }
 }
 
@@ -416,6 +429,8 @@ int main(int argc, char** argv)
         if (argc != 7 && argc != 10) {
             return 2;
         }
+        // The steps the test names are its own: a child's program says nothing to the watcher's file.
+        qunsetenv("QUILLFORGE_TEST_PROGRESS");
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Quillforge"));

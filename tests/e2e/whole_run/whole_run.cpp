@@ -1,5 +1,7 @@
 #include "e2e/whole_run/whole_run.h"
 
+#include "support/test_progress.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -72,7 +74,10 @@ WholeRun::~WholeRun()
 
 bool WholeRun::start(std::chrono::milliseconds timeout)
 {
+    say_progress("starting the program");
+    const auto started = std::chrono::steady_clock::now();
     if (!m_program.start()) {
+        say_progress("the program did not start");
         return false;
     }
     const auto until = std::chrono::steady_clock::now() + timeout;
@@ -81,13 +86,16 @@ bool WholeRun::start(std::chrono::milliseconds timeout)
         const auto messages = log_messages();
         if (std::find(messages.begin(), messages.end(), "All good...") != messages.end() &&
             form().command_depth() == 0) {
+            say_progress("started after " + seconds_since(started));
             return true;
         }
         if (form().quit_requested()) {
+            say_progress("start-up ended the program after " + seconds_since(started));
             return false;
         }
         QThread::msleep(5);
     }
+    say_progress("not started after " + seconds_since(started));
     return false;
 }
 
@@ -122,7 +130,11 @@ void WholeRun::press(controls::CommandButton button)
     }
     const bool building = m_building;
     m_building = building || button == controls::BuildPages;
+    const std::string caption = found->text().toStdString();
+    say_progress("pressing " + caption + " (" + std::string(button.name) + ")");
+    const auto pressed = std::chrono::steady_clock::now();
     found->click();
+    say_progress(caption + " ended after " + seconds_since(pressed));
     m_building = building;
 }
 
