@@ -33,9 +33,16 @@ log="$logs/$name.log"
 output="$logs/$name.out"
 export WINEDEBUG=${WINEDEBUG:-err+all,fixme-all}
 
+# Where the system refuses to turn randomisation off (some container profiles do), the program runs as it is,
+# and a start that fails for it is the one started once more.
+fixed_addresses=(setarch "$(uname -m)" --addr-no-randomize)
+if ! "${fixed_addresses[@]}" true 2>/dev/null; then
+    fixed_addresses=()
+fi
+
 # The program once; its standard output is kept in $output too.
 run() {
-    setarch "$(uname -m)" --addr-no-randomize wine "$@" 2>"$log" | tee "$output"
+    "${fixed_addresses[@]}" wine "$@" 2>"$log" | tee "$output"
     return "${PIPESTATUS[0]}"
 }
 
