@@ -120,8 +120,10 @@ RunEnd BuildRun::run()
 
     if (!form.checked(controls::GetLinksOnly)) {
         start_run_folder();
-        const std::string question =
-            "PostId Number in wordpress will start at: " + form.text(controls::PostIdStart) + " is this correct?";
+        // The id the first page will get: the field holds the last id handed out.
+        const std::string question = "PostId Number in wordpress will start at: " +
+                                     std::to_string(leading_integer(form.text(controls::PostIdStart)) + 1) +
+                                     " is this correct?";
         if (!form.ask_yes_no(question)) {
             form.message_box("Enter the starting Post Id Start number first");
             unlock_all(form);
