@@ -144,27 +144,6 @@ ChatPageMarkers find_chat_markers(std::string_view page, const WebChatMarkers& m
     return found;
 }
 
-namespace {
-
-// The reply's lines joined as the completion API joins them: a line feed, a carriage return and the pair of
-// them each become the two characters "\n".
-std::string escaped_line_breaks(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size() + 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            escaped += "\\n";
-            i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 1 : 0;
-        } else {
-            escaped += text[i];
-        }
-    }
-    return escaped;
-}
-
-} // namespace
-
 std::optional<WebReplyCut> cut_web_reply(std::string_view page, const WebChatMarkers& markers)
 {
     // The first reply element of the page, whichever theme drew it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,15 @@ std::string script_literal(std::string_view text);
 
 // Drops blanks and tabs at both ends.
 std::string_view trim_blanks(std::string_view text);
+
+// The first `count` characters of UTF-8 text, never splitting a character.
+std::string first_characters(std::string_view text, std::size_t count);
+
+// The number of characters of UTF-8 text (bytes that do not continue a character).
+std::size_t character_count(std::string_view text);
+
+// `text` with every line break (a line feed, a carriage return, or the pair of them) written as the two
+// characters "\n": the one-line form in which the working files keep a reply of several paragraphs.
+std::string escaped_line_breaks(std::string_view text);
 
 } // namespace qf
