@@ -29,13 +29,6 @@ constexpr int OvertimeSeconds = 100;
 constexpr int LastWaitSecond = 10000;
 constexpr int OvertimeAfterSeconds = 3000;
 
-std::uintmax_t file_length(const std::filesystem::path& file)
-{
-    std::error_code error;
-    const std::uintmax_t length = std::filesystem::file_size(file, error);
-    return error ? 0 : length;
-}
-
 // Keeps Timer1 from running on when a wait is left by Quit.
 class TimerGuard
 {
@@ -228,7 +221,7 @@ bool WebChat::open_new_chat()
                 return true;
             }
             // A large reply page from before means the chat works; its start page may just look different.
-            if (file_length(last_reply_page) > LargeReplyPageBytes) {
+            if (file_length(last_reply_page) > static_cast<long long>(LargeReplyPageBytes)) {
                 return true;
             }
             if (polls > 10) {
