@@ -6,6 +6,7 @@
 #include "core/ports/form.h"
 #include "core/ports/http.h"
 #include "core/run/activity_log.h"
+#include "core/text/encoding.h"
 #include "core/text/strings.h"
 
 #include <nlohmann/json.hpp>
@@ -87,6 +88,12 @@ std::string chat_request_body(std::string_view prompt, std::string_view model)
 
 namespace {
 
+// The answer read as JSON; a body that is not UTF-8 is read as Windows-1252, as every 8-bit text from outside.
+nlohmann::json parsed_answer(std::string_view response)
+{
+    return nlohmann::json::parse(utf8_text(response), nullptr, false);
+}
+
 // The first element of the answer's "choices", when it is an object.
 const nlohmann::json* first_choice(const nlohmann::json& answer)
 {
@@ -129,7 +136,7 @@ std::string_view trimmed_completion(std::string_view text)
 CompletionText completion_text(std::string_view response, ApiEndpoint endpoint)
 {
     CompletionText found;
-    const nlohmann::json answer = nlohmann::json::parse(response, nullptr, false);
+    const nlohmann::json answer = parsed_answer(response);
     if (answer.is_discarded()) {
         return found;
     }
@@ -159,14 +166,14 @@ CompletionText completion_text(std::string_view response, ApiEndpoint endpoint)
 
 ApiEndpoint endpoint_of(std::string_view response)
 {
-    const nlohmann::json answer = nlohmann::json::parse(response, nullptr, false);
+    const nlohmann::json answer = parsed_answer(response);
     const nlohmann::json* choice = answer.is_discarded() ? nullptr : first_choice(answer);
     return choice != nullptr && choice->contains("message") ? ApiEndpoint::ChatCompletions : ApiEndpoint::Completions;
 }
 
 std::optional<std::string> answering_model(std::string_view response)
 {
-    const nlohmann::json answer = nlohmann::json::parse(response, nullptr, false);
+    const nlohmann::json answer = parsed_answer(response);
     if (answer.is_discarded() || !answer.is_object()) {
         return std::nullopt;
     }
