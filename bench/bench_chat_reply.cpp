@@ -1,5 +1,5 @@
-// The completion client's own work on one large response: the cut between the member names and the
-// head and tail passes, without the pauses the window gets between passes.
+// The completion client's own work on one large response: the body read as JSON and the reply made of its
+// completion, without the pause the window gets before the trimming.
 
 #include "core/chat/completion_client.h"
 
@@ -9,9 +9,8 @@
 
 namespace {
 
-// A pretty-printed response of about 100 KB whose completion holds escaped line breaks and quotes. As a
-// list every paragraph opens with a dash, and the head passes take the list apart item by item: the most
-// passes a response can cost.
+// A pretty-printed response of about 100 KB whose completion holds escaped line breaks and quotes, as prose
+// or as a list whose every paragraph opens with a dash.
 std::string large_response(bool list)
 {
     std::string completion = "\\n\\n";
@@ -35,8 +34,8 @@ void cut_and_trim(benchmark::State& state)
     const std::string response = large_response(state.range(0) != 0);
     std::size_t reply_length = 0;
     for (auto _ : state) {
-        const qf::CompletionCut cut = qf::cut_completion(response);
-        std::string reply = qf::trim_completion(cut.working);
+        const qf::CompletionText completion = qf::completion_text(response);
+        std::string reply = qf::trim_completion(completion.text);
         reply_length = reply.size();
         benchmark::DoNotOptimize(reply);
     }

@@ -68,12 +68,9 @@ struct ExpectedWaits
     static constexpr int Product = 200 + 200 + 500 + 50;
     // The page's 7 page prompts and 3 per product.
     static constexpr int Requests = 7 + 3 * Products;
-    // One reply of the fixture's completion API ("\n\n" then a text of more than ten characters without
-    // quotes, backslashes or a leading dash, in the service's pretty-printed layout) takes four head passes
-    // (the frame's separator and quote, the two escaped line breaks, then a pass where no rule applies) and
-    // two tail passes (the closing quote with the separator's escape, then one where no rule applies), 10
-    // ticks each; the chat front then pauses 200.
-    static constexpr int Request = (4 + 2) * 10 + 200;
+    // One reply of the fixture's completion API: 10 ticks before its completion is trimmed; the chat front
+    // then pauses 200.
+    static constexpr int Request = 10 + 200;
     // The report: 50 before unlocking.
     static constexpr int Report = 50;
 

@@ -1,10 +1,11 @@
-// One completion API response body through the reply cutting and trimming. Two shapes of input, chosen
-// by the first byte: any body at all, and a completion text put into the service's own pretty-printed
-// answer (escaped as JSON, as the service escapes it). The trimming always ends, its reply is a piece of
-// the cut text, and a reply from a well-formed answer never holds a real line break.
+// One completion API response body through the reading of its completion and the reply made of it. Two
+// shapes of input, chosen by the first byte: any body at all, and a completion text put into the service's
+// own pretty-printed answer (escaped as JSON, as the service escapes it). The reply of the service's answer
+// is the model's text as it wrote it, a piece of it without the blanks around it, never a real line break.
 
 #include "core/chat/chat.h"
 #include "core/chat/completion_client.h"
+#include "core/text/encoding.h"
 #include "core/text/strings.h"
 #include "support/fuzz_support.h"
 
@@ -34,35 +35,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input = qf::fuzz::as_text(data + 1, size - 1);
     const std::string body = framed ? pretty_answer(qf::json_escape(input)) : std::string(input);
 
+    const bool valid_text = framed && qf::is_utf8(input);
     int pauses = 0;
-    const qf::CompletionCut cut = qf::cut_completion(body);
-    if (cut.kind == qf::CompletionCut::Kind::Cut) {
-        require(qf::contains(body, "\"text\":" + cut.working + "\"index\":"), "the cut lies between the two members");
-        require(!qf::contains(cut.working, "\"index\":"), "the cut ends at the first index member");
-        // The trimming works on the cut with the member separator turned into an escaped line break, and
-        // only ever drops a head or a tail of it.
-        const std::string prepared = qf::replace_all(cut.working, ",\n      ", "\\n");
-        const std::string reply = qf::trim_completion(cut.working, [&pauses] { ++pauses; });
-        require(qf::contains(prepared, reply), "the reply is one piece of the cut text");
-        require(pauses <= static_cast<int>(3 * prepared.size() + 3),
-                "the passes end: nearly every one shortens the text");
-        if (framed) {
-            require(reply.find_first_of("\r\n") == std::string::npos, "a reply never holds a real line break");
-        }
-    }
-
-    const qf::ResponseVerdict verdict = qf::judge_response(body);
+    const qf::JudgingSteps steps{{}, [&pauses] { ++pauses; }};
+    const qf::ResponseVerdict verdict = qf::judge_response(body, steps);
+    require(pauses <= 1, "one pause at most");
     require(verdict.key_rejected == qf::contains(body, qf::KeyRejectedText),
             "a rejected key is seen wherever it stands");
+    const qf::CompletionText& completion = verdict.completion;
+    if (valid_text && !qf::contains(body, qf::QuotaExceededText)) {
+        require(completion.found && completion.text == input, "the service's answer gives the model's text back");
+    }
     switch (verdict.outcome) {
     case Outcome::Reply:
         require(!verdict.reply.empty(), "a reply is never empty");
-        require(cut.kind == qf::CompletionCut::Kind::Cut && cut.working.size() >= qf::ShortCutLength,
-                "a reply comes from a cut of ten characters or more");
+        require(completion.found && qf::character_count(verdict.reply) >= qf::ShortTextLength,
+                "a reply comes from a completion of ten characters or more");
         require(!qf::contains(body, qf::QuotaExceededText), "a quota error never gives a reply");
-        if (framed) {
-            require(verdict.reply.find_first_of("\r\n") == std::string::npos, "a reply never holds a real line break");
-        }
+        require(verdict.reply.find_first_of("\r\n") == std::string::npos, "a reply never holds a real line break");
+        require(verdict.reply == qf::trim_completion(completion.text), "the reply is the trimmed completion");
+        require(qf::contains(qf::escaped_line_breaks(completion.text), verdict.reply),
+                "the reply is one piece of the model's text");
+        require(std::string_view(" \t").find(verdict.reply.front()) == std::string_view::npos &&
+                    std::string_view(" \t").find(verdict.reply.back()) == std::string_view::npos,
+                "no blank around the reply");
         break;
     case Outcome::Stop:
         require(verdict.reply == qf::ChatStop && qf::contains(body, qf::QuotaExceededText),
@@ -72,14 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(body.empty(), "only an empty body counts as no response");
         break;
     case Outcome::Empty:
-        require(cut.kind != qf::CompletionCut::Kind::Cut, "a body with both members is not without completion");
-        require(!framed, "the service's answer always has a completion");
+        require(!completion.found, "a body with a completion is not without one");
+        require(!valid_text, "the service's answer always has a completion");
         break;
     case Outcome::ShortText:
-        require(cut.working.size() < qf::ShortCutLength, "only a cut under ten characters is too short");
+        require(completion.found && !qf::trim_completion(completion.text).empty(), "a short completion is not empty");
         break;
     case Outcome::NothingLeft:
-        require(verdict.reply.empty(), "nothing left means an empty reply");
+        require(verdict.reply.empty() && completion.found && qf::trim_completion(completion.text).empty(),
+                "nothing left means an empty reply");
         break;
     }
     return 0;

@@ -2,6 +2,8 @@
 
 #include "gui/main_window.h"
 
+#include "core/text/strings.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -222,16 +224,11 @@ void QtForm::log_append(const std::string& item)
 
     // Some lines carry the rest of a page: the list can show only a line's start, and laying out a line of
     // megabytes holds the window for seconds (11 s for 20 MB). The page itself is in its snapshot file.
-    constexpr std::size_t ShownBytes = 16 * 1024;
-    QString shown;
-    if (item.size() > ShownBytes) {
-        std::size_t cut = ShownBytes;
-        while (cut > 0 && (static_cast<unsigned char>(item[cut]) & 0xC0) == 0x80) {
-            --cut; // not inside a UTF-8 sequence
-        }
-        shown = QString::fromStdString(item.substr(0, cut)) + QStringLiteral("...");
-    } else {
-        shown = QString::fromStdString(item);
+    constexpr std::size_t ShownCharacters = 16 * 1024;
+    const bool cut = item.size() > ShownCharacters && character_count(item) > ShownCharacters;
+    QString shown = QString::fromStdString(cut ? first_characters(item, ShownCharacters) : item);
+    if (cut) {
+        shown += QStringLiteral("...");
     }
     // A line holding line breaks shows them as marks on its one row.
     const bool has_breaks = shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'));
@@ -241,7 +238,7 @@ void QtForm::log_append(const std::string& item)
         shown.replace(QLatin1Char('\r'), QStringLiteral(" \u00B6 "));
     }
     auto* line = new QListWidgetItem(shown);
-    if (has_breaks || item.size() > ShownBytes) {
+    if (has_breaks || cut) {
         line->setData(MainWindow::LogLineRole, QString::fromStdString(item));
     }
     m_list->addItem(line);

@@ -141,7 +141,7 @@ TEST(RealProductFacts, HiddenBulletsAreNotTakenAndBooksHaveTheirDescription)
     for (const char c : long_one.description) {
         characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
     }
-    EXPECT_EQ(characters, ProductFacts::MaxDescription);
+    EXPECT_EQ(characters, FactsLimits::MaxDescription);
     // The rows that read the rating or the rank are gone; the rows next to them stay.
     EXPECT_EQ(book.details.back(), "ISBN-13: 978-0356510347");
     const ProductFacts wmf = facts_of("B-amazon-ae-dp-wmf-strainer-signed-out-2025.html");

@@ -226,7 +226,7 @@ TEST(BuildPagesInTheRealWindow, HarvestsTakesLinksAndReadsEverySlot)
     EXPECT_EQ(read_lines(p.app / "amlinks.txt"), (std::vector<std::string>{p.store.link(all[6])}));
     EXPECT_EQ(read_lines(p.app / "amlinksBluetooth-Headphones.txt")->size(), all.size());
     ASSERT_EQ(p.dialogs.size(), 2u);
-    EXPECT_EQ(p.dialogs[0], "PostId Number in wordpress will start at: 250 is this correct?");
+    EXPECT_EQ(p.dialogs[0], "PostId Number in wordpress will start at: 251 is this correct?");
     EXPECT_EQ(p.dialogs[1].rfind("Completed Built 1 Pages in ", 0), 0u) << p.dialogs[1];
 
     fs::path page;

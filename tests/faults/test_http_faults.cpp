@@ -264,8 +264,9 @@ void expect_settled(const Client& client, Fault fault, const Seen& seen)
                 client.attempts);
             EXPECT_EQ(seen.files, std::vector<std::string>{});
         } else if (fault == Fault::InvalidUtf8) {
-            // The bytes go on as they came; a line of a-output.txt that is not UTF-8 is read as Windows-1252.
-            EXPECT_EQ(seen.ending, "reply [Caf\xE9 \xFF\xFE na\xC3 headphones last.]");
+            // A body that is not UTF-8 is read as Windows-1252, as every 8-bit text from outside: its letters
+            // reach the reply in UTF-8.
+            EXPECT_EQ(seen.ending, "reply [Caf\xC3\xA9 \xC3\xBF\xC3\xBE na\xC3\x83 headphones last.]");
             EXPECT_EQ(seen.content.at("chatgpt-api-response.txt"), OddCompletion + "\r\n");
             EXPECT_THAT(seen.files, Contains("cresp.txt"));
         } else {

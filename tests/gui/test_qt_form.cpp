@@ -308,7 +308,7 @@ TEST_F(QtFormTest, LogLineIsPaintedBeforeTheCallerYields)
 TEST_F(QtFormTest, AVeryLongLogLineShowsItsStartOnly)
 {
     auto* list = find<QListWidget>(qf::controls::ActivityLog);
-    // 16 KiB of text; the next character is a two-byte one that the cut must not split.
+    // 16 Ki characters of text, the last a two-byte one that the cut must not split.
     const std::string start(16 * 1024 - 1, 'a');
     const std::string line = "b" + start.substr(1) + "\xC3\xA9" + std::string(4 * 1024 * 1024, 'c');
 
@@ -317,7 +317,7 @@ TEST_F(QtFormTest, AVeryLongLogLineShowsItsStartOnly)
 
     ASSERT_EQ(list->count(), 2);
     const QString shown = list->item(0)->text();
-    EXPECT_EQ(shown, QString::fromStdString("b" + start.substr(1)) + QStringLiteral("..."));
+    EXPECT_EQ(shown, QString::fromStdString("b" + start.substr(1) + "\xC3\xA9") + QStringLiteral("..."));
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("short line"));
 }
 
@@ -349,11 +349,13 @@ TEST_F(QtFormTest, LongAndMultiLineLogLinesLeaveTheNewestLineInView)
         EXPECT_EQ(long_row.height(), newest.height());
         EXPECT_LE(long_row.right(), list->viewport()->rect().right());
     }
-    // The list keeps the whole lines; the breaks show as marks.
+    // The list keeps the whole lines as logged (a long one cut to its first 4000 characters); the breaks show
+    // as marks.
     const int broken_row = list->count() - 2;
     EXPECT_EQ(list->item(broken_row)->text(), QStringLiteral("17 first \u00B6 second \u00B6 third"));
     EXPECT_EQ(qf::MainWindow::log_line(*list, broken_row), QString::fromStdString("17 " + broken_line));
-    EXPECT_EQ(qf::MainWindow::log_line(*list, broken_row - 1), QString::fromStdString("16 " + long_line));
+    EXPECT_EQ(qf::MainWindow::log_line(*list, broken_row - 1),
+              QString::fromStdString("16 " + long_line.substr(0, 4000) + " ... (16008 characters cut)"));
 }
 
 TEST_F(QtFormTest, LogFollowsTheNewestLineUnlessScrolledUpAndCopiesALineWhole)

@@ -1,6 +1,7 @@
 // quillforge-inspect's chat sub-commands as a user runs them: the real program on fixture files.
 
 #include "support/run_inspect.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -42,6 +44,38 @@ TEST(InspectApiReply, ReplyOrOutcomeOfEachResponseBody)
         const auto outcome = inspect("api-reply " + fixture(c.file));
         EXPECT_EQ(outcome.code, 0) << c.file;
         EXPECT_EQ(outcome.out, c.out) << c.file;
+    }
+}
+
+// Bodies of either endpoint, told apart by their shape, give the reply as a run stores it: decoded, every
+// character kept, line breaks as the two characters \n.
+TEST(InspectApiReply, BodiesOfBothEndpointsGiveTheReplyAsStored)
+{
+    struct Case
+    {
+        std::string body;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"{\n  \"object\": \"text_completion\",\n  \"choices\": [\n    {\n      \"text\": \"\\n\\nHe hires "
+         "\\\"perception manager\\\" Dick Pender.\",\n      \"index\": 0\n    }\n  ]\n}\n",
+         "reply: He hires \"perception manager\" Dick Pender.\n"},
+        {R"({"choices":[{"text":"Save it to C:\\temp first.\tThen \u00e9 \ud83c\udf89\n\nDone.","index":0}]})",
+         "reply: Save it to C:\\temp first.\tThen \xC3\xA9 \xF0\x9F\x8E\x89\\n\\nDone.\n"},
+        {R"({"object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant","content":)"
+         R"("\"Best Headphones for Running\""}}]})",
+         "reply: Best Headphones for Running\n"},
+        {"{\n  \"choices\": [\n    {\n      \"index\": 0,\n      \"message\": {\n        \"role\": \"assistant\",\n"
+         "        \"content\": \"Owners call it \\\"the one to beat\\\"\"\n      }\n    }\n  ]\n}\n",
+         "reply: Owners call it \"the one to beat\"\n"},
+    };
+    qf::test::TempFolder folder;
+    for (const auto& c : cases) {
+        const auto file = folder / "chatgpt-api-response.txt";
+        std::ofstream(file, std::ios::binary) << c.body;
+        const auto outcome = inspect("api-reply " + file.string());
+        EXPECT_EQ(outcome.code, 0) << c.body;
+        EXPECT_EQ(outcome.out, c.out) << c.body;
     }
 }
 

@@ -43,7 +43,8 @@ int inspect_api_reply(const Arguments& args)
         return BadArguments;
     }
     using Outcome = qf::ResponseVerdict::Outcome;
-    const qf::ResponseVerdict verdict = qf::judge_response(*body);
+    // A body of either endpoint, told by its shape, judged as the client judges it.
+    const qf::ResponseVerdict verdict = qf::judge_response(*body, {}, qf::endpoint_of(*body));
     if (verdict.key_rejected) {
         std::cout << "key rejected: the box \"API is incorrect, please check\" is shown\n";
     }

@@ -40,8 +40,8 @@ constexpr SubCommand SubCommands[] = {
      "                        for want of a short link or as signed out)\n"
      "  FILE                  a saved product page (amazon-a.html, or a page saved whole: its body is read)\n"},
     {"api-reply", inspect_api_reply, "api-reply FILE",
-     "prints the reply the completion API client would take from a response body",
-     "  FILE                  a saved response body (chatgpt-api-response.txt)\n"},
+     "prints the reply the completion API client would take from a response body, as the run stores it",
+     "  FILE                  a saved response body of either endpoint (chatgpt-api-response.txt)\n"},
     {"web-reply", inspect_web_reply, "web-reply FILE",
      "prints the reply the web chat would cut from a saved chat page, and its markers",
      "  FILE                  a saved chat page (a_qq.html)\n"},

@@ -36,8 +36,8 @@ std::array<bool, ProductSlots> products_on_page(const std::vector<std::string>& 
     for (const auto& line : details_lines) {
         for (int i = 0; i < ProductSlots; ++i) {
             const std::string n = std::to_string(i) + "=";
-            on_page[i] = on_page[i] || contains(line, "patitle" + n) || contains(line, "dtitle" + n) ||
-                         contains(line, "alinky" + n);
+            on_page[i] = on_page[i] || holds_key(line, "patitle" + n) || holds_key(line, "dtitle" + n) ||
+                         holds_key(line, "alinky" + n);
         }
     }
     return on_page;
@@ -52,14 +52,6 @@ std::string page_facts_table(const fs::path& page_folder, const std::vector<std:
     std::array<ProductFactsRow, ProductSlots> rows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string n = std::to_string(i);
-        auto first_value = [](const std::vector<std::string>& lines, const std::string& key) {
-            for (const auto& line : lines) {
-                if (line.rfind(key, 0) == 0) {
-                    return line.substr(key.size());
-                }
-            }
-            return std::string();
-        };
         const ProductFacts& own = facts[i];
         if (own.empty()) {
             continue;
@@ -76,12 +68,6 @@ std::string page_facts_table(const fs::path& page_folder, const std::vector<std:
         row.details = own.details;
     }
     return facts_table(rows);
-}
-
-// A key's value on its line: the line with every occurrence of the key removed, wherever it stands.
-std::string value_of(const std::string& line, const std::string& key)
-{
-    return replace_all(line, key, "");
 }
 
 } // namespace
@@ -172,7 +158,7 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
                 if (!contains(line, pass.match_prefix + n + "=")) {
                     continue;
                 }
-                std::string value = value_of(line, pass.key_prefix + n + "=");
+                std::string value = without_key(line, pass.key_prefix + n + "=");
                 if (pass.line_breaks) {
                     value = newline_to_br(value);
                 }
@@ -211,11 +197,11 @@ bool PageAssembler::fill_from_output_file(const fs::path& output_file)
     for (std::size_t at = 0; at < lines.size(); ++at) {
         std::string line = strip_div_join(lines[at]);
         if (contains(line, "H1-title=")) {
-            m_page_title = cut_at_first_tag(value_of(line, "H1-title="));
+            m_page_title = cut_at_first_tag(without_key(line, "H1-title="));
             replace_token("H1-title.", m_page_title);
         }
         if (contains(line, "H1-paragraph=")) {
-            const std::string paragraph = newline_to_br(cut_at_first_tag(value_of(line, "H1-paragraph="), true));
+            const std::string paragraph = newline_to_br(cut_at_first_tag(without_key(line, "H1-paragraph="), true));
             replace_token("H1-paragraph", paragraph);
             paragraph_join = paragraph_join || contains(paragraph, "</p><p>");
             if (!excerpt) {
@@ -223,25 +209,25 @@ bool PageAssembler::fill_from_output_file(const fs::path& output_file)
             }
         }
         if (contains(line, "H-2-title.=")) {
-            replace_token("H-2-title.", newline_to_br(value_of(line, "H-2-title.=")));
+            replace_token("H-2-title.", newline_to_br(without_key(line, "H-2-title.=")));
         }
         if (contains(line, "paragraph-1=")) {
-            replace_token("paragraph-1", newline_to_br(cut_at_first_tag(value_of(line, "paragraph-1="))));
+            replace_token("paragraph-1", newline_to_br(cut_at_first_tag(without_key(line, "paragraph-1="))));
         }
         if (contains(line, "H-3-title.=")) {
-            replace_token("H-3-title.", newline_to_br(value_of(line, "H-3-title.=")));
+            replace_token("H-3-title.", newline_to_br(without_key(line, "H-3-title.=")));
         }
         if (contains(line, "paragraph-2=")) {
-            replace_token("paragraph-2", newline_to_br(cut_at_first_tag(value_of(line, "paragraph-2="))));
+            replace_token("paragraph-2", newline_to_br(cut_at_first_tag(without_key(line, "paragraph-2="))));
         }
         if (!misc_summary && contains(line, "misc-summary=")) {
-            misc_summary = value_of(line, "misc-summary=");
+            misc_summary = without_key(line, "misc-summary=");
         }
         if (contains(line, "question-answers=")) {
             // The answer is the line that follows the key's line; it is taken at once, so that line is
             // only looked at for the product reviews below.
             question_answers_seen = true;
-            std::string answer = value_of(line, "question-answers=") + "<p>";
+            std::string answer = without_key(line, "question-answers=") + "<p>";
             if (at + 1 < lines.size()) {
                 line = lines[++at];
                 answer += line;
@@ -253,7 +239,7 @@ bool PageAssembler::fill_from_output_file(const fs::path& output_file)
         for (int i = 0; i < ProductSlots; ++i) {
             const std::string key = "pshortreview" + std::to_string(i) + "=";
             if (contains(line, key)) {
-                replace_token("product-" + std::to_string(i + 1) + "-summary", newline_to_br(value_of(line, key)));
+                replace_token("product-" + std::to_string(i + 1) + "-summary", newline_to_br(without_key(line, key)));
             }
         }
         m.form.do_events();

@@ -70,11 +70,6 @@ std::string settle_product_blocks(std::string text, const std::array<bool, 5>& o
 
 namespace {
 
-bool is_blank_char(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // Where the element that held only the picture removed at `at` starts and ends, when the start tag just
 // before `at` and the end tag just after it (blanks between them allowed) are of one of the elements that
 // frame a picture: the link around it, its figure or paragraph. nullopt when something else stands there.
@@ -82,11 +77,11 @@ std::optional<std::pair<std::size_t, std::size_t>> emptied_frame(std::string_vie
 {
     static constexpr std::string_view Frames[] = {"a", "figure", "p", "div", "span"};
     std::size_t before = at;
-    while (before > 0 && is_blank_char(text[before - 1])) {
+    while (before > 0 && is_blank_or_line_break(text[before - 1])) {
         --before;
     }
     std::size_t after = at;
-    while (after < text.size() && is_blank_char(text[after])) {
+    while (after < text.size() && is_blank_or_line_break(text[after])) {
         ++after;
     }
     if (before == 0 || text[before - 1] != '>' || text.substr(after, 2) != "</") {
@@ -100,7 +95,7 @@ std::optional<std::pair<std::size_t, std::size_t>> emptied_frame(std::string_vie
         const std::string close = "</" + std::string(name) + ">";
         const std::string_view start = text.substr(open + 1, before - open - 2); // between "<" and ">"
         const bool opens = start.size() >= name.size() && lower_ascii(start.substr(0, name.size())) == name &&
-                           (start.size() == name.size() || is_blank_char(start[name.size()]));
+                           (start.size() == name.size() || is_blank_or_line_break(start[name.size()]));
         if (opens && lower_ascii(text.substr(after, close.size())) == close) {
             return std::make_pair(open, after + close.size());
         }

@@ -21,11 +21,6 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 // The length of a question or answer marker at the start of `text` ("Q:", "Q1.", "**Question 2:**", "A:",
 // "Answer:"), blanks after it included; 0 when none stands there. `letter` is 'Q' or 'A', `word` the
 // marker's long form.

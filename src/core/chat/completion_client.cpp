@@ -6,6 +6,7 @@
 #include "core/ports/form.h"
 #include "core/ports/http.h"
 #include "core/run/activity_log.h"
+#include "core/text/encoding.h"
 #include "core/text/strings.h"
 
 #include <nlohmann/json.hpp>
@@ -21,114 +22,8 @@ constexpr const char* TestChatPrompt = "What are the main headlines today?";
 constexpr const char* ResponseFile = files::ApiResponse;
 constexpr const char* AllResponsesFile = files::ApiResponsesCount;
 constexpr const char* RepliesFile = files::ApiReplies;
-// The frame between the completion and the next member in the service's pretty-printed answer.
-constexpr std::string_view MemberSeparator = ",\n      ";
 // Shorter keys are not masked: masking a few letters would cut holes into the replies.
 constexpr std::size_t MaskableKeyLength = 8;
-
-// The first `count` characters of UTF-8 text, never splitting a character.
-std::string first_characters(std::string_view text, std::size_t count)
-{
-    std::size_t end = 0;
-    std::size_t seen = 0;
-    while (end < text.size()) {
-        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) {
-            if (seen == count) {
-                break;
-            }
-            ++seen;
-        }
-        ++end;
-    }
-    return std::string(text.substr(0, end));
-}
-
-// The working text while it is trimmed: a window on the cut text, so that dropping a head or a tail costs
-// nothing and a pass only looks at the few characters its rule concerns.
-class Window
-{
-public:
-    explicit Window(std::string_view text) : m_text(text) {}
-
-    std::string_view text() const { return m_text; }
-    bool empty() const { return m_text.empty(); }
-
-    // Drops everything up to and including the first `sequence` when that begins within the first `window`
-    // characters.
-    bool drop_through_first(std::string_view sequence, std::size_t window)
-    {
-        const std::string_view head =
-            m_text.substr(0, window == std::string_view::npos ? window : window + sequence.size() - 1);
-        const std::size_t at = head.find(sequence);
-        if (at == std::string_view::npos) {
-            return false;
-        }
-        m_text.remove_prefix(at + sequence.size());
-        return true;
-    }
-
-    // Where `sequence` last begins when that is among the last eleven characters; npos otherwise. The
-    // trimming only looks at the end of the text, so an escape deep inside the reply is left alone.
-    std::size_t at_end(std::string_view sequence) const
-    {
-        constexpr std::size_t Tail = 11;
-        const std::size_t from = m_text.size() > Tail ? m_text.size() - Tail : 0;
-        const std::size_t at = m_text.substr(from).rfind(sequence);
-        return at == std::string_view::npos ? at : from + at;
-    }
-
-    void keep_first(std::size_t count) { m_text = m_text.substr(0, count); }
-
-private:
-    std::string_view m_text;
-};
-
-// One head pass; true when a rule shortened the text and the next head pass must run.
-bool head_pass(Window& text)
-{
-    if (text.drop_through_first("\"", 10) || text.drop_through_first("\\n", 10) || text.drop_through_first("\\r", 10) ||
-        text.drop_through_first("\\\"", 10)) {
-        return true;
-    }
-    // A completion that opens with a dash (a list) loses its lead-in up to the first blank line.
-    if (text.drop_through_first("-", 2) && text.drop_through_first("\\n\\n", std::string_view::npos)) {
-        return true;
-    }
-    return text.drop_through_first("-", 2) && text.drop_through_first("\\\"", std::string_view::npos);
-}
-
-enum class TailStep {
-    Again,
-    BackToHead,
-    Done,
-};
-
-TailStep tail_pass(Window& text)
-{
-    if (std::size_t at = text.at_end("\""); at != std::string_view::npos) {
-        text.keep_first(at);
-        return TailStep::Again;
-    }
-    // Only the escape goes, for a line feed as for a carriage return: the character before it is the
-    // reply's own last letter or full stop (a reply ending in "\\r\\n" would otherwise lose it).
-    if (std::size_t at = text.at_end("\\n"); at != std::string_view::npos) {
-        text.keep_first(at);
-        return TailStep::BackToHead;
-    }
-    if (std::size_t at = text.at_end("\\r"); at != std::string_view::npos) {
-        text.keep_first(at);
-        return TailStep::Again;
-    }
-    if (std::size_t at = text.at_end("\\"); at != std::string_view::npos) {
-        text.keep_first(at);
-        return TailStep::Again;
-    }
-    if (std::size_t at = text.at_end("\","); at != std::string_view::npos) {
-        text.keep_first(at);
-        return TailStep::Again;
-    }
-    return TailStep::Done;
-}
 
 std::string mask_key(std::string text, const std::string& key)
 {
@@ -191,55 +86,94 @@ std::string chat_request_body(std::string_view prompt, std::string_view model)
            json_escape(prompt) + "\"}],\"max_tokens\":1000}";
 }
 
-CompletionCut cut_completion(std::string_view response)
+namespace {
+
+// The answer read as JSON; a body that is not UTF-8 is read as Windows-1252, as every 8-bit text from outside.
+nlohmann::json parsed_answer(std::string_view response)
 {
-    constexpr std::string_view TextMember = "\"text\":";
-    constexpr std::string_view IndexMember = "\"index\":";
-    CompletionCut cut;
-    const std::size_t text_at = response.find(TextMember);
-    if (text_at == std::string_view::npos) {
-        return cut;
-    }
-    cut.after_text = std::string(response.substr(text_at + TextMember.size()));
-    const std::size_t index_at = cut.after_text.find(IndexMember);
-    if (index_at == std::string::npos) {
-        cut.kind = CompletionCut::Kind::NoIndex;
-        return cut;
-    }
-    cut.kind = CompletionCut::Kind::Cut;
-    cut.working = cut.after_text.substr(0, index_at);
-    return cut;
+    return nlohmann::json::parse(utf8_text(response), nullptr, false);
 }
 
-CompletionCut cut_chat_completion(std::string_view response)
+// The first element of the answer's "choices", when it is an object.
+const nlohmann::json* first_choice(const nlohmann::json& answer)
 {
-    CompletionCut cut;
-    const nlohmann::json answer = nlohmann::json::parse(response, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object()) {
-        return cut;
+    if (!answer.is_object()) {
+        return nullptr;
     }
     const auto choices = answer.find("choices");
     if (choices == answer.end() || !choices->is_array() || choices->empty() || !(*choices)[0].is_object()) {
-        return cut;
+        return nullptr;
     }
-    const auto message = (*choices)[0].find("message");
-    if (message == (*choices)[0].end() || !message->is_object()) {
-        return cut;
+    return &(*choices)[0];
+}
+
+// Blanks and line breaks: what the service puts around a completion and the reply leaves out.
+constexpr std::string_view Blanks = " \t\r\n\f\v";
+
+std::string_view trim_blanks_and_breaks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos) {
+        return {};
     }
-    const auto content = message->find("content");
-    if (content == message->end() || !content->is_string()) {
-        return cut;
+    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
+}
+
+// The completion without the blanks and line breaks around it, and without a pair of quotes around the whole
+// of it (a title the model quoted); a quote anywhere else is the model's own.
+std::string_view trimmed_completion(std::string_view text)
+{
+    text = trim_blanks_and_breaks(text);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"' &&
+        text.substr(1, text.size() - 2).find('"') == std::string_view::npos) {
+        text = trim_blanks_and_breaks(text.substr(1, text.size() - 2));
     }
-    // As the text stands between "text": and "index": in a pretty-printed completion answer.
-    cut.kind = CompletionCut::Kind::Cut;
-    cut.working = " \"" + json_escape(content->get_ref<const std::string&>()) + "\"" + std::string(MemberSeparator);
-    cut.after_text = cut.working;
-    return cut;
+    return text;
+}
+
+} // namespace
+
+CompletionText completion_text(std::string_view response, ApiEndpoint endpoint)
+{
+    CompletionText found;
+    const nlohmann::json answer = parsed_answer(response);
+    if (answer.is_discarded()) {
+        return found;
+    }
+    const nlohmann::json* choice = first_choice(answer);
+    if (choice == nullptr) {
+        return found;
+    }
+    const nlohmann::json* text = nullptr;
+    if (endpoint == ApiEndpoint::ChatCompletions) {
+        const auto message = choice->find("message");
+        if (message != choice->end() && message->is_object()) {
+            if (const auto content = message->find("content"); content != message->end()) {
+                text = &*content;
+            }
+        }
+    } else if (const auto member = choice->find("text"); member != choice->end()) {
+        text = &*member;
+    }
+    if (text == nullptr || !text->is_string()) {
+        return found;
+    }
+    found.found = true;
+    found.text = text->get<std::string>();
+    found.as_sent = text->dump();
+    return found;
+}
+
+ApiEndpoint endpoint_of(std::string_view response)
+{
+    const nlohmann::json answer = parsed_answer(response);
+    const nlohmann::json* choice = answer.is_discarded() ? nullptr : first_choice(answer);
+    return choice != nullptr && choice->contains("message") ? ApiEndpoint::ChatCompletions : ApiEndpoint::Completions;
 }
 
 std::optional<std::string> answering_model(std::string_view response)
 {
-    const nlohmann::json answer = nlohmann::json::parse(response, nullptr, false);
+    const nlohmann::json answer = parsed_answer(response);
     if (answer.is_discarded() || !answer.is_object()) {
         return std::nullopt;
     }
@@ -250,32 +184,9 @@ std::optional<std::string> answering_model(std::string_view response)
     return model->get<std::string>();
 }
 
-std::string trim_completion(std::string working, const std::function<void()>& pause)
+std::string trim_completion(std::string_view text)
 {
-    // The separator between members becomes an escaped line break. Dropping a head or a tail never makes
-    // a new separator, so once is enough for all the passes.
-    working = replace_all(std::move(working), MemberSeparator, "\\n");
-    Window text(working);
-    for (;;) {
-        do {
-            if (pause) {
-                pause();
-            }
-        } while (head_pass(text));
-        TailStep step = TailStep::Again;
-        while (step == TailStep::Again) {
-            if (pause) {
-                pause();
-            }
-            if (text.empty()) {
-                return std::string();
-            }
-            step = tail_pass(text);
-        }
-        if (step == TailStep::Done) {
-            return std::string(text.text());
-        }
-    }
+    return escaped_line_breaks(trimmed_completion(text));
 }
 
 bool key_rejected(std::string_view body)
@@ -297,20 +208,29 @@ ResponseVerdict judge_response(std::string_view body, const JudgingSteps& steps,
         verdict.reply = ChatStop;
         return verdict;
     }
-    verdict.cut = endpoint == ApiEndpoint::ChatCompletions ? cut_chat_completion(body) : cut_completion(body);
+    verdict.completion = completion_text(body, endpoint);
     if (steps.kept) {
-        steps.kept(verdict.cut);
+        steps.kept(verdict.completion);
     }
-    if (verdict.cut.kind != CompletionCut::Kind::Cut) {
+    if (!verdict.completion.found) {
         verdict.outcome = Outcome::Empty;
         return verdict;
     }
-    if (verdict.cut.working.size() < ShortCutLength) {
+    // A short completion is sent again at once; one that is trimmed to its reply, or to nothing, pauses first.
+    const std::string_view trimmed = trimmed_completion(verdict.completion.text);
+    if (!trimmed.empty() && character_count(trimmed) < ShortTextLength) {
         verdict.outcome = Outcome::ShortText;
         return verdict;
     }
-    verdict.reply = trim_completion(verdict.cut.working, steps.pause);
-    verdict.outcome = verdict.reply.empty() ? Outcome::NothingLeft : Outcome::Reply;
+    if (steps.pause) {
+        steps.pause();
+    }
+    if (trimmed.empty()) {
+        verdict.outcome = Outcome::NothingLeft;
+        return verdict;
+    }
+    verdict.reply = escaped_line_breaks(trimmed);
+    verdict.outcome = Outcome::Reply;
     return verdict;
 }
 
@@ -434,20 +354,18 @@ std::optional<std::string> CompletionClient::take_answer(Call& call, const HttpR
         m_form.message_box("API is incorrect, please check");
     }
     JudgingSteps steps;
-    steps.kept = [&](const CompletionCut& cut) {
+    steps.kept = [&](const CompletionText& completion) {
         write_snapshot(m_app_folder / ResponseFile, response);
         append_line(m_app_folder / AllResponsesFile, response);
         m_log.lp1("Check response file");
         m_log.lp1("Response=" + first_characters(response, 100));
-        if (cut.kind != CompletionCut::Kind::NoText) {
-            m_log.lp1("1Cresp=" + cut.after_text);
-        }
-        if (cut.kind == CompletionCut::Kind::Cut) {
-            m_log.lp1("2Cresp=" + cut.working);
+        if (completion.found) {
+            m_log.lp1("1Cresp=" + completion.as_sent);
+            m_log.lp1("2Cresp=" + escaped_line_breaks(completion.text));
         }
     };
-    // One request at a time keeps its pause at every trimming pass; several at a time only let the window
-    // breathe there, so that the passes of a batch's replies do not add up to more than the batch's wait.
+    // One request at a time pauses before its reply is trimmed; several at a time only let the window breathe
+    // there, so that the pauses of a batch's replies do not add up to more than the batch's wait.
     if (paced) {
         steps.pause = [this] { m_form.delay(10); };
     } else {

@@ -39,36 +39,30 @@ std::string completion_request_body(std::string_view prompt, std::string_view mo
 // The chat completions request: model, one user message holding the prompt, and max_tokens 1000.
 std::string chat_request_body(std::string_view prompt, std::string_view model);
 
-// The completion cut out of a response body by its member names, without decoding the JSON.
-struct CompletionCut
+// The completion of a response body read as JSON: choices[0].text from the completion endpoint,
+// choices[0].message.content from the chat completions endpoint.
+struct CompletionText
 {
-    enum class Kind {
-        NoText,  // no "text": member
-        NoIndex, // no "index": member after it
-        Cut,
-    };
-    Kind kind = Kind::NoText;
-    std::string after_text; // everything after "text": (empty for NoText)
-    std::string working;    // what stands between "text": and "index": (Cut only)
+    bool found = false;  // false: no JSON, or no such string in it
+    std::string text;    // the decoded string, every character as the model wrote it
+    std::string as_sent; // the string as JSON writes it, quotes and escapes included (for the log)
 };
-CompletionCut cut_completion(std::string_view response);
+CompletionText completion_text(std::string_view response, ApiEndpoint endpoint = ApiEndpoint::Completions);
 
-// A chat completions answer read as JSON: choices[0].message.content, escaped and framed as a completion
-// text stands in the service's pretty-printed answer, so that the same trimming makes the same reply of
-// it whichever endpoint wrote it. NoText when the body is no JSON or has no such content.
-CompletionCut cut_chat_completion(std::string_view response);
+// Which endpoint wrote a body, told by its shape: a choice holding a "message" is a chat completions
+// answer; anything else is read as a completion answer.
+ApiEndpoint endpoint_of(std::string_view response);
 
 // The "model" member of an answer of either endpoint: the model that wrote it. nullopt without one.
 std::optional<std::string> answering_model(std::string_view response);
 
-// A cut shorter than this is not a completion but a frame around an empty or nearly empty one.
-inline constexpr std::size_t ShortCutLength = 10;
+// A reply of fewer characters than this is not an answer but an empty or nearly empty completion.
+inline constexpr std::size_t ShortTextLength = 10;
 
-// Trims the JSON frame around a cut completion: head passes, then tail passes (a tail pass that
-// removes a closing escaped line break goes back to the head passes). Escapes inside the reply stay
-// as they are. `pause` runs at the start of every pass (the program lets the window breathe there).
-// Returns the reply; empty when nothing survived the trimming.
-std::string trim_completion(std::string working, const std::function<void()>& pause = {});
+// The reply as the run stores it, made of a decoded completion: without the blanks and line breaks around
+// it and without a pair of quotes around the whole of it (a title the model quoted); every other character
+// as the model wrote it, each line break as the two characters \n. Empty when nothing is left.
+std::string trim_completion(std::string_view text);
 
 // Whether the service says the key is wrong.
 bool key_rejected(std::string_view body);
@@ -87,14 +81,14 @@ struct ResponseVerdict
     Outcome outcome = Outcome::Empty;
     std::string reply;
     bool key_rejected = false; // the "API is incorrect, please check" box is shown on the way
-    CompletionCut cut;         // the completion cut out of the body (not for EmptyResponse and Stop)
+    CompletionText completion; // the completion read from the body (not for EmptyResponse and Stop)
 };
 
-// What the client does while a body is judged: `kept` sees the cut of a body that is neither empty nor a
-// quota answer, before the trimming; `pause` runs at the start of every trimming pass.
+// What the client does while a body is judged: `kept` sees the completion of a body that is neither empty
+// nor a quota answer, before the trimming; `pause` runs once before the trimming.
 struct JudgingSteps
 {
-    std::function<void(const CompletionCut&)> kept;
+    std::function<void(const CompletionText&)> kept;
     std::function<void()> pause;
 };
 
@@ -126,7 +120,7 @@ public:
     CompletionClient(Form& form, ActivityLog& log, HttpClient& http, std::filesystem::path app_folder,
                      CompletionOptions options = {});
 
-    // Sends `prompt` and returns the completion with its inner escapes kept (a line break stays the two
+    // Sends `prompt` and returns the completion as trim_completion stores it (a line break as the two
     // characters \n), "" when the response has no completion text (a rejected key too), or "STOP-NOWNOW"
     // when the quota is exhausted. The fourth empty response, or the fourth too-short completion, shows
     // two message boxes and closes the program as Quit does: QuitRequested leaves the call. Shows the
@@ -182,7 +176,7 @@ private:
     // (`stop_counts` false ignores a Stop left over from before the call).
     std::optional<std::vector<HttpResponse>> send_waiting_out_busy(std::vector<Call*>& calls, bool stop_counts);
     // What one answer makes of a call: its reply (a text, "" or "STOP-NOWNOW"), or nullopt to send again.
-    // `paced`: the trimming passes pause 10 ticks each, as for a single request.
+    // `paced`: 10 ticks of pause before the trimming, as for a single request.
     std::optional<std::string> take_answer(Call& call, const HttpResponse& answer, bool paced);
 
     Form& m_form;

@@ -29,13 +29,6 @@ constexpr int OvertimeSeconds = 100;
 constexpr int LastWaitSecond = 10000;
 constexpr int OvertimeAfterSeconds = 3000;
 
-std::uintmax_t file_length(const std::filesystem::path& file)
-{
-    std::error_code error;
-    const std::uintmax_t length = std::filesystem::file_size(file, error);
-    return error ? 0 : length;
-}
-
 // Keeps Timer1 from running on when a wait is left by Quit.
 class TimerGuard
 {
@@ -144,27 +137,6 @@ ChatPageMarkers find_chat_markers(std::string_view page, const WebChatMarkers& m
     return found;
 }
 
-namespace {
-
-// The reply's lines joined as the completion API joins them: a line feed, a carriage return and the pair of
-// them each become the two characters "\n".
-std::string escaped_line_breaks(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size() + 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            escaped += "\\n";
-            i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 1 : 0;
-        } else {
-            escaped += text[i];
-        }
-    }
-    return escaped;
-}
-
-} // namespace
-
 std::optional<WebReplyCut> cut_web_reply(std::string_view page, const WebChatMarkers& markers)
 {
     // The first reply element of the page, whichever theme drew it.
@@ -249,7 +221,7 @@ bool WebChat::open_new_chat()
                 return true;
             }
             // A large reply page from before means the chat works; its start page may just look different.
-            if (file_length(last_reply_page) > LargeReplyPageBytes) {
+            if (file_length(last_reply_page) > static_cast<long long>(LargeReplyPageBytes)) {
                 return true;
             }
             if (polls > 10) {

@@ -2,6 +2,7 @@
 
 #include "core/files/open_file.h"
 #include "core/text/encoding.h"
+#include "core/text/strings.h"
 
 #include <atomic>
 #include <chrono>
@@ -194,6 +195,36 @@ bool make_folder(const fs::path& folder)
     std::error_code ec;
     fs::create_directories(folder, ec);
     return fs::is_directory(folder, ec);
+}
+
+bool holds_key(std::string_view line, std::string_view key)
+{
+    return contains(line, key);
+}
+
+std::string without_key(const std::string& line, std::string_view key)
+{
+    return replace_all(line, key, "");
+}
+
+std::string first_value(const std::vector<std::string>& lines, std::string_view key)
+{
+    for (const auto& line : lines) {
+        if (holds_key(line, key)) {
+            return without_key(line, key);
+        }
+    }
+    return {};
+}
+
+long long file_length(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        return -1;
+    }
+    const auto size = std::filesystem::file_size(file, ec);
+    return ec ? -1 : static_cast<long long>(size);
 }
 
 } // namespace qf

@@ -47,4 +47,14 @@ bool remove_file(const std::filesystem::path& file);
 // Creates a folder (and its parents); true when it exists afterwards.
 bool make_folder(const std::filesystem::path& folder);
 
+// The record rule of the page's working files as the page assembly reads them: a line holds a key wherever the
+// key stands in it, and the key's value is the line with every occurrence of the key removed ("pdtitle0=").
+bool holds_key(std::string_view line, std::string_view key);
+std::string without_key(const std::string& line, std::string_view key);
+// The value of the first of `lines` that holds `key`; "" when none does.
+std::string first_value(const std::vector<std::string>& lines, std::string_view key);
+
+// The length of a file in bytes; -1 when it does not exist or cannot be measured.
+long long file_length(const std::filesystem::path& file);
+
 } // namespace qf

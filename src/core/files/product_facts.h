@@ -20,10 +20,6 @@ struct ProductFacts
     std::vector<std::string> details; // "Label: value"
     std::string description;
 
-    static constexpr std::size_t MaxBullets = 8;
-    static constexpr std::size_t MaxDetails = 12;
-    static constexpr std::size_t MaxDescription = 600; // characters
-
     bool empty() const
     {
         return title.empty() && brand.empty() && bullets.empty() && details.empty() && description.empty();

@@ -156,16 +156,6 @@ bool UnfinishedPage::clear() const
     return remove_file(file());
 }
 
-long long file_length(const fs::path& file)
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        return -1;
-    }
-    const auto size = fs::file_size(file, ec);
-    return ec ? -1 : static_cast<long long>(size);
-}
-
 SettledPage settle_unfinished_page(const fs::path& app_folder)
 {
     const UnfinishedPageRecord record = UnfinishedPage(app_folder).read();

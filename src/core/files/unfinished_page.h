@@ -66,9 +66,6 @@ private:
     std::filesystem::path m_app_folder;
 };
 
-// The length of a file in bytes; -1 when it does not exist or cannot be measured.
-long long file_length(const std::filesystem::path& file);
-
 // What the start of a run makes of the record that a cut-off run left.
 struct SettledPage
 {

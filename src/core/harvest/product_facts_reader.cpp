@@ -89,13 +89,6 @@ bool is_heading(const HtmlNode& element)
     return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
 }
 
-bool breaks_words(std::string_view name)
-{
-    static constexpr std::array<std::string_view, 17> blocks = {
-        "br", "p", "div", "li", "ul", "ol", "tr", "td", "th", "h1", "h2", "h3", "h4", "h5", "table", "dt", "dd"};
-    return std::find(blocks.begin(), blocks.end(), name) != blocks.end();
-}
-
 // The invisible direction marks and the byte order mark that the store puts around its colons.
 std::string without_marks(std::string text)
 {
@@ -118,10 +111,11 @@ std::string text_of(const HtmlDocument& page, Node from, const std::function<boo
             text += parent.name == "noscript" ? " " + html_to_plain_text(element.text) + " " : element.text;
             return false;
         }
-        if (element.name == "script" || element.name == "style" || (skip && skip(element))) {
+        if (draws_no_text(element.name) || (skip && skip(element))) {
             return false;
         }
-        if (breaks_words(element.name)) {
+        // As the one HTML-to-text rule reads them: a new line, or a cell's text apart, is a new word here.
+        if (starts_line(element.name) || stands_apart(element.name)) {
             text += ' ';
         }
         return true;
@@ -130,19 +124,6 @@ std::string text_of(const HtmlDocument& page, Node from, const std::function<boo
         each_below(page, from, take);
     }
     return std::string(trim_blanks(collapse_blanks(without_marks(text))));
-}
-
-// The first `most` characters (code points) of `text`, without a blank at the cut.
-std::string first_characters(const std::string& text, std::size_t most)
-{
-    std::size_t end = 0;
-    for (std::size_t points = 0; end < text.size() && points < most; ++points) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-            ++end;
-        }
-    }
-    return std::string(trim_blanks(std::string_view(text).substr(0, end)));
 }
 
 // A row that shows the customers' rating or the sales rank, which are not facts of the product.
@@ -195,7 +176,7 @@ struct Rows
         while (!value.empty() && (value.front() == ':' || value.front() == ' ')) {
             value.erase(0, 1);
         }
-        if (label.empty() || value.empty() || taken.size() >= ProductFacts::MaxDetails) {
+        if (label.empty() || value.empty() || taken.size() >= FactsLimits::MaxDetails) {
             return;
         }
         std::string known = lower_ascii(label);
@@ -250,18 +231,7 @@ void list_rows(const HtmlDocument& page, Node list, Rows& rows)
 
 std::string percent_decoded(std::string_view text)
 {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
+    const auto hex = hex_digit_value;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -365,7 +335,7 @@ ProductFacts facts_from_page(const HtmlDocument& page, const HtmlTree& parser)
             }
             for (const Node span : all_below(page, item, "span", "a-list-item")) {
                 std::string text = text_of(page, span);
-                if (!text.empty() && facts.bullets.size() < ProductFacts::MaxBullets) {
+                if (!text.empty() && facts.bullets.size() < FactsLimits::MaxBullets) {
                     facts.bullets.push_back(std::move(text));
                 }
                 break;
@@ -388,7 +358,9 @@ ProductFacts facts_from_page(const HtmlDocument& page, const HtmlTree& parser)
         table_rows(page, *specifications, rows);
     }
     facts.details = std::move(rows.taken);
-    facts.description = first_characters(description(page, parser), ProductFacts::MaxDescription);
+    // Without a blank at the cut.
+    facts.description =
+        std::string(trim_blanks(first_characters(description(page, parser), FactsLimits::MaxDescription)));
     return facts;
 }
 

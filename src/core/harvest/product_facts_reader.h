@@ -3,7 +3,17 @@
 #include "core/files/product_facts.h"
 #include "core/ports/html_tree.h"
 
+#include <cstddef>
+
 namespace qf {
+
+// How much of a product's page its facts keep.
+struct FactsLimits
+{
+    static constexpr std::size_t MaxBullets = 8;
+    static constexpr std::size_t MaxDetails = 12;
+    static constexpr std::size_t MaxDescription = 600; // characters
+};
 
 // The facts of the product page in `page` (the document of the body markup the browser gives):
 // - the visible title (#productTitle, else #ebooksProductTitle);

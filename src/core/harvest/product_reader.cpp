@@ -322,7 +322,9 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     const auto area = markup.find(ShortLinkArea);
     std::string link_text;
     if (area != std::string::npos) {
-        m_log.lp1("alinky: " + markup.substr(area + ShortLinkArea.size()));
+        // The text area's text up to its end: the page behind it is in the snapshot, not the log.
+        const std::size_t text_start = area + ShortLinkArea.size();
+        m_log.lp1("alinky: " + markup.substr(text_start, markup.find('<', text_start) - text_start));
         link_text = short_link(markup);
         if (markup.find('<', area + ShortLinkArea.size()) != std::string::npos) {
             m_log.lp1("Amazon link is: " + link_text);

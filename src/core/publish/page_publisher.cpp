@@ -77,12 +77,7 @@ std::string opening_paragraph_excerpt(std::string_view content)
 // "" when no line holds it.
 std::string value_for(const std::vector<std::string>& lines, const std::string& key)
 {
-    for (const auto& line : lines) {
-        if (contains(line, key)) {
-            return html_to_plain_text(replace_all(replace_all(line, key, ""), "\\n", " "));
-        }
-    }
-    return {};
+    return html_to_plain_text(replace_all(first_value(lines, key), "\\n", " "));
 }
 
 const char* const FeaturedMediaKey = "featured-media";

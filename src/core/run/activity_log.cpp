@@ -2,6 +2,7 @@
 
 #include "core/ports/form.h"
 #include "core/run/log_record.h"
+#include "core/text/strings.h"
 
 namespace qf {
 
@@ -13,7 +14,14 @@ void ActivityLog::lp1(const std::string& message)
         m_form.log_clear();
     }
     ++m_counter;
-    const std::string item = std::to_string(m_counter) + " " + message;
+    std::string item = std::to_string(m_counter) + " ";
+    const std::size_t characters = message.size() > MaxMessageCharacters ? character_count(message) : 0;
+    if (characters > MaxMessageCharacters) {
+        item += first_characters(message, MaxMessageCharacters) + " ... (" +
+                std::to_string(characters - MaxMessageCharacters) + " characters cut)";
+    } else {
+        item += message;
+    }
     m_form.log_append(item);
     if (m_record != nullptr) {
         m_record->write(item);

@@ -2,6 +2,7 @@
 
 #include "core/run/run_progress.h"
 
+#include <cstddef>
 #include <string>
 
 namespace qf {
@@ -17,7 +18,8 @@ class ActivityLog
 public:
     explicit ActivityLog(Form& form) : m_form(form) {}
 
-    // Appends one numbered line, repaints at once and keeps the newest lines in view.
+    // Appends one numbered line, repaints at once and keeps the newest lines in view. A message of more than
+    // MaxMessageCharacters characters is cut there: "... (N characters cut)" follows its start.
     void lp1(const std::string& message);
 
     int counter() const { return m_counter; }
@@ -31,6 +33,9 @@ public:
 
     static constexpr int ResetAfter = 32000;
     static constexpr int VisibleLines = 5;
+    // A message longer than this many characters keeps its start, followed by how many were cut: a line is
+    // read by a person, and the window and the run's log keep every line.
+    static constexpr std::size_t MaxMessageCharacters = 4000;
 
 private:
     Form& m_form;

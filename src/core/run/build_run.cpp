@@ -116,12 +116,14 @@ RunEnd BuildRun::run()
     m_pages_finished = 0;
     m_start_ms = m.clock.monotonic_ms();
 
-    const SettledPage settled = settle_finished_page();
+    const SettledPage settled = settle_cut_off_page();
 
     if (!form.checked(controls::GetLinksOnly)) {
         start_run_folder();
-        const std::string question =
-            "PostId Number in wordpress will start at: " + form.text(controls::PostIdStart) + " is this correct?";
+        // The id the first page will get: the field holds the last id handed out.
+        const std::string question = "PostId Number in wordpress will start at: " +
+                                     std::to_string(leading_integer(form.text(controls::PostIdStart)) + 1) +
+                                     " is this correct?";
         if (!form.ask_yes_no(question)) {
             form.message_box("Enter the starting Post Id Start number first");
             unlock_all(form);
@@ -192,7 +194,7 @@ std::optional<RunEnd> BuildRun::check_free_chat()
 // A page that an earlier run did not finish (Quit, Stop Build, a crash, a power cut) is settled before the
 // post id question: a page whose import files were all written before the cut counts as built, and its id
 // is the last one handed out; a page cut off before that gives its id back.
-SettledPage BuildRun::settle_finished_page()
+SettledPage BuildRun::settle_cut_off_page()
 {
     SettledPage settled = settle_unfinished_page(m.session.app_folder);
     m_given_back_id = settled.post_id_before;

@@ -85,7 +85,7 @@ private:
     void start_run_folder();
     // ChatGPT Free's check at the start: signed in and loaded, else the end the run takes.
     std::optional<RunEnd> check_free_chat();
-    SettledPage settle_finished_page();
+    SettledPage settle_cut_off_page();
     void put_back_unfinished_links(const SettledPage& settled);
 
     BuildRunParts m;

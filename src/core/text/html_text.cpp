@@ -9,36 +9,6 @@ namespace qf {
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool is_continuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Elements whose end, or start, starts a new line of the text.
-bool is_block(std::string_view name)
-{
-    static constexpr std::string_view Blocks[] = {"p",  "div", "li", "pre", "h1", "h2", "h3",         "h4",   "h5",
-                                                  "h6", "tr",  "ol", "ul",  "br", "hr", "blockquote", "table"};
-    return std::find(std::begin(Blocks), std::end(Blocks), name) != std::end(Blocks);
-}
-
-// Elements whose text stands apart from the next by a blank.
-bool is_cell(std::string_view name)
-{
-    return name == "td" || name == "th";
-}
-
-// Elements that draw no text of their own: scripts, styles, icons and a page's buttons ("Copy code").
-bool is_left_out(std::string_view name)
-{
-    return name == "script" || name == "style" || name == "button" || name == "svg";
-}
-
 void add_blank(std::string& text)
 {
     if (!text.empty() && text.back() != ' ' && text.back() != '\n') {
@@ -60,6 +30,24 @@ constexpr std::string_view NoBreakSpace = "\xC2\xA0";
 
 } // namespace
 
+bool starts_line(std::string_view element)
+{
+    static constexpr std::string_view Blocks[] = {"p",  "div", "li",         "pre",   "h1", "h2", "h3",
+                                                  "h4", "h5",  "h6",         "tr",    "ol", "ul", "br",
+                                                  "hr", "dt",  "blockquote", "table", "dd"};
+    return std::find(std::begin(Blocks), std::end(Blocks), element) != std::end(Blocks);
+}
+
+bool stands_apart(std::string_view element)
+{
+    return element == "td" || element == "th";
+}
+
+bool draws_no_text(std::string_view element)
+{
+    return element == "script" || element == "style" || element == "button" || element == "svg";
+}
+
 std::string html_text_lines(std::string_view html)
 {
     std::string text;
@@ -78,7 +66,7 @@ std::string html_text_lines(std::string_view html)
             }
             const MarkupTag& tag = *step.tag;
             const std::string name = lower_ascii(tag.name);
-            if (!tag.closing && !tag.self_closing && is_left_out(name)) {
+            if (!tag.closing && !tag.self_closing && draws_no_text(name)) {
                 // The browser writes tag names in lower case.
                 const std::size_t close = html.find("</" + name, tag.end);
                 i = close == std::string_view::npos ? html.size() : markup_step(html, close).end;
@@ -89,9 +77,9 @@ std::string html_text_lines(std::string_view html)
             }
             if (name == "br") {
                 text += '\n';
-            } else if (is_block(name)) {
+            } else if (starts_line(name)) {
                 end_line(text);
-            } else if (is_cell(name)) {
+            } else if (stands_apart(name)) {
                 add_blank(text);
             }
             i = step.end;
@@ -104,7 +92,7 @@ std::string html_text_lines(std::string_view html)
         } else if (html.substr(i, 2) == NoBreakSpace) {
             text += ' ';
             i += 2;
-        } else if (in_pre == 0 && is_blank(c)) {
+        } else if (in_pre == 0 && is_blank_or_line_break(c)) {
             add_blank(text);
             ++i;
         } else {
@@ -123,7 +111,7 @@ std::string html_to_plain_text(std::string_view html)
     std::string out;
     out.reserve(lines.size());
     for (const char c : lines) {
-        if (is_blank(c)) {
+        if (is_blank_or_line_break(c)) {
             if (out.back() != ' ') { // the lines have no blank at either end
                 out += ' ';
             }
@@ -138,13 +126,7 @@ std::string plain_excerpt(std::string_view html, std::size_t most)
 {
     std::string text = html_to_plain_text(html);
     // The byte that ends the first `most` code points.
-    std::size_t limit = 0;
-    for (std::size_t points = 0; limit < text.size() && points < most; ++points) {
-        ++limit;
-        while (limit < text.size() && is_continuation(text[limit])) {
-            ++limit;
-        }
-    }
+    const std::size_t limit = first_characters(text, most).size();
     if (limit >= text.size()) {
         return text;
     }

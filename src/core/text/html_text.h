@@ -14,6 +14,14 @@ namespace qf {
 // text apart from the next by a blank; no blank or empty line at either end. The one HTML-to-text rule.
 std::string html_text_lines(std::string_view html);
 
+// What the HTML-to-text rule makes of an element (its lower-case name): whether it starts a new line of the
+// text (paragraphs, list items and definitions, headings, table rows, line breaks), whether its text stands
+// apart from the next by a blank (a table cell), and whether it draws no text of its own (scripts, styles,
+// SVG pictures, buttons).
+bool starts_line(std::string_view element);
+bool stands_apart(std::string_view element);
+bool draws_no_text(std::string_view element);
+
 // The text of html_text_lines on one line: every line break and run of blanks one blank. The plain text of an
 // excerpt or a picture's caption.
 std::string html_to_plain_text(std::string_view html);

@@ -1,6 +1,7 @@
 #include "core/text/markup.h"
 
 #include "core/text/encoding.h"
+#include "core/text/strings.h"
 
 #include <algorithm>
 
@@ -41,14 +42,7 @@ std::optional<char32_t> reference_code(std::string_view digits)
     }
     char32_t code = 0;
     for (const char c : digits) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (hex && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (hex && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
+        const int digit = hex ? hex_digit_value(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
         if (digit < 0) {
             return std::nullopt;
         }

@@ -74,4 +74,44 @@ std::string lower_ascii(std::string_view text)
     return result;
 }
 
+std::string first_characters(std::string_view text, std::size_t count)
+{
+    std::size_t end = 0;
+    std::size_t seen = 0;
+    while (end < text.size()) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) {
+            if (seen == count) {
+                break;
+            }
+            ++seen;
+        }
+        ++end;
+    }
+    return std::string(text.substr(0, end));
+}
+
+std::size_t character_count(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char c : text) {
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+std::string escaped_line_breaks(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            escaped += "\\n";
+            i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 1 : 0;
+        } else {
+            escaped += text[i];
+        }
+    }
+    return escaped;
+}
+
 } // namespace qf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,44 @@ inline bool contains(std::string_view text, std::string_view marker)
 // one escaper for text that goes into a page script.
 std::string script_literal(std::string_view text);
 
+// A blank: a space or a tab, the characters trim_blanks drops.
+inline bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A blank or a line break (carriage return, line feed): the white space that stands between tags.
+inline bool is_blank_or_line_break(char c)
+{
+    return is_blank(c) || c == '\r' || c == '\n';
+}
+
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+inline int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 // Drops blanks and tabs at both ends.
 std::string_view trim_blanks(std::string_view text);
+
+// The first `count` characters of UTF-8 text, never splitting a character.
+std::string first_characters(std::string_view text, std::size_t count);
+
+// The number of characters of UTF-8 text (bytes that do not continue a character).
+std::size_t character_count(std::string_view text);
+
+// `text` with every line break (a line feed, a carriage return, or the pair of them) written as the two
+// characters "\n": the one-line form in which the working files keep a reply of several paragraphs.
+std::string escaped_line_breaks(std::string_view text);
 
 } // namespace qf

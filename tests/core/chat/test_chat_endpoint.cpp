@@ -151,8 +151,8 @@ TEST(ChatCompletionsAnswers, RecordedShapesAndBrokenAnswers)
         {fixture("chat-completions", "openai-pretty.json"), Outcome::Reply,
          R"(The sound is clear and rich.\nThe bass never gets muddy at high volume.)"},
         {fixture("chat-completions", "local-compact.json"), Outcome::Reply,
-         // The quotes at the start go as they do from a completion.
-         " is the word for this little speaker."},
+         // A quoted word at the start keeps its quotes, as from a completion.
+         "\"Loud\" is the word for this little speaker."},
         {fixture("chat-completions", "openai-empty-content.json"), Outcome::NothingLeft, ""},
         {fixture("chat-completions", "openai-rate-limit.json"), Outcome::Empty, ""},
         {fixture("completions", "incorrect-key.json"), Outcome::Empty, ""},

@@ -130,25 +130,25 @@ TEST(CompletionRequest, EveryAttemptSendsTheSameRequestWithTheKeyOnlyInItsHeader
 }
 
 // The service's answers through the whole call: what is returned, shown and kept.
-TEST(CompletionTrimming, RepliesCutFromResponses)
+TEST(CompletionReplies, RepliesReadFromResponses)
 {
     struct Case
     {
         const char* file;
-        const char* reply; // as returned, escapes kept
+        const char* reply; // as returned: each line break as the two characters \n
     };
     const Case cases[] = {
-        // Two escaped line breaks, then a sentence: the frame and the breaks go.
+        // Two line breaks, then a sentence: the breaks go.
         {"pretty-two-newlines.json", "These headphones last a whole day on one charge."},
-        // A line break inside the reply stays as the two characters.
+        // A line break inside the reply stays, as the two characters.
         {"pretty-inner-newline.json", R"(The sound is clear and rich.\nThe bass never gets muddy at high volume.)"},
         // A closing line break goes alone; the full stop before it stays.
         {"pretty-trailing-newline.json", "Charging takes about two hours."},
-        // A leading dash loses everything up to the first blank line.
-        {"pretty-leading-dash.json", "The speaker fills a room with ease."},
-        // A quote among the first ten characters: everything up to it goes, twice over here.
-        {"pretty-quote-first.json", " is the word for this little speaker."},
-        // A reply of ten characters without a closing sequence stays as it is.
+        // A reply that opens with a dash keeps every line.
+        {"pretty-leading-dash.json", R"(- Our pick below\n\nThe speaker fills a room with ease.)"},
+        // A quoted word at the start keeps its quotes and everything after them.
+        {"pretty-quote-first.json", "\"Loud\" is the word for this little speaker."},
+        // A reply of ten characters stays as it is.
         {"pretty-short-reply.json", "Yes, it is"},
     };
     for (const auto& k : cases) {
@@ -161,42 +161,11 @@ TEST(CompletionTrimming, RepliesCutFromResponses)
         EXPECT_EQ(read_file(c.app / "chatgpt-api-response.txt"), completion(k.file) + "\r\n");
         EXPECT_EQ(c.http.calls().size(), 1u) << k.file;
         EXPECT_TRUE(c.form.dialogs().empty()) << k.file;
+        EXPECT_EQ(c.form.ticks(), 10) << "one pause before the trimming";
         // The inspection tool judges a body with the same code.
         const ResponseVerdict verdict = judge_response(completion(k.file));
         EXPECT_EQ(verdict.outcome, ResponseVerdict::Outcome::Reply) << k.file;
         EXPECT_EQ(verdict.reply, k.reply) << k.file;
-    }
-}
-
-TEST(CompletionTrimming, TailAndHeadRulesOnCutTexts)
-{
-    struct Case
-    {
-        const char* working; // what stands between "text": and "index":
-        const char* reply;
-    };
-    const Case cases[] = {
-        // Compact frame: the quote and the comma at the end.
-        {R"("The case is sturdy and light.",)", "The case is sturdy and light."},
-        // A closing escaped carriage return goes alone, also with a line feed after it; the full stop stays.
-        {R"( "The case is sturdy and light.\r",)", "The case is sturdy and light."},
-        {R"( "The case is sturdy and light.\r\n",)", "The case is sturdy and light."},
-        // A lone backslash at the end goes.
-        {R"( "The case is sturdy and light\)", "The case is sturdy and light"},
-        // Two dashes and no blank line: the second dash and everything up to the escaped quote go.
-        {R"(--\"Aria\" speakers are loud and clear.",)", " speakers are loud and clear."},
-        // An escaped line break near the start goes with what stands before it.
-        {R"( "ok.\nThe rest of the reply is here.",)", "The rest of the reply is here."},
-        // An escaped line break far from both ends stays.
-        {R"( "Battery life is long.\nThe strap is soft and the buttons are easy to find.",)",
-         R"(Battery life is long.\nThe strap is soft and the buttons are easy to find.)"},
-        // Nothing survives.
-        {" \"\",\n      ", ""},
-    };
-    for (const auto& k : cases) {
-        int pauses = 0;
-        EXPECT_EQ(trim_completion(k.working, [&pauses] { ++pauses; }), k.reply) << k.working;
-        EXPECT_GE(pauses, 2) << "every head and tail pass begins with a pause";
     }
 }
 

@@ -109,6 +109,28 @@ TEST(AddLines, AddsAtTheEndWithWholeWritesAndEndsALastLineFirst)
     EXPECT_FALSE(add_lines(folder / "no-such-folder" / "f.txt", {"a"}));
 }
 
+// The record rule of the page's files: the first line that holds the key, wherever it stands, gives the line
+// without every occurrence of the key.
+TEST(KeyLines, TheFirstLineThatHoldsTheKeyGivesItsValue)
+{
+    const std::vector<std::string> lines = {"patitle0=Quiet-Buds", "pdtitle0=Quiet Buds",   "pdtitle1=Loud",
+                                            "x-pdtitle2=Inside",   "pdtitle3=a pdtitle3=b", "pdtitle0=Second"};
+    struct Case
+    {
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"pdtitle0=", "Quiet Buds"}, {"pdtitle1=", "Loud"}, {"pdtitle2=", "x-Inside"},
+        {"pdtitle3=", "a b"},        {"pdtitle4=", ""},     {"patitle0=", "Quiet-Buds"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(first_value(lines, c.key), c.value) << c.key;
+    }
+    EXPECT_TRUE(holds_key("x-pdtitle2=Inside", "pdtitle2="));
+    EXPECT_FALSE(holds_key("pdtitle2 =Inside", "pdtitle2="));
+}
+
 TEST(FileHelpers, RemoveAndMakeFolder)
 {
     test::TempFolder folder;

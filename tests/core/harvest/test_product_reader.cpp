@@ -91,6 +91,8 @@ TEST(ReadProduct, AcceptedProductWritesItsDetailsInOrderAndItsPicture)
     EXPECT_THAT(f.browser.scripts(), Contains("document.getElementsByClassName('a-declarative')[0].click();"));
     const auto messages = f.form.log_messages();
     EXPECT_THAT(messages, Contains("Amazon link is: https://amzn.to/3xYz"));
+    // The text area's text alone: the markup after it (the picture block here) stays in the snapshot.
+    EXPECT_THAT(messages, Contains("alinky: https://amzn.to/3xYz"));
     EXPECT_THAT(messages, Contains("atitle=Wireless-Bluetooth-Headphones"));
     EXPECT_THAT(messages, Contains("dtitle=Brand X Headphones"));
     EXPECT_EQ(f.form.ticks(), 200 + 200 + 500) << "the fixed waits of an accepted product";

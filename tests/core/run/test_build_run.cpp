@@ -291,7 +291,7 @@ std::ostream& operator<<(std::ostream& out, const ExitCase& c)
     return out << c.name;
 }
 
-const std::string Question = "PostId Number in wordpress will start at: 250 is this correct?";
+const std::string Question = "PostId Number in wordpress will start at: 251 is this correct?";
 // What the browser's pane holds when the chat application's address cannot be reached.
 const std::string ChatErrorPage =
     "<div id=\"main-frame-error\" class=\"interstitial-wrapper\"><div id=\"main-content\"><div class=\"icon "
@@ -660,7 +660,7 @@ TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
     f.form.set_text(qf::controls::ProductCount, "1");
 
     EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
-    EXPECT_EQ(f.dialog_texts().front(), "PostId Number in wordpress will start at: 254 is this correct?");
+    EXPECT_EQ(f.dialog_texts().front(), "PostId Number in wordpress will start at: 255 is this correct?");
     EXPECT_EQ(f.steps.finished_ids, std::vector<long long>{255});
     EXPECT_TRUE(f.steps.put_back.empty()) << "its links are in the built page";
     EXPECT_FALSE(fs::exists(record.file()));
@@ -700,10 +700,15 @@ TEST(UnfinishedPage, ContinueModeHandsTheCutOffPagesIdOutAgain)
         }
         f.form.set_checked(qf::controls::ContinueBuild, true);
         f.form.set_text(qf::controls::PagesToBuild, "2");
+        // As start-up shows it: the recorded id.
+        f.form.set_text(qf::controls::PostIdStart, "251");
         f.add_links(2);
         f.form.set_text(qf::controls::ProductCount, "1");
         EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
         EXPECT_EQ(f.steps.finished_ids, (std::vector<long long>{c.first_id, c.first_id + 1}));
+        // The question names the id the first page gets.
+        EXPECT_EQ(f.dialog_texts().front(),
+                  "PostId Number in wordpress will start at: " + std::to_string(c.first_id) + " is this correct?");
         EXPECT_FALSE(fs::exists(f.app / "unfinished-page.txt")) << "the last page is written";
     }
 }

@@ -51,6 +51,41 @@ TEST(LogRecord, EveryLineGoesWithItsTimeToTheProgramLogOrTheRunsLog)
     EXPECT_EQ(read_file(f.app / "quillforge.log").value().substr(0, 28), "10:35:12 1 Program started\r\n");
 }
 
+// A message of a whole page keeps its first 4000 characters, and says how many went, in the window and on
+// disk alike; a character of several bytes is never split.
+TEST(LogRecord, ALongMessageIsCutAndSaysHowManyCharactersWent)
+{
+    struct Case
+    {
+        std::string message;
+        std::string logged;
+    };
+    const std::string e_acute = "\xC3\xA9";
+    std::string accents;
+    for (int i = 0; i < 4001; ++i) {
+        accents += e_acute;
+    }
+    std::string kept_accents;
+    for (int i = 0; i < 4000; ++i) {
+        kept_accents += e_acute;
+    }
+    const Case cases[] = {
+        {"alinky: " + std::string(3992, 'x'), "alinky: " + std::string(3992, 'x')},
+        {"alinky: " + std::string(3993, 'x'), "alinky: " + std::string(3992, 'x') + " ... (1 characters cut)"},
+        {std::string(6'300'000, 'z'), std::string(4000, 'z') + " ... (6296000 characters cut)"},
+        // 8002 bytes but only 4001 characters.
+        {accents, kept_accents + " ... (1 characters cut)"},
+        // 4000 letters of two bytes each: nothing cut.
+        {kept_accents, kept_accents},
+    };
+    for (const auto& c : cases) {
+        RecordFixture f;
+        f.log.lp1(c.message);
+        EXPECT_EQ(f.form.log_items().back(), "1 " + c.logged);
+        EXPECT_EQ(f.lines(f.app / "quillforge.log"), std::vector<std::string>{"10:35:12 1 " + c.logged});
+    }
+}
+
 TEST(LogRecord, LineBreaksInsideALineAreIndentedSoEveryLineAtTheMarginIsALogLine)
 {
     RecordFixture f;

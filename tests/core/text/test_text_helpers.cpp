@@ -63,6 +63,9 @@ TEST(HtmlText, MarkupReadAsText)
          "<p> 1 \xE2\x80\x93 2 \xE2\x80\x93 3 &amp;"},
         {"a<BR>b<P>c</P>", "a\nb\nc", "a b c"},
         {"<ul>\n  <li>First</li>\n  <li>Second</li>\n</ul>", "First\nSecond", "First Second"},
+        // A definition's term and its description stand on lines of their own, as a browser shows them.
+        {"<dl><dt>Weight</dt><dd>120 g</dd><dt>Size</dt><dd>M</dd></dl>", "Weight\n120 g\nSize\nM",
+         "Weight 120 g Size M"},
         {"<a href=\"x>y\">link</a> text", "link text", "link text"},
         {"  \n<p> </p>\n ", "", ""},
     };

@@ -367,7 +367,7 @@ TEST_P(NormalRun, BuildsTwoPagesOfThreeProducts)
     const fs::path run_folder = run.newest_run_folder();
     ASSERT_FALSE(run_folder.empty());
     const std::string run_name = run_folder.filename().string();
-    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 250 is this correct?",
+    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 251 is this correct?",
                                                       "Completed Built 2 Pages in " + run_name));
 
     const fs::path final_folder = run_folder / "final-output-folder";
@@ -714,7 +714,7 @@ TEST(LinksOnly, CollectsThreePagesThenAContinueRunBuildsFromThem)
     // The question shows the field as it stood; the run then takes the recorded id (the links-only run saved
     // 250 with the settings), and each page gets one more: no id is passed over.
     EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("Links saved, links Completed..",
-                                                      "PostId Number in wordpress will start at: 250 is this correct?",
+                                                      "PostId Number in wordpress will start at: 251 is this correct?",
                                                       "Completed Built 2 Pages in " + run_folder.filename().string()));
     const fs::path final_folder = run_folder / "final-output-folder";
     expect_finished_page(site, page_folder(run_folder, 1), final_folder, 1, 251, 0, 3, "Answer to: write a 4");
@@ -792,7 +792,7 @@ TEST(StopBuild, InTheMiddleOfAPageThenAContinueRunAfterARestart)
     const fs::path next_folder = again.newest_run_folder();
     ASSERT_NE(next_folder, run_folder);
     EXPECT_THAT(again.dialogs(),
-                ::testing::ElementsAre("PostId Number in wordpress will start at: 251 is this correct?",
+                ::testing::ElementsAre("PostId Number in wordpress will start at: 252 is this correct?",
                                        "Completed Built 1 Pages in " + next_folder.filename().string()));
     EXPECT_THAT(again.log_messages(), Contains("3 links of an unfinished page put back first in amlinks.txt"));
     expect_finished_page(site, page_folder(next_folder, 1), next_folder / "final-output-folder", 1, 252, 3, 3,
@@ -815,7 +815,7 @@ TEST(LinkList, RunsOutInTheMiddleOfAPage)
     const fs::path run_folder = run.newest_run_folder();
     ASSERT_FALSE(run_folder.empty());
     // The report names the page that was in progress.
-    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 250 is this correct?",
+    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 251 is this correct?",
                                                       "No more links in AMLINKS.TXT ",
                                                       "Completed Built 1 Pages in " + run_folder.filename().string()));
     EXPECT_TRUE(in_order(run.log_messages(),
@@ -976,7 +976,7 @@ TEST(UnreachableStore, NormalRunSaysNoLinksWereFoundAndLeavesNoPageFolder)
         "browser, that it is a best-seller page (its address goes in \"Amazon Start URL:\"), and that the store is "
         "not asking you to sign in or to prove you are not a robot. amlinks.txt is unchanged.";
     EXPECT_THAT(run.dialogs(),
-                ::testing::ElementsAre("PostId Number in wordpress will start at: 250 is this correct?", no_links));
+                ::testing::ElementsAre("PostId Number in wordpress will start at: 251 is this correct?", no_links));
     EXPECT_TRUE(in_order(run.log_messages(), {"Log in detected", "Then press Continue", "Saving html file", no_links}));
     EXPECT_THAT(run.log_messages(), Not(Contains("1 No more links in AMLINKS.TXT ")));
     EXPECT_THAT(run.log_messages(), Not(Contains(::testing::StartsWith("Completed Built"))));
