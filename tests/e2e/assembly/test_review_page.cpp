@@ -280,7 +280,9 @@ TEST(ShippedTemplate, TheFactsTableUnderThePicksTable)
                               "review-facts\">";
     const auto start = content->find(block);
     ASSERT_NE(start, std::string::npos);
-    const std::string picks_end = "</table></figure>\n<!-- /wp:table -->\n";
+    // Under the picks table, below a heading of its own that the template holds.
+    const std::string picks_end = "</table></figure>\n<!-- /wp:table -->\n<!-- wp:heading -->\n<h2>Key facts side by "
+                                  "side</h2>\n<!-- /wp:heading -->\n";
     EXPECT_EQ(content->rfind(picks_end, start) + picks_end.size(), start) << "right under the picks table";
     const auto table = start + block.size();
     const std::string facts = content->substr(table, content->find("</table>", table) + 8 - table);
@@ -302,6 +304,9 @@ TEST(ShippedTemplate, TheFactsTableUnderThePicksTable)
     EXPECT_EQ(*off, *without);
     EXPECT_THAT(*off, Not(HasSubstr("review-facts")));
     EXPECT_THAT(*off, Not(HasSubstr("FACTS-TABLE")));
+    EXPECT_THAT(*off, Not(HasSubstr("Key facts")));
+    EXPECT_THAT(*off, Not(HasSubstr("facts-table")));
+    EXPECT_THAT(*off, HasSubstr("</table></figure>\n<!-- /wp:table -->\n\n<!-- wp:heading -->"));
 }
 
 // A page of fewer products than the template's five slots: the blocks of the empty slots are gone, so
