@@ -306,7 +306,8 @@ TEST(ShippedTemplate, TheFactsTableUnderThePicksTable)
     EXPECT_THAT(*off, Not(HasSubstr("FACTS-TABLE")));
     EXPECT_THAT(*off, Not(HasSubstr("Key facts")));
     EXPECT_THAT(*off, Not(HasSubstr("facts-table")));
-    EXPECT_THAT(*off, HasSubstr("</table></figure>\n<!-- /wp:table -->\n\n<!-- wp:heading -->"));
+    // The part's lines are gone with it: the page is as the template without the part would make it.
+    EXPECT_THAT(*off, HasSubstr("</table></figure>\r\n<!-- /wp:table -->\r\n\r\n<!-- wp:heading -->"));
 }
 
 // A page of fewer products than the template's five slots: the blocks of the empty slots are gone, so
