@@ -130,7 +130,7 @@ std::string readable(const std::string& text, std::size_t most)
 }
 
 constexpr std::size_t NameLength = 60;
-constexpr std::size_t BrandLength = 30;
+constexpr std::size_t BrandLength = 40;
 constexpr std::size_t ValueLength = 40;
 constexpr std::string_view Dash = "\xE2\x80\x93";
 

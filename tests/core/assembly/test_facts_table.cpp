@@ -75,12 +75,12 @@ TEST(FactsTable, Cases)
         {"values cut at a readable length, at a word, with an ellipsis; short ones whole",
          {row("Sepia Schalen 15 Stück natürliches Kalzium für Schildkröten und Vögel groß", "", "Vogelgaleria",
               {"Besondere Merkmale: Größe 13-18cm | 15 Einzelschalen | Für Landschildkröten, Wasserschildkröten"}),
-          row("B", "", "A brand whose name runs on and on and on", {"Besondere Merkmale: kurz"})},
+          row("B", "", "A brand whose name runs on and on and on and on", {"Besondere Merkmale: kurz"})},
          head +
              "<th>Besondere Merkmale</th></tr></thead><tbody><tr><td>Sepia Schalen 15 Stück natürliches "
              "Kalzium für Schildkröten\xE2\x80\xA6</td><td>Vogelgaleria</td><td>Größe 13-18cm | 15 "
              "Einzelschalen | Für\xE2\x80\xA6</td></tr><tr><td>B</td><td>A brand whose name runs on "
-             "and\xE2\x80\xA6</td><td>kurz</td></tr>" +
+             "and on and on\xE2\x80\xA6</td><td>kurz</td></tr>" +
              tail},
         {"every value escaped for HTML",
          {row("M&M's <Bucket>", "https://amzn.to/a?x=\"1\"&y", "M&M'S <b>", {"Size \"XL\": <5> & more"}),

@@ -2,6 +2,7 @@
 // realistic texts, a Build Pages run from harvested products and chat replies to the import files,
 // and quillforge-inspect rebuilding a page the run wrote.
 
+#include "adapters/gumbo/gumbo_tree.h"
 #include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
@@ -11,11 +12,14 @@
 #include "core/chat/web_chat.h"
 #include "core/files/current_page.h"
 #include "core/files/line_file.h"
+#include "core/files/product_facts.h"
+#include "core/harvest/product_facts_reader.h"
 #include "core/publish/page_publisher.h"
 #include "core/run/activity_log.h"
 #include "core/run/build_run.h"
 #include "core/run/session_state.h"
 #include "core/text/safe_name.h"
+#include "core/text/saved_page.h"
 #include "core/text/strings.h"
 
 #include "fakes/fake_browser.h"
@@ -308,6 +312,140 @@ TEST(ShippedTemplate, TheFactsTableUnderThePicksTable)
     EXPECT_THAT(*off, Not(HasSubstr("facts-table")));
     // The part's lines are gone with it: the page is as the template without the part would make it.
     EXPECT_THAT(*off, HasSubstr("</table></figure>\r\n<!-- /wp:table -->\r\n\r\n<!-- wp:heading -->"));
+}
+
+// The store's real product pages (shared/fixtures/real beside the repository) in the order of their names.
+const char* const RealProductPages[] = {"B-amazon-ae-dp-esr-screen-protector-signed-in-2024.html",
+                                        "B-amazon-ae-dp-screen-protector-signed-in-2025.html",
+                                        "B-amazon-ae-dp-wmf-strainer-signed-out-2025.html",
+                                        "B-amazon-ca-dp-batteries-2019.html",
+                                        "B-amazon-co-jp-dp-book-2020.html",
+                                        "B-amazon-co-jp-dp-switch-japanese-2020.html",
+                                        "B-amazon-co-jp-dp-unavailable-2020.html",
+                                        "B-amazon-co-uk-dp-book-2024.html",
+                                        "B-amazon-co-uk-dp-trade-sign-2019.html",
+                                        "B-amazon-com-au-dp-ampersand-2019.html",
+                                        "B-amazon-com-dp-kindle-ebook-rendered-2021.html",
+                                        "B-amazon-com-dp-kindle-whole-truth-2024.html",
+                                        "B-amazon-com-dp-sainsmart-relay-2017.html",
+                                        "B-amazon-com-tr-dp-raw-utf8-2019.html",
+                                        "B-amazon-de-dp-book-signed-in-2019.html",
+                                        "B-amazon-de-dp-kleiderhaken-signed-in-2019.html",
+                                        "B-amazon-de-dp-sepiaschalen-umlauts-2019.html",
+                                        "B-amazon-de-dp-whey-protein-signed-in-2019.html",
+                                        "B-amazon-es-dp-metronomo-2019.html",
+                                        "B-amazon-fr-dp-keybox-accents-2019.html",
+                                        "B-amazon-it-dp-orologio-2019.html",
+                                        "B-amazon-nl-dp-kindle-ebook-2019.html"};
+
+// The facts table of the real pages from `first` on (five at most), through the shipped template with the
+// review-page fixture's texts, read back by the strict reader: the table's markup, "" when there is none.
+std::string real_facts_table(std::size_t first)
+{
+    RealPage real;
+    const std::size_t count = std::min<std::size_t>(5, std::size(RealProductPages) - first);
+    real.copy_review_page(static_cast<int>(count));
+    const GumboTree tree;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < count; ++i) {
+        // The body as the browser hands it to the reader.
+        const auto saved = read_file(fs::path(QUILLFORGE_REAL_FIXTURES) / RealProductPages[first + i]);
+        EXPECT_TRUE(saved) << RealProductPages[first + i];
+        const ProductFacts facts = facts_from_page(tree.parse(saved_page_body(saved.value_or(""))), tree);
+        for (auto& line : product_facts_lines(facts, static_cast<int>(i))) {
+            lines.push_back(std::move(line));
+        }
+    }
+    EXPECT_TRUE(write_lines(real.page / "product-facts.txt", lines));
+    real.assembler.set_options([] {
+        PageOptions options;
+        options.product_facts = true;
+        return options;
+    });
+    const auto written = real.build();
+    EXPECT_THAT(well_formedness_lines(real.form.log_messages()), ::testing::IsEmpty());
+    const auto content = xpath_text(written.value_or(""), "//item/content:encoded");
+    EXPECT_TRUE(content) << "the strict reader takes the page";
+    const std::string text = content.value_or("");
+    const auto start = text.find("<figure class=\"wp-block-table review-facts\">");
+    if (start == std::string::npos) {
+        return {};
+    }
+    return text.substr(start, text.find("</figure>", start) + 9 - start);
+}
+
+// The columns of a table's head, and its rows' cells, in order.
+std::vector<std::string> cells_of(const std::string& table, const std::string& cell)
+{
+    std::vector<std::string> cells;
+    const std::string open = "<" + cell + ">";
+    const std::string close = "</" + cell + ">";
+    for (auto at = table.find(open); at != std::string::npos; at = table.find(open, at)) {
+        at += open.size();
+        cells.push_back(table.substr(at, table.find(close, at) - at));
+    }
+    return cells;
+}
+
+// The real pages in groups of five: each group's facts table names each product's maker, shows the labels the
+// most of its products share, and nothing of the store's: no identifier, date, shipping or brand column.
+TEST(ShippedTemplate, TheFactsTableOfTheRealPagesInGroupsOfFive)
+{
+    if (!fs::is_directory(QUILLFORGE_REAL_FIXTURES)) {
+        GTEST_SKIP() << "no saved store pages at " << QUILLFORGE_REAL_FIXTURES;
+    }
+    struct Group
+    {
+        std::size_t first;
+        std::vector<std::string> head;
+        std::vector<std::string> brands;
+    };
+    const Group groups[] = {
+        {0,
+         {"Product", "Brand", "Product dimensions", "Material"},
+         {"ESR", "UGREEN", "WMF", "AmazonBasics", "\xE5\xA4\xA7\xE9\x87\x8E \xE6\xAD\xA3\xE4\xBA\xBA"}},
+        // "Dimensions" and "Product Dimensions" are one label.
+        {5,
+         {"Product", "Brand", "\xE5\x95\x86\xE5\x93\x81\xE9\x87\x8D\xE9\x87\x8F", "Dimensions"},
+         {"\xE4\xBB\xBB\xE5\xA4\xA9\xE5\xA0\x82", "\xE3\x83\x8D\xE3\x82\xAF\xE3\x82\xB9\xE3\x82\xB1\xE3\x82\xA2",
+          "Mat Follas", "ACTIVISION", "M&amp;M'S"}},
+        {10,
+         {"Product", "Brand", "Publisher", "Language"},
+         {"Adrian Ostrowski, Piotr Gaczkowski", "David Baldacci", "SainSmart",
+          "Pa\xC5\x9F"
+          "abah\xC3\xA7"
+          "e",
+          "James S. A. Corey"}},
+        // "Produktgewicht" and "Artikelgewicht" are one label.
+        {15, {"Product", "Brand", "Produktgewicht"}, {"WINOMO", "Vogelgaleria", "MaxiNutrition", "Dodow", "Igloohome"}},
+        {20, {"Product", "Brand"}, {"Michael Kors", "Richard Koch"}},
+    };
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.first);
+        const std::string table = real_facts_table(group.first);
+        ASSERT_FALSE(table.empty());
+        const auto head = cells_of(table, "th");
+        EXPECT_EQ(head, group.head);
+        const auto cells = cells_of(table, "td");
+        ASSERT_EQ(cells.size() % head.size(), 0u);
+        std::vector<std::string> brands;
+        for (std::size_t at = 1; at < cells.size(); at += head.size()) {
+            brands.push_back(cells[at]);
+        }
+        EXPECT_EQ(brands, group.brands);
+        for (const auto& cell : cells) {
+            EXPECT_FALSE(cell.empty()) << "an empty cell shows a dash";
+        }
+        for (const char* never : {"ASIN", "Date", "date", "Datum", "Shipping", "Brand: ", "Visit the", "(Author)",
+                                  "Amazon.", "View shipping"}) {
+            for (std::size_t c = 1; c < head.size(); ++c) {
+                EXPECT_FALSE(contains(head[c], never)) << head[c];
+            }
+            for (std::size_t at = 1; at < cells.size(); at += head.size()) {
+                EXPECT_FALSE(contains(cells[at], never)) << cells[at];
+            }
+        }
+    }
 }
 
 // A page of fewer products than the template's five slots: the blocks of the empty slots are gone, so
