@@ -213,9 +213,11 @@ std::string facts_table(const FactsTableProducts& products)
     if (rows.empty()) {
         return {};
     }
-    // A table block as the editor writes one, so that the theme styles it and the editor shows it as a block.
-    std::string head = "<!-- wp:table {\"className\":\"review-facts\"} -->\n<figure class=\"wp-block-table "
-                       "review-facts\"><table><thead><tr><th>Product</th><th>Brand</th>";
+    // A table block as the editor writes one, so that the theme styles it and the editor shows it as a block;
+    // with fixed cells (the editor's "Fixed width table cells"), whose words wrap, so that it fits a phone.
+    std::string head = "<!-- wp:table {\"hasFixedLayout\":true,\"className\":\"review-facts\"} -->\n<figure "
+                       "class=\"wp-block-table review-facts\"><table "
+                       "class=\"has-fixed-layout\"><thead><tr><th>Product</th><th>Brand</th>";
     for (const auto& label : labels) {
         head += "<th>" + cell(label, ValueLength) + "</th>";
     }

@@ -17,8 +17,9 @@ ProductFactsRow row(std::string name, std::string link, std::string brand, std::
 
 TEST(FactsTable, Cases)
 {
-    const std::string head = "<!-- wp:table {\"className\":\"review-facts\"} -->\n<figure class=\"wp-block-table "
-                             "review-facts\"><table><thead><tr><th>Product</th><th>Brand</th>";
+    const std::string head = "<!-- wp:table {\"hasFixedLayout\":true,\"className\":\"review-facts\"} -->\n<figure "
+                             "class=\"wp-block-table review-facts\"><table "
+                             "class=\"has-fixed-layout\"><thead><tr><th>Product</th><th>Brand</th>";
     const std::string tail = "</tbody></table></figure>\n<!-- /wp:table -->";
     const std::string link_open =
         "<a href=\"https://amzn.to/a\" rel=\"nofollow sponsored noopener\" target=\"_blank\">";
@@ -137,9 +138,10 @@ TEST(FactsTable, TheTokenFromThePagesFiles)
     };
     const std::string link = "\" rel=\"nofollow sponsored noopener\" target=\"_blank\">";
     EXPECT_EQ(fill(true, true),
-              "<![CDATA[<p>before</p>\n<h2>Facts</h2>\n<!-- wp:table {\"className\":\"review-facts\"} -->\n<figure "
+              "<![CDATA[<p>before</p>\n<h2>Facts</h2>\n<!-- wp:table "
+              "{\"hasFixedLayout\":true,\"className\":\"review-facts\"} -->\n<figure "
               "class=\"wp-block-table "
-              "review-facts\"><table><thead><tr><th>Product</th><th>Brand</th>"
+              "review-facts\"><table class=\"has-fixed-layout\"><thead><tr><th>Product</th><th>Brand</th>"
               "</tr></thead><tbody><tr><td><a href=\"https://amzn.to/q" +
                   link + "Quiet Buds</a></td><td>Q</td></tr><tr><td><a href=\"https://amzn.to/l" + link +
                   "Loud Box 2</a></td><td>L</td></tr></tbody></table></figure>\n<!-- /wp:table -->\n<p>after</p>]]>");

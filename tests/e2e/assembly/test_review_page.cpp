@@ -28,6 +28,7 @@
 #include "support/assembly_page.h"
 #include "support/pictures_on_disk.h"
 #include "support/temp_folder.h"
+#include "support/wordpress_site.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -39,10 +40,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <iostream>
 #include <regex>
 
 namespace qf {
@@ -116,7 +119,7 @@ std::string block_nesting_problem(const std::string& content)
         const std::smatch& block = *it;
         const std::string attributes = block[3].str();
         if (!attributes.empty() &&
-            !std::regex_match(attributes, std::regex(R"( \{("[a-zA-Z]+":("[^"]*"|[0-9]+),?)*\})"))) {
+            !std::regex_match(attributes, std::regex(R"( \{("[a-zA-Z]+":("[^"]*"|[0-9]+|true|false),?)*\})"))) {
             return "attributes of " + block[2].str() + ":" + attributes;
         }
         if (block[1] == "/") {
@@ -280,8 +283,8 @@ TEST(ShippedTemplate, TheFactsTableUnderThePicksTable)
     ASSERT_TRUE(page);
     const auto content = xpath_text(*page, "//item/content:encoded");
     ASSERT_TRUE(content) << "the strict reader takes the page";
-    const std::string block = "<!-- wp:table {\"className\":\"review-facts\"} -->\n<figure class=\"wp-block-table "
-                              "review-facts\">";
+    const std::string block = "<!-- wp:table {\"hasFixedLayout\":true,\"className\":\"review-facts\"} -->\n<figure "
+                              "class=\"wp-block-table review-facts\">";
     const auto start = content->find(block);
     ASSERT_NE(start, std::string::npos);
     // Under the picks table, below a heading of its own that the template holds.
@@ -290,9 +293,10 @@ TEST(ShippedTemplate, TheFactsTableUnderThePicksTable)
     EXPECT_EQ(content->rfind(picks_end, start) + picks_end.size(), start) << "right under the picks table";
     const auto table = start + block.size();
     const std::string facts = content->substr(table, content->find("</table>", table) + 8 - table);
-    EXPECT_EQ(facts.substr(0, facts.find("<tbody>")),
-              "<table><thead><tr><th>Product</th><th>Brand</th><th>Colour</th><th>Weight</th>"
-              "</tr></thead>");
+    EXPECT_EQ(
+        facts.substr(0, facts.find("<tbody>")),
+        "<table class=\"has-fixed-layout\"><thead><tr><th>Product</th><th>Brand</th><th>Colour</th><th>Weight</th>"
+        "</tr></thead>");
     EXPECT_THAT(facts, HasSubstr("<td>Visit the Sony &amp; &lt;Co&gt; Store</td><td>Black</td><td>250 g</td>"));
     EXPECT_THAT(facts, HasSubstr("<td>Brand: Bose</td><td>White &quot;Arctic&quot;</td><td>240 g</td>"));
     // Each name is the product's shortened title, linked with its short link.
@@ -339,8 +343,9 @@ const char* const RealProductPages[] = {"B-amazon-ae-dp-esr-screen-protector-sig
                                         "B-amazon-nl-dp-kindle-ebook-2019.html"};
 
 // The facts table of the real pages from `first` on (five at most), through the shipped template with the
-// review-page fixture's texts, read back by the strict reader: the table's markup, "" when there is none.
-std::string real_facts_table(std::size_t first)
+// review-page fixture's texts, read back by the strict reader: the template's heading and the table's block
+// (real_facts_table: the table's markup), "" when there is none.
+std::string real_facts_part(std::size_t first)
 {
     RealPage real;
     const std::size_t count = std::min<std::size_t>(5, std::size(RealProductPages) - first);
@@ -366,12 +371,22 @@ std::string real_facts_table(std::size_t first)
     EXPECT_THAT(well_formedness_lines(real.form.log_messages()), ::testing::IsEmpty());
     const auto content = xpath_text(written.value_or(""), "//item/content:encoded");
     EXPECT_TRUE(content) << "the strict reader takes the page";
+    // The template's heading of the table, and the table's block.
     const std::string text = content.value_or("");
-    const auto start = text.find("<figure class=\"wp-block-table review-facts\">");
-    if (start == std::string::npos) {
+    const std::string block_end = "<!-- /wp:table -->";
+    const auto table = text.find("<figure class=\"wp-block-table review-facts\">");
+    const auto start = text.rfind("<!-- wp:heading -->", table);
+    if (table == std::string::npos || start == std::string::npos) {
         return {};
     }
-    return text.substr(start, text.find("</figure>", start) + 9 - start);
+    return text.substr(start, text.find(block_end, table) + block_end.size() - start);
+}
+
+std::string real_facts_table(std::size_t first)
+{
+    const std::string part = real_facts_part(first);
+    const auto start = part.find("<figure class=\"wp-block-table review-facts\">");
+    return start == std::string::npos ? std::string() : part.substr(start, part.find("</figure>", start) + 9 - start);
 }
 
 // The columns of a table's head, and its rows' cells, in order.
@@ -445,6 +460,95 @@ TEST(ShippedTemplate, TheFactsTableOfTheRealPagesInGroupsOfFive)
                 EXPECT_FALSE(contains(cells[at], never)) << cells[at];
             }
         }
+    }
+}
+
+// What a command printed, and whether it ended with 0.
+std::pair<std::string, bool> command_output(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {"", false};
+    }
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// The widths a headless Chromium measures of a published post on a phone 390 pixels wide: the page's and
+// the facts table's own (what it needs, what it is given), as "page W/V table W/V". The browser's window has
+// a least width of its own; the post is shown in a frame 390 pixels wide of a page on the same site.
+std::string phone_widths(const test::WordPressSite& site, const std::string& post_id)
+{
+    const std::string frame = "phone-" + post_id + ".html";
+    const std::string wrapper =
+        "<!DOCTYPE html><html><body style=\"margin:0\"><iframe id=\"phone\" src=\"/?p=" + post_id +
+        "\" style=\"border:0;width:390px;height:844px\"></iframe><script>document.getElementById('phone')."
+        "addEventListener('load', function () { var inner = this.contentDocument.getElementById('qf-widths'); "
+        "var r = document.createElement('pre'); r.id = 'qf-widths'; r.textContent = inner ? inner.textContent : "
+        "'none'; document.body.appendChild(r); });</script></body></html>";
+    if (!write_file_atomic(fs::path(site.root) / frame, wrapper)) {
+        ADD_FAILURE() << "no page for the frame";
+        return {};
+    }
+    const test::TempFolder profile;
+    // Nothing leaves the machine: every name but the loopback address is unknown.
+    const std::string command =
+        std::string("chromium --headless ") + (::geteuid() == 0 ? "--no-sandbox " : "") +
+        "--disable-gpu --no-first-run --disable-background-networking --disable-component-update --disable-sync "
+        "--hide-scrollbars --host-resolver-rules='MAP * ~NOTFOUND, EXCLUDE 127.0.0.1' --user-data-dir='" +
+        profile.path().string() + "' --window-size=800,900 --virtual-time-budget=5000 --dump-dom '" + site.address +
+        "/" + frame + "' 2>/dev/null";
+    const auto [dom, ok] = command_output(command);
+    const std::string open = "<pre id=\"qf-widths\">";
+    const auto at = dom.rfind(open);
+    if (!ok || at == std::string::npos) {
+        ADD_FAILURE() << "Chromium measured nothing at " << site.address << "/" << frame;
+        return {};
+    }
+    return dom.substr(at + open.size(), dom.find("</pre>", at) - at - open.size());
+}
+
+// The facts table of the real pages in groups of five, as the shipped template writes it, published to a
+// real WordPress on its default theme, Twenty Twenty-Three, fits a phone 390 pixels wide: neither the page
+// nor the table scrolls sideways.
+TEST(ShippedTemplate, TheFactsTableFitsAPhoneOnTwentyTwentyThree)
+{
+    if (!fs::is_directory(QUILLFORGE_REAL_FIXTURES)) {
+        GTEST_SKIP() << "no saved store pages at " << QUILLFORGE_REAL_FIXTURES;
+    }
+    const test::WordPressSite& site = test::wordpress_site();
+    ASSERT_TRUE(site.started) << site.failure;
+    ASSERT_TRUE(command_output("command -v chromium").second) << "Chromium is not installed (scripts/setup test)";
+    const test::TempFolder work;
+    // Measured when the page has loaded, in the page itself.
+    const std::string measure =
+        "\n<!-- wp:html -->\n<script>addEventListener('load', function () { var t = "
+        "document.querySelector('figure.review-facts'); var r = document.createElement('pre'); r.id = 'qf-widths'; "
+        "var d = document.documentElement; r.textContent = 'page ' + d.scrollWidth + '/' + d.clientWidth + "
+        "' table ' + (t ? t.scrollWidth + '/' + t.clientWidth : 'none'); document.body.appendChild(r); "
+        "});</script>\n<!-- /wp:html -->";
+    for (std::size_t first = 0; first < std::size(RealProductPages); first += 5) {
+        SCOPED_TRACE(first);
+        const std::string part = real_facts_part(first);
+        ASSERT_FALSE(part.empty());
+        const fs::path content = work / ("content-" + std::to_string(first) + ".html");
+        ASSERT_TRUE(write_file_atomic(content, part + measure));
+        const auto [id, published] = command_output("WP_ROOT='" + site.root + "' php '" + QUILLFORGE_TESTS_SOURCE +
+                                                    "/support/wordpress_theme_post.php' twentytwentythree 'Facts " +
+                                                    std::to_string(first) + "' < '" + content.string() + "' 2>&1");
+        ASSERT_TRUE(published) << id;
+        const std::string widths = phone_widths(site, id.substr(0, id.find_first_of("\r\n")));
+        int page = 0, viewport = 0, table = 0, room = 0;
+        ASSERT_EQ(std::sscanf(widths.c_str(), "page %d/%d table %d/%d", &page, &viewport, &table, &room), 4) << widths;
+        EXPECT_EQ(viewport, 390) << widths;
+        EXPECT_LE(page, viewport) << widths;
+        EXPECT_LE(table, room) << widths;
+        std::cout << "group from " << first << ": " << widths << "\n";
     }
 }
 

@@ -628,7 +628,8 @@ TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
 
     const ImportFile written = read_import_file(page / "awebpage_to_load.xml");
     ASSERT_TRUE(written.well_formed) << written.error;
-    EXPECT_THAT(written.content, HasSubstr("<figure class=\"wp-block-table review-facts\"><table>"));
+    EXPECT_THAT(written.content,
+                HasSubstr("<figure class=\"wp-block-table review-facts\"><table class=\"has-fixed-layout\">"));
     EXPECT_THAT(written.content, HasSubstr("<td>ESR</td>"));
     EXPECT_THAT(written.content, HasSubstr("<td>James S. A. Corey</td>"));
 }
