@@ -235,3 +235,67 @@ TEST(RealProductFacts, TheReaderWritesThemWithTheSettingOnly)
 
 } // namespace
 } // namespace qf
+
+namespace qf {
+namespace {
+
+// The store's rows and bylines in small pages of the stores' shapes, for what the saved pages do not show:
+// each case's markup is the body's, as the browser hands it over.
+TEST(ProductFactsRows, TheStoresRowsAndWordsAreLeftOut)
+{
+    struct Case
+    {
+        const char* what;
+        std::string body;
+        const char* brand;
+        std::vector<std::string> details;
+    };
+    auto table = [](const std::string& rows) {
+        return "<input type=\"hidden\" name=\"ASIN\" value=\"B0TEST1234\"><div id=\"prodDetails\"><table>" + rows +
+               "</table></div>";
+    };
+    auto row = [](const std::string& label, const std::string& value) {
+        return "<tr><th>" + label + "</th><td>" + value + "</td></tr>";
+    };
+    const Case cases[] = {
+        {"the page's number under any label goes, a book's ISBN stays; a help link's text goes with its brackets",
+         table(row("Número de producto", "B0TEST1234") + row("ISBN-10", "B0TEST1234") +
+               row("Peso", "3 kg (<a href=\"/gp/help/customer/display.html\">Ver tarifas</a>)")),
+         "",
+         {"ISBN-10: B0TEST1234", "Peso: 3 kg"}},
+        {"the brand's row is the brand; Colour and Color are one; a short count stands under two labels",
+         "<a id=\"bylineInfo\" href=\"/stores/X\">Besuche den Acme-Store</a>" +
+             table(row("Marchio", "Acme") + row("Colour", "Red") + row("Color", "Red") + row("Pezzi", "1") +
+                   row("Confezioni", "1")),
+         "Acme",
+         {"Colour: Red", "Pezzi: 1", "Confezioni: 1"}},
+        {"a store's byline in French, without a brand's row",
+         "<a id=\"bylineInfo\" href=\"/stores/X\">Visitez la boutique Igloohome</a>",
+         "Igloohome",
+         {}},
+        {"an author's line in Spanish, without the role",
+         "<div id=\"bylineInfo\">de <span class=\"author\"><a href=\"/e/1\">Ana Ruiz</a> <span "
+         "class=\"contribution\"><span>(Autor)</span></span>, </span><span class=\"author\"><a "
+         "href=\"/e/2\">Luis Gil</a> <span class=\"contribution\"><span>(Traductor)</span></span></span></div>",
+         "Ana Ruiz, Luis Gil",
+         {}},
+        {"sellers, shipping and listing dates in the stores' languages",
+         table(row("Vendu par", "Amazon EU") + row("Versandgewicht", "2 kg") + row("Verzendgewicht", "2 kg") +
+               row("Poids d'exp\xC3\xA9"
+                   "dition",
+                   "2 kg") +
+               row("Date de mise en ligne sur Amazon.fr", "1 mai 2020") +
+               row("Satışa Sunulduğu İlk Tarih", "1 Mayıs 2020") + row("Gewicht", "1 kg")),
+         "",
+         {"Gewicht: 1 kg"}},
+    };
+    const GumboTree tree;
+    for (const Case& c : cases) {
+        const ProductFacts facts = facts_from_page(tree.parse("<html><body>" + c.body + "</body></html>"), tree);
+        EXPECT_EQ(facts.brand, c.brand) << c.what;
+        EXPECT_EQ(facts.details, c.details) << c.what;
+    }
+}
+
+} // namespace
+} // namespace qf

@@ -50,18 +50,12 @@ std::string label_key(const std::string& label)
 // languages, as `label_key` writes them).
 bool never_a_column(const std::string& key)
 {
-    static constexpr std::string_view Brand[] = {"brand",
-                                                 "marke",
-                                                 "marca",
-                                                 "marque",
-                                                 "merk",
-                                                 "marka",
-                                                 "\xE3\x83\x96\xE3\x83\xA9\xE3\x83\xB3\xE3\x83\x89",
-                                                 "manufacturer",
-                                                 "hersteller",
-                                                 "fabricant",
-                                                 "produttore",
-                                                 "fabricante"};
+    static constexpr std::string_view Brand[] = {
+        "brand",        "brandname",  "marchio",
+        "marke",        "marca",      "marque",
+        "merk",         "marka",      "\xE3\x83\x96\xE3\x83\xA9\xE3\x83\xB3\xE3\x83\x89",
+        "manufacturer", "hersteller", "fabricant",
+        "produttore",   "fabricante"};
     if (std::find(std::begin(Brand), std::end(Brand), key) != std::end(Brand)) {
         return true;
     }

@@ -224,7 +224,9 @@ bool store_row(const std::string& label)
 bool brand_label(const std::string& label)
 {
     static constexpr std::string_view Brand[] = {
-        "brand", "marke", "marca", "marque", "merk", "marka", "\xE3\x83\x96\xE3\x83\xA9\xE3\x83\xB3\xE3\x83\x89"};
+        "brand", "brand name", "marke",
+        "marca", "marchio",    "marque",
+        "merk",  "marka",      "\xE3\x83\x96\xE3\x83\xA9\xE3\x83\xB3\xE3\x83\x89"};
     return std::find(std::begin(Brand), std::end(Brand), label) != std::end(Brand);
 }
 
@@ -278,10 +280,11 @@ struct Rows
             }
             return;
         }
-        // A row that says again what a row taken says (the model's number under a second and a third label).
+        // A row that says again what a row taken says (the model's number under a second and a third label);
+        // a short count ("1") may stand under many labels.
         std::string same = lower_ascii(value);
         if (std::find(labels.begin(), labels.end(), known) != labels.end() ||
-            (has_digit(same) && std::find(values.begin(), values.end(), same) != values.end())) {
+            (has_digit(same) && same.size() >= 4 && std::find(values.begin(), values.end(), same) != values.end())) {
             return;
         }
         labels.push_back(std::move(known));
