@@ -173,6 +173,15 @@ std::vector<std::string> facts_table_labels(const FactsTableProducts& products)
     return shown;
 }
 
+std::vector<std::string> facts_table_labels(const PageFacts& facts)
+{
+    FactsTableProducts products;
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        products[i] = ProductFactsRow{facts[i].title, "", facts[i].brand, facts[i].details};
+    }
+    return facts_table_labels(products);
+}
+
 std::string facts_table_value(const ProductFactsRow& product, const std::string& label)
 {
     const std::string key = label_key(label);

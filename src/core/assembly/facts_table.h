@@ -2,6 +2,7 @@
 
 // The facts table of the page's products.
 
+#include "core/files/product_facts.h"
 #include "core/files/working_files.h"
 
 #include <array>
@@ -28,6 +29,9 @@ using FactsTableProducts = std::array<ProductFactsRow, files::ProductSlots>;
 // "Product Weight"); each is given as the first product that has it wrote it. Never a label that repeats the
 // brand, names an identifier (ASIN, ISBN, a model number), a date or shipping.
 std::vector<std::string> facts_table_labels(const FactsTableProducts& products);
+
+// The same labels for the products' facts as product-facts.txt holds them (the brand and the detail rows).
+std::vector<std::string> facts_table_labels(const PageFacts& facts);
 
 // A product's value for a label `facts_table_labels` gave ("" when it has none), matched as there.
 std::string facts_table_value(const ProductFactsRow& product, const std::string& label);

@@ -95,7 +95,16 @@ TEST(FactsTable, Cases)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(facts_table(c.products), c.table) << c.what;
+        // The labels of the facts as the file holds them are the table's.
+        PageFacts facts;
+        for (std::size_t i = 0; i < facts.size(); ++i) {
+            facts[i].title = c.products[i].name;
+            facts[i].brand = c.products[i].brand;
+            facts[i].details = c.products[i].details;
+        }
+        EXPECT_EQ(facts_table_labels(facts), facts_table_labels(c.products)) << c.what;
     }
+    EXPECT_EQ(facts_table_labels(cases[4].products), (std::vector<std::string>{"Product Dimensions", "Item Weight"}));
 }
 
 // The template's part for the table: kept without its markers with a table, removed whole without one.
