@@ -370,7 +370,9 @@ struct Program::Parts
                                          "give them to the chat with every prompt"),
                           &ExtraSettings::product_facts, "product facts",
                           {"Product facts in prompts on: each product read from now on gives its facts to the "
-                           "chat's prompts",
+                           "chat's prompts. The store's operating agreement (since 2024) says its programme "
+                           "content \"should not be used in connection with generative AI\": sending a "
+                           "product's facts to a model is your own choice, to check against it",
                            "Product facts in prompts off: the prompts name the products as they always have"});
         window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Prompts without testing claims"), [this] {
             for (const PromptText& prompt : PromptsWithoutTestingClaims) {

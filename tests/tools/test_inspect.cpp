@@ -146,8 +146,9 @@ TEST(InspectProduct, FactsOfAcceptedAndRejectedPages)
                                     (real_pages / "B-amazon-ae-dp-wmf-strainer-signed-out-2025.html").string());
     EXPECT_EQ(signed_out.code, 4);
     EXPECT_EQ(signed_out.out.substr(0, signed_out.out.find("pfbullet0=")),
-              "signed out\npftitle0=WMF Gourmet Strainer 8 cm\npfbrand0=Brand: WMF\n");
-    EXPECT_NE(signed_out.out.find("pfdetail0=Date First Available: 13 August 2012\n"), std::string::npos);
+              "signed out\npftitle0=WMF Gourmet Strainer 8 cm\npfbrand0=WMF\npfbyline0=Brand: WMF\n");
+    EXPECT_NE(signed_out.out.find("pfdetail0=Item Weight: 70 g\n"), std::string::npos);
+    EXPECT_EQ(signed_out.out.find("Date First Available"), std::string::npos);
     EXPECT_EQ(signed_out.out.find("Best Sellers Rank"), std::string::npos);
     EXPECT_EQ(signed_out.out.find("stars"), std::string::npos);
 
@@ -156,7 +157,7 @@ TEST(InspectProduct, FactsOfAcceptedAndRejectedPages)
     EXPECT_EQ(no_link.code, 3);
     EXPECT_EQ(no_link.out.substr(0, no_link.out.find("pfbullet0=")),
               "rejected: no short link\npftitle0=WINOMO Kleiderhaken Klappbar Wand-Kleiderst\xC3\xA4nder\n"
-              "pfbrand0=WINOMO\n");
+              "pfbrand0=WINOMO\npfbyline0=WINOMO\n");
     // Without --facts, no facts.
     const auto plain = inspect("product --link https://www.amazon.de/W/dp/B01DQDZVCO " + kleiderhaken);
     EXPECT_EQ(plain.out, "rejected: no short link\n");

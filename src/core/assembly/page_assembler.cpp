@@ -175,8 +175,13 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
     const bool opening_in_two_paragraphs = fill_from_output_file(output_file);
     const PageOptions options = m_options ? m_options() : PageOptions{};
     replace_token("**DISCLOSURE**", options.disclosure);
-    replace_token("**FACTS-TABLE**",
-                  options.product_facts ? page_facts_table(page_folder, output_lines, details_lines) : std::string());
+    // The template's facts-table part (its heading and the token) stands only with a table to show.
+    const std::string table =
+        options.product_facts ? page_facts_table(page_folder, output_lines, details_lines) : std::string();
+    if (contains(m_page.text(), FactsTableOpen)) {
+        m_page.assign(with_facts_table_part(m_page.text(), !table.empty()));
+    }
+    replace_token("**FACTS-TABLE**", table);
     if (opening_in_two_paragraphs) {
         // Placed in a paragraph block, the opening's two paragraphs become two blocks.
         m_page.assign(split_paragraph_blocks(m_page.text()));

@@ -45,12 +45,12 @@ void append_entry(const fs::path& output_file, const std::string& key, const std
     add_lines(output_file, {key + reply, ""});
 }
 
-// The product's facts as lines of one block, each on its own line.
+// The product's facts as lines of one block, each on its own line; the maker or the authors named as such.
 std::string facts_block(const ProductFacts& facts)
 {
     std::string block = "\n\nFacts from the product's page:";
     if (!facts.brand.empty()) {
-        block += "\n" + facts.brand;
+        block += "\nBrand or author: " + facts.brand;
     }
     for (const auto& bullet : facts.bullets) {
         block += "\n- " + bullet;

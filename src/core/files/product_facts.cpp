@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view Title = "pftitle";
 constexpr std::string_view Brand = "pfbrand";
+constexpr std::string_view Byline = "pfbyline";
 constexpr std::string_view Bullet = "pfbullet";
 constexpr std::string_view Detail = "pfdetail";
 constexpr std::string_view Description = "pfdescription";
@@ -38,6 +39,9 @@ std::vector<std::string> product_facts_lines(const ProductFacts& facts, int slot
     }
     if (!facts.brand.empty()) {
         lines.push_back(line(Brand, slot, facts.brand));
+    }
+    if (!facts.byline.empty()) {
+        lines.push_back(line(Byline, slot, facts.byline));
     }
     for (const auto& bullet : facts.bullets) {
         lines.push_back(line(Bullet, slot, bullet));
@@ -78,6 +82,8 @@ PageFacts parse_product_facts(const std::vector<std::string>& lines)
             facts.title = value;
         } else if (word == Brand) {
             facts.brand = value;
+        } else if (word == Byline) {
+            facts.byline = value;
         } else if (word == Bullet) {
             facts.bullets.push_back(value);
         } else if (word == Detail) {

@@ -14,20 +14,22 @@ namespace qf {
 // pages.
 struct ProductFacts
 {
-    std::string title; // the visible title
-    std::string brand; // the brand or author line, as shown ("Brand: WMF", "Visit the ESR Store")
+    std::string title;  // the visible title
+    std::string brand;  // the maker or the authors alone ("WMF", "David Baldacci"), in the page's language
+    std::string byline; // the brand or author line as shown ("Brand: WMF", "Visit the ESR Store")
     std::vector<std::string> bullets;
     std::vector<std::string> details; // "Label: value"
     std::string description;
 
     bool empty() const
     {
-        return title.empty() && brand.empty() && bullets.empty() && details.empty() && description.empty();
+        return title.empty() && brand.empty() && byline.empty() && bullets.empty() && details.empty() &&
+               description.empty();
     }
     bool operator==(const ProductFacts&) const = default;
 };
 
-// The lines of product-facts.txt for one slot, in the order pftitle, pfbrand, pfbullet..., pfdetail...,
+// The lines of product-facts.txt for one slot, in the order pftitle, pfbrand, pfbyline, pfbullet..., pfdetail...,
 // pfdescription; an empty value has no line.
 std::vector<std::string> product_facts_lines(const ProductFacts& facts, int slot);
 

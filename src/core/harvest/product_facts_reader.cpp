@@ -161,10 +161,75 @@ bool shows_rating(const HtmlDocument& page, Node row)
     return found;
 }
 
+// The store's own rows, by their labels where the page's structure does not tell them (lower case, as
+// `lower_ascii` gives it, in the languages of the stores): its product number, the date it first listed the
+// product ("Date first available at Amazon.ca", "Im Angebot von Amazon.de seit", "Satışa Sunulduğu İlk
+// Tarih"), the weight it ships ("Produktgewicht inkl. Verpackung") and who sells it. A label that names the store's own
+// address ("Amazon.") is one of these in any language.
+bool store_row(const std::string& label)
+{
+    if (label == "asin") {
+        return true;
+    }
+    static constexpr std::string_view Store[] = {
+        "amazon.",
+        "first available",
+        "sunuldu\xC4\x9Fu",
+        "\xE5\x8F\x96\xE3\x82\x8A\xE6\x89\xB1\xE3\x81\x84\xE9\x96\x8B\xE5\xA7\x8B\xE6\x97\xA5", // 取り扱い開始日
+        "shipping",
+        "versand",
+        "inkl. verpackung",
+        "exp\xC3\xA9"
+        "dition",
+        "spedizione",
+        "env\xC3\xAD"
+        "o",
+        "verzend",
+        "kargo",
+        "\xE7\x99\xBA\xE9\x80\x81",
+        "\xE9\x85\x8D\xE9\x80\x81", // 発送, 配送
+        "sold by",
+        "verkocht door",
+        "verkauf durch",
+        "vendu par",
+        "venduto da",
+        "vendido por",
+        "sat\xC4\xB1"
+        "c\xC4\xB1",
+        "\xE8\xB2\xA9\xE5\xA3\xB2\xE5\x85\x83"}; // 販売元
+    return std::any_of(std::begin(Store), std::end(Store),
+                       [&](std::string_view word) { return contains(label, word); });
+}
+
+// The labels of the brand's detail row, in lower case.
+bool brand_label(const std::string& label)
+{
+    static constexpr std::string_view Brand[] = {
+        "brand", "brand name", "marke",
+        "marca", "marchio",    "marque",
+        "merk",  "marka",      "\xE3\x83\x96\xE3\x83\xA9\xE3\x83\xB3\xE3\x83\x89"};
+    return std::find(std::begin(Brand), std::end(Brand), label) != std::end(Brand);
+}
+
+// A label as it is compared with the others: lower case, one spelling for the spellings of one word.
+std::string compared_label(std::string label)
+{
+    label = lower_ascii(label);
+    return label == "colour" ? std::string("color") : label;
+}
+
+bool has_digit(std::string_view text)
+{
+    return text.find_first_of("0123456789") != std::string_view::npos;
+}
+
 struct Rows
 {
+    std::string asin; // the page's own product number, "" when it shows none
     std::vector<std::string> taken;
-    std::vector<std::string> labels; // in lower case, each once
+    std::vector<std::string> labels; // as compared, each once
+    std::vector<std::string> values; // as compared, of the rows taken
+    std::string brand;               // the value of the brand's row
 
     void add(std::string label, std::string value)
     {
@@ -179,20 +244,53 @@ struct Rows
         if (label.empty() || value.empty() || taken.size() >= FactsLimits::MaxDetails) {
             return;
         }
-        std::string known = lower_ascii(label);
+        std::string known = compared_label(label);
         // The store's note on its prices ("Pricing: The strikethrough price is ..."): no fact of the product.
         for (const std::string_view price : {"pric", "preis", "prix", "prezzo", "precio", "\xE4\xBE\xA1\xE6\xA0\xBC"}) {
             if (contains(known, price)) {
                 return;
             }
         }
-        if (std::find(labels.begin(), labels.end(), known) != labels.end()) {
+        // The page's own product number under any label but a book's ISBN, which is the book's.
+        if (store_row(known) || (!asin.empty() && value == asin && !contains(known, "isbn"))) {
+            return;
+        }
+        if (brand_label(known)) {
+            if (brand.empty()) {
+                brand = value;
+            }
+            return;
+        }
+        // A row that says again what a row taken says (the model's number under a second and a third label);
+        // a short count ("1") may stand under many labels.
+        std::string same = lower_ascii(value);
+        if (std::find(labels.begin(), labels.end(), known) != labels.end() ||
+            (has_digit(same) && same.size() >= 4 && std::find(values.begin(), values.end(), same) != values.end())) {
             return;
         }
         labels.push_back(std::move(known));
+        values.push_back(std::move(same));
         taken.push_back(label + ": " + value);
     }
 };
+
+// A link in a row's value to the store's own help pages ("(View shipping rates and policies)"): its text is
+// none of the product's.
+bool store_link(const HtmlNode& element)
+{
+    const auto href = element.name == "a" ? element.attribute("href") : std::nullopt;
+    return href && contains(*href, "/help/");
+}
+
+// The text of a row's value without the store's links, and without the brackets they stood in.
+std::string value_text(const HtmlDocument& page, Node cell)
+{
+    std::string text = text_of(page, cell, store_link);
+    for (const std::string_view empty : {"( )", "()"}) {
+        text = replace_all(std::move(text), empty, "");
+    }
+    return std::string(trim_blanks(collapse_blanks(text)));
+}
 
 // Table rows: a th or first td for the label, the next cell for the value.
 void table_rows(const HtmlDocument& page, Node table, Rows& rows)
@@ -209,7 +307,7 @@ void table_rows(const HtmlDocument& page, Node table, Rows& rows)
             }
         }
         if (cells.size() >= 2) {
-            rows.add(text_of(page, cells[0]), text_of(page, cells[1]));
+            rows.add(text_of(page, cells[0]), value_text(page, cells[1]));
         }
     }
 }
@@ -221,12 +319,117 @@ void list_rows(const HtmlDocument& page, Node list, Rows& rows)
         if (shows_rating(page, item) || !all_below(page, item, "li").empty()) {
             continue;
         }
-        const std::string text = text_of(page, item);
+        const std::string text = value_text(page, item);
         const auto colon = text.find(':');
         if (colon != std::string::npos) {
             rows.add(text.substr(0, colon), text.substr(colon + 1));
         }
     }
+}
+
+// A name without the role after it ("(Author)", "(著)") and the comma before the next name.
+std::string without_role(std::string name)
+{
+    for (;;) {
+        name = std::string(trim_blanks(name));
+        if (!name.empty() && name.back() == ',') {
+            name.pop_back();
+            continue;
+        }
+        const auto open = name.rfind('(');
+        if (!name.empty() && name.back() == ')' && open != std::string::npos && open > 0) {
+            name.erase(open);
+            continue;
+        }
+        return name;
+    }
+}
+
+// The maker a byline names, without the store's words around it, in the page's language: "Visit the ESR
+// Store", "Brand: WMF", "by ACTIVISION", "von ... (Autor)".
+std::string without_store_words(std::string text)
+{
+    struct Around
+    {
+        std::string_view before;
+        std::string_view after;
+    };
+    static constexpr Around Store[] = {
+        {"Visit the ", " Store"},
+        {"Besuche den ", "-Store"},
+        {"Besuchen Sie den ", "-Store"},
+        {"Visitez la boutique ", ""},
+        {"Visita lo Store di ", ""},
+        {"Visita la tienda de ", ""},
+        {"Bezoek de ", "-winkel"},
+        {"Bezoek de ", " winkel"},
+        {"", "\xE3\x82\xB9\xE3\x83\x88\xE3\x82\xA2\xE3\x82\x92\xE8\xA1\xA8\xE7\xA4\xBA"}, // ストアを表示
+        {"", " Ma\xC4\x9F"
+             "azas\xC4\xB1n\xC4\xB1 ziyaret edin"},
+        {"Brand: ", ""},
+        {"Marke: ", ""},
+        {"Marca: ", ""},
+        {"Marque : ", ""},
+        {"Marque: ", ""},
+        {"Merk: ", ""},
+        {"Marka: ", ""},
+        {"\xE3\x83\x96\xE3\x83\xA9\xE3\x83\xB3\xE3\x83\x89: ", ""}, // ブランド:
+        {"by ", ""},
+        {"von ", ""},
+    };
+    for (const auto& [before, after] : Store) {
+        if (text.size() > before.size() + after.size() && text.starts_with(before) && text.ends_with(after)) {
+            text = text.substr(before.size(), text.size() - before.size() - after.size());
+            break;
+        }
+    }
+    // An author's line in the other languages: "de ... (Autor)", "par ... (Auteur)", "di ... (Autore)".
+    const bool with_role = !text.empty() && text.back() == ')';
+    for (const std::string_view word : {"de ", "par ", "di ", "door "}) {
+        if (with_role && text.starts_with(word)) {
+            text.erase(0, word.size());
+            break;
+        }
+    }
+    return without_role(std::move(text));
+}
+
+// The maker or the authors of the byline at `byline`: each author as the author's span names them, else the
+// line without the store's words.
+std::string byline_name(const HtmlDocument& page, Node byline)
+{
+    std::string authors;
+    for (const Node span : all_below(page, byline, "span", "author")) {
+        const std::string name = without_role(text_of(page, span, [](const HtmlNode& e) {
+            return has_class(e, "a-popover-preload") || has_class(e, "contribution");
+        }));
+        if (!name.empty()) {
+            authors += (authors.empty() ? "" : ", ") + name;
+        }
+    }
+    if (!authors.empty()) {
+        return authors;
+    }
+    return without_store_words(
+        text_of(page, byline, [](const HtmlNode& e) { return has_class(e, "a-popover-preload"); }));
+}
+
+// The page's own product number, from the form that puts the product in the basket.
+std::string page_asin(const HtmlDocument& page)
+{
+    std::string asin;
+    each_below(page, 0, [&](Node node) {
+        const HtmlNode& element = page.nodes[node];
+        if (asin.empty() && element.name == "input") {
+            const auto name = element.attribute("name");
+            const auto value = element.attribute("value");
+            if (name && value && (*name == "ASIN" || *name == "ASIN.0")) {
+                asin = std::string(trim_blanks(*value));
+            }
+        }
+        return asin.empty();
+    });
+    return asin;
 }
 
 std::string percent_decoded(std::string_view text)
@@ -324,8 +527,10 @@ ProductFacts facts_from_page(const HtmlDocument& page, const HtmlTree& parser)
             }
         }
     }
+    std::string byline_brand;
     if (const auto byline = by_id(page, "bylineInfo")) {
-        facts.brand = text_of(page, *byline, [](const HtmlNode& e) { return has_class(e, "a-popover-preload"); });
+        facts.byline = text_of(page, *byline, [](const HtmlNode& e) { return has_class(e, "a-popover-preload"); });
+        byline_brand = byline_name(page, *byline);
     }
     if (const auto bullets = by_id(page, "feature-bullets")) {
         for (const Node item : all_below(page, *bullets, "li")) {
@@ -343,6 +548,7 @@ ProductFacts facts_from_page(const HtmlDocument& page, const HtmlTree& parser)
         }
     }
     Rows rows;
+    rows.asin = page_asin(page);
     if (const auto overview = by_id(page, "productOverview_feature_div")) {
         table_rows(page, *overview, rows);
     }
@@ -358,6 +564,7 @@ ProductFacts facts_from_page(const HtmlDocument& page, const HtmlTree& parser)
         table_rows(page, *specifications, rows);
     }
     facts.details = std::move(rows.taken);
+    facts.brand = rows.brand.empty() ? byline_brand : rows.brand;
     // Without a blank at the cut.
     facts.description =
         std::string(trim_blanks(first_characters(description(page, parser), FactsLimits::MaxDescription)));

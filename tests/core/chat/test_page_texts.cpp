@@ -297,9 +297,12 @@ void write_facts(const Page& page)
     for (int i = 0; i < 2; ++i) {
         ProductFacts facts;
         facts.title = "Brand Headphones " + std::to_string(i) + " Over-Ear";
-        facts.brand = i == 0 ? "Visit the Sony Store"
-                             : "Brand: B\xC3\xA9"
+        facts.brand = i == 0 ? "Sony"
+                             : "B\xC3\xA9"
                                "ats \"Studio\"";
+        facts.byline = i == 0 ? "Visit the Sony Store"
+                              : "Brand: B\xC3\xA9"
+                                "ats";
         facts.bullets = {"Noise cancelling " + std::to_string(i), "30 hours\nof battery"};
         facts.details = {"Colour: Black", "Weight: 25" + std::to_string(i) + " g"};
         facts.description = "Headphones number " + std::to_string(i);
@@ -354,14 +357,15 @@ TEST(PageTextsWithFacts, OffEveryPromptIsAsWithoutFactsOneAtATimeAndTogether)
 
 TEST(PageTextsWithFacts, OnEachProductIsNamedByItsTitleWithItsFactsAndThePagePromptsListTheProducts)
 {
-    const std::string list = "\n\nThe products on this page:\n- Brand Headphones 0 Over-Ear (Visit the Sony Store)\n"
-                             "- Brand Headphones 1 Over-Ear (Brand: B\xC3\xA9"
+    const std::string list = "\n\nThe products on this page:\n- Brand Headphones 0 Over-Ear (Sony)\n"
+                             "- Brand Headphones 1 Over-Ear (B\xC3\xA9"
                              "ats \"Studio\")";
     auto block = [](int i) {
         const std::string n = std::to_string(i);
-        return "\n\nFacts from the product's page:\n" +
-               std::string(i == 0 ? "Visit the Sony Store"
-                                  : "Brand: B\xC3\xA9"
+        // The clean brand, never the byline as shown.
+        return "\n\nFacts from the product's page:\nBrand or author: " +
+               std::string(i == 0 ? "Sony"
+                                  : "B\xC3\xA9"
                                     "ats \"Studio\"") +
                "\n- Noise cancelling " + n + "\n- 30 hours of battery\nColour: Black\nWeight: 25" + n +
                " g\nDescription: Headphones number " + n;

@@ -12,15 +12,16 @@ TEST(ProductFactsFile, LinesInOrderAndReadBackBySlot)
 {
     ProductFacts facts;
     facts.title = "WMF Gourmet Strainer = 8 cm";
-    facts.brand = "Brand: WMF";
+    facts.brand = "WMF";
+    facts.byline = "Brand: WMF";
     facts.bullets = {"With wire mesh", "A line\r\nbreak"};
     facts.details = {"Colour: Silver", "Weight: 70 g"};
     facts.description = "Shipped from Germany";
     const auto lines = product_facts_lines(facts, 3);
-    EXPECT_EQ(lines, (std::vector<std::string>{"pftitle3=WMF Gourmet Strainer = 8 cm", "pfbrand3=Brand: WMF",
-                                               "pfbullet3=With wire mesh", "pfbullet3=A line  break",
-                                               "pfdetail3=Colour: Silver", "pfdetail3=Weight: 70 g",
-                                               "pfdescription3=Shipped from Germany"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"pftitle3=WMF Gourmet Strainer = 8 cm", "pfbrand3=WMF",
+                                               "pfbyline3=Brand: WMF", "pfbullet3=With wire mesh",
+                                               "pfbullet3=A line  break", "pfdetail3=Colour: Silver",
+                                               "pfdetail3=Weight: 70 g", "pfdescription3=Shipped from Germany"}));
     EXPECT_TRUE(product_facts_lines(ProductFacts{}, 0).empty()) << "an empty value has no line";
 
     std::vector<std::string> file = lines;

@@ -2,6 +2,7 @@
 // realistic texts, a Build Pages run from harvested products and chat replies to the import files,
 // and quillforge-inspect rebuilding a page the run wrote.
 
+#include "adapters/gumbo/gumbo_tree.h"
 #include "adapters/iconv/iconv_text_decoder.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
@@ -11,11 +12,14 @@
 #include "core/chat/web_chat.h"
 #include "core/files/current_page.h"
 #include "core/files/line_file.h"
+#include "core/files/product_facts.h"
+#include "core/harvest/product_facts_reader.h"
 #include "core/publish/page_publisher.h"
 #include "core/run/activity_log.h"
 #include "core/run/build_run.h"
 #include "core/run/session_state.h"
 #include "core/text/safe_name.h"
+#include "core/text/saved_page.h"
 #include "core/text/strings.h"
 
 #include "fakes/fake_browser.h"
@@ -24,6 +28,7 @@
 #include "support/assembly_page.h"
 #include "support/pictures_on_disk.h"
 #include "support/temp_folder.h"
+#include "support/wordpress_site.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -35,10 +40,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <iostream>
 #include <regex>
 
 namespace qf {
@@ -112,7 +119,7 @@ std::string block_nesting_problem(const std::string& content)
         const std::smatch& block = *it;
         const std::string attributes = block[3].str();
         if (!attributes.empty() &&
-            !std::regex_match(attributes, std::regex(R"( \{("[a-zA-Z]+":("[^"]*"|[0-9]+),?)*\})"))) {
+            !std::regex_match(attributes, std::regex(R"( \{("[a-zA-Z]+":("[^"]*"|[0-9]+|true|false),?)*\})"))) {
             return "attributes of " + block[2].str() + ":" + attributes;
         }
         if (block[1] == "/") {
@@ -276,17 +283,20 @@ TEST(ShippedTemplate, TheFactsTableUnderThePicksTable)
     ASSERT_TRUE(page);
     const auto content = xpath_text(*page, "//item/content:encoded");
     ASSERT_TRUE(content) << "the strict reader takes the page";
-    const std::string block = "<!-- wp:table {\"className\":\"review-facts\"} -->\n<figure class=\"wp-block-table "
-                              "review-facts\">";
+    const std::string block = "<!-- wp:table {\"hasFixedLayout\":true,\"className\":\"review-facts\"} -->\n<figure "
+                              "class=\"wp-block-table review-facts\">";
     const auto start = content->find(block);
     ASSERT_NE(start, std::string::npos);
-    const std::string picks_end = "</table></figure>\n<!-- /wp:table -->\n";
+    // Under the picks table, below a heading of its own that the template holds.
+    const std::string picks_end = "</table></figure>\n<!-- /wp:table -->\n<!-- wp:heading -->\n<h2>Key facts side by "
+                                  "side</h2>\n<!-- /wp:heading -->\n";
     EXPECT_EQ(content->rfind(picks_end, start) + picks_end.size(), start) << "right under the picks table";
     const auto table = start + block.size();
     const std::string facts = content->substr(table, content->find("</table>", table) + 8 - table);
-    EXPECT_EQ(facts.substr(0, facts.find("<tbody>")),
-              "<table><thead><tr><th>Product</th><th>Brand</th><th>Colour</th><th>Weight</th>"
-              "</tr></thead>");
+    EXPECT_EQ(
+        facts.substr(0, facts.find("<tbody>")),
+        "<table class=\"has-fixed-layout\"><thead><tr><th>Product</th><th>Brand</th><th>Colour</th><th>Weight</th>"
+        "</tr></thead>");
     EXPECT_THAT(facts, HasSubstr("<td>Visit the Sony &amp; &lt;Co&gt; Store</td><td>Black</td><td>250 g</td>"));
     EXPECT_THAT(facts, HasSubstr("<td>Brand: Bose</td><td>White &quot;Arctic&quot;</td><td>240 g</td>"));
     // Each name is the product's shortened title, linked with its short link.
@@ -302,6 +312,244 @@ TEST(ShippedTemplate, TheFactsTableUnderThePicksTable)
     EXPECT_EQ(*off, *without);
     EXPECT_THAT(*off, Not(HasSubstr("review-facts")));
     EXPECT_THAT(*off, Not(HasSubstr("FACTS-TABLE")));
+    EXPECT_THAT(*off, Not(HasSubstr("Key facts")));
+    EXPECT_THAT(*off, Not(HasSubstr("facts-table")));
+    // The part's lines are gone with it: the page is as the template without the part would make it.
+    EXPECT_THAT(*off, HasSubstr("</table></figure>\r\n<!-- /wp:table -->\r\n\r\n<!-- wp:heading -->"));
+}
+
+// The store's real product pages (shared/fixtures/real beside the repository) in the order of their names.
+const char* const RealProductPages[] = {"B-amazon-ae-dp-esr-screen-protector-signed-in-2024.html",
+                                        "B-amazon-ae-dp-screen-protector-signed-in-2025.html",
+                                        "B-amazon-ae-dp-wmf-strainer-signed-out-2025.html",
+                                        "B-amazon-ca-dp-batteries-2019.html",
+                                        "B-amazon-co-jp-dp-book-2020.html",
+                                        "B-amazon-co-jp-dp-switch-japanese-2020.html",
+                                        "B-amazon-co-jp-dp-unavailable-2020.html",
+                                        "B-amazon-co-uk-dp-book-2024.html",
+                                        "B-amazon-co-uk-dp-trade-sign-2019.html",
+                                        "B-amazon-com-au-dp-ampersand-2019.html",
+                                        "B-amazon-com-dp-kindle-ebook-rendered-2021.html",
+                                        "B-amazon-com-dp-kindle-whole-truth-2024.html",
+                                        "B-amazon-com-dp-sainsmart-relay-2017.html",
+                                        "B-amazon-com-tr-dp-raw-utf8-2019.html",
+                                        "B-amazon-de-dp-book-signed-in-2019.html",
+                                        "B-amazon-de-dp-kleiderhaken-signed-in-2019.html",
+                                        "B-amazon-de-dp-sepiaschalen-umlauts-2019.html",
+                                        "B-amazon-de-dp-whey-protein-signed-in-2019.html",
+                                        "B-amazon-es-dp-metronomo-2019.html",
+                                        "B-amazon-fr-dp-keybox-accents-2019.html",
+                                        "B-amazon-it-dp-orologio-2019.html",
+                                        "B-amazon-nl-dp-kindle-ebook-2019.html"};
+
+// The facts table of the real pages from `first` on (five at most), through the shipped template with the
+// review-page fixture's texts, read back by the strict reader: the template's heading and the table's block
+// (real_facts_table: the table's markup), "" when there is none.
+std::string real_facts_part(std::size_t first)
+{
+    RealPage real;
+    const std::size_t count = std::min<std::size_t>(5, std::size(RealProductPages) - first);
+    real.copy_review_page(static_cast<int>(count));
+    const GumboTree tree;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < count; ++i) {
+        // The body as the browser hands it to the reader.
+        const auto saved = read_file(fs::path(QUILLFORGE_REAL_FIXTURES) / RealProductPages[first + i]);
+        EXPECT_TRUE(saved) << RealProductPages[first + i];
+        const ProductFacts facts = facts_from_page(tree.parse(saved_page_body(saved.value_or(""))), tree);
+        for (auto& line : product_facts_lines(facts, static_cast<int>(i))) {
+            lines.push_back(std::move(line));
+        }
+    }
+    EXPECT_TRUE(write_lines(real.page / "product-facts.txt", lines));
+    real.assembler.set_options([] {
+        PageOptions options;
+        options.product_facts = true;
+        return options;
+    });
+    const auto written = real.build();
+    EXPECT_THAT(well_formedness_lines(real.form.log_messages()), ::testing::IsEmpty());
+    const auto content = xpath_text(written.value_or(""), "//item/content:encoded");
+    EXPECT_TRUE(content) << "the strict reader takes the page";
+    // The template's heading of the table, and the table's block.
+    const std::string text = content.value_or("");
+    const std::string block_end = "<!-- /wp:table -->";
+    const auto table = text.find("<figure class=\"wp-block-table review-facts\">");
+    const auto start = text.rfind("<!-- wp:heading -->", table);
+    if (table == std::string::npos || start == std::string::npos) {
+        return {};
+    }
+    return text.substr(start, text.find(block_end, table) + block_end.size() - start);
+}
+
+std::string real_facts_table(std::size_t first)
+{
+    const std::string part = real_facts_part(first);
+    const auto start = part.find("<figure class=\"wp-block-table review-facts\">");
+    return start == std::string::npos ? std::string() : part.substr(start, part.find("</figure>", start) + 9 - start);
+}
+
+// The columns of a table's head, and its rows' cells, in order.
+std::vector<std::string> cells_of(const std::string& table, const std::string& cell)
+{
+    std::vector<std::string> cells;
+    const std::string open = "<" + cell + ">";
+    const std::string close = "</" + cell + ">";
+    for (auto at = table.find(open); at != std::string::npos; at = table.find(open, at)) {
+        at += open.size();
+        cells.push_back(table.substr(at, table.find(close, at) - at));
+    }
+    return cells;
+}
+
+// The real pages in groups of five: each group's facts table names each product's maker, shows the labels the
+// most of its products share, and nothing of the store's: no identifier, date, shipping or brand column.
+TEST(ShippedTemplate, TheFactsTableOfTheRealPagesInGroupsOfFive)
+{
+    if (!fs::is_directory(QUILLFORGE_REAL_FIXTURES)) {
+        GTEST_SKIP() << "no saved store pages at " << QUILLFORGE_REAL_FIXTURES;
+    }
+    struct Group
+    {
+        std::size_t first;
+        std::vector<std::string> head;
+        std::vector<std::string> brands;
+    };
+    const Group groups[] = {
+        {0,
+         {"Product", "Brand", "Product dimensions", "Material"},
+         {"ESR", "UGREEN", "WMF", "AmazonBasics", "\xE5\xA4\xA7\xE9\x87\x8E \xE6\xAD\xA3\xE4\xBA\xBA"}},
+        // "Dimensions" and "Product Dimensions" are one label.
+        {5,
+         {"Product", "Brand", "\xE5\x95\x86\xE5\x93\x81\xE9\x87\x8D\xE9\x87\x8F", "Dimensions"},
+         {"\xE4\xBB\xBB\xE5\xA4\xA9\xE5\xA0\x82", "\xE3\x83\x8D\xE3\x82\xAF\xE3\x82\xB9\xE3\x82\xB1\xE3\x82\xA2",
+          "Mat Follas", "ACTIVISION", "M&amp;M'S"}},
+        {10,
+         {"Product", "Brand", "Publisher", "Language"},
+         {"Adrian Ostrowski, Piotr Gaczkowski", "David Baldacci", "SainSmart",
+          "Pa\xC5\x9F"
+          "abah\xC3\xA7"
+          "e",
+          "James S. A. Corey"}},
+        // "Produktgewicht" and "Artikelgewicht" are one label.
+        {15, {"Product", "Brand", "Produktgewicht"}, {"WINOMO", "Vogelgaleria", "MaxiNutrition", "Dodow", "Igloohome"}},
+        {20, {"Product", "Brand"}, {"Michael Kors", "Richard Koch"}},
+    };
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.first);
+        const std::string table = real_facts_table(group.first);
+        ASSERT_FALSE(table.empty());
+        const auto head = cells_of(table, "th");
+        EXPECT_EQ(head, group.head);
+        const auto cells = cells_of(table, "td");
+        ASSERT_EQ(cells.size() % head.size(), 0u);
+        std::vector<std::string> brands;
+        for (std::size_t at = 1; at < cells.size(); at += head.size()) {
+            brands.push_back(cells[at]);
+        }
+        EXPECT_EQ(brands, group.brands);
+        for (const auto& cell : cells) {
+            EXPECT_FALSE(cell.empty()) << "an empty cell shows a dash";
+        }
+        for (const char* never : {"ASIN", "Date", "date", "Datum", "Shipping", "Brand: ", "Visit the", "(Author)",
+                                  "Amazon.", "View shipping"}) {
+            for (std::size_t c = 1; c < head.size(); ++c) {
+                EXPECT_FALSE(contains(head[c], never)) << head[c];
+            }
+            for (std::size_t at = 1; at < cells.size(); at += head.size()) {
+                EXPECT_FALSE(contains(cells[at], never)) << cells[at];
+            }
+        }
+    }
+}
+
+// What a command printed, and whether it ended with 0.
+std::pair<std::string, bool> command_output(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {"", false};
+    }
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// The widths a headless Chromium measures of a published post on a phone 390 pixels wide: the page's and
+// the facts table's own (what it needs, what it is given), as "page W/V table W/V". The browser's window has
+// a least width of its own; the post is shown in a frame 390 pixels wide of a page on the same site.
+std::string phone_widths(const test::WordPressSite& site, const std::string& post_id)
+{
+    const std::string frame = "phone-" + post_id + ".html";
+    const std::string wrapper =
+        "<!DOCTYPE html><html><body style=\"margin:0\"><iframe id=\"phone\" src=\"/?p=" + post_id +
+        "\" style=\"border:0;width:390px;height:844px\"></iframe><script>document.getElementById('phone')."
+        "addEventListener('load', function () { var inner = this.contentDocument.getElementById('qf-widths'); "
+        "var r = document.createElement('pre'); r.id = 'qf-widths'; r.textContent = inner ? inner.textContent : "
+        "'none'; document.body.appendChild(r); });</script></body></html>";
+    if (!write_file_atomic(fs::path(site.root) / frame, wrapper)) {
+        ADD_FAILURE() << "no page for the frame";
+        return {};
+    }
+    const test::TempFolder profile;
+    // Nothing leaves the machine: every name but the loopback address is unknown.
+    const std::string command =
+        std::string("chromium --headless ") + (::geteuid() == 0 ? "--no-sandbox " : "") +
+        "--disable-gpu --no-first-run --disable-background-networking --disable-component-update --disable-sync "
+        "--hide-scrollbars --host-resolver-rules='MAP * ~NOTFOUND, EXCLUDE 127.0.0.1' --user-data-dir='" +
+        profile.path().string() + "' --window-size=800,900 --virtual-time-budget=5000 --dump-dom '" + site.address +
+        "/" + frame + "' 2>/dev/null";
+    const auto [dom, ok] = command_output(command);
+    const std::string open = "<pre id=\"qf-widths\">";
+    const auto at = dom.rfind(open);
+    if (!ok || at == std::string::npos) {
+        ADD_FAILURE() << "Chromium measured nothing at " << site.address << "/" << frame;
+        return {};
+    }
+    return dom.substr(at + open.size(), dom.find("</pre>", at) - at - open.size());
+}
+
+// The facts table of the real pages in groups of five, as the shipped template writes it, published to a
+// real WordPress on its default theme, Twenty Twenty-Three, fits a phone 390 pixels wide: neither the page
+// nor the table scrolls sideways.
+TEST(ShippedTemplate, TheFactsTableFitsAPhoneOnTwentyTwentyThree)
+{
+    if (!fs::is_directory(QUILLFORGE_REAL_FIXTURES)) {
+        GTEST_SKIP() << "no saved store pages at " << QUILLFORGE_REAL_FIXTURES;
+    }
+    const test::WordPressSite& site = test::wordpress_site();
+    ASSERT_TRUE(site.started) << site.failure;
+    ASSERT_TRUE(command_output("command -v chromium").second) << "Chromium is not installed (scripts/setup test)";
+    const test::TempFolder work;
+    // Measured when the page has loaded, in the page itself.
+    const std::string measure =
+        "\n<!-- wp:html -->\n<script>addEventListener('load', function () { var t = "
+        "document.querySelector('figure.review-facts'); var r = document.createElement('pre'); r.id = 'qf-widths'; "
+        "var d = document.documentElement; r.textContent = 'page ' + d.scrollWidth + '/' + d.clientWidth + "
+        "' table ' + (t ? t.scrollWidth + '/' + t.clientWidth : 'none'); document.body.appendChild(r); "
+        "});</script>\n<!-- /wp:html -->";
+    for (std::size_t first = 0; first < std::size(RealProductPages); first += 5) {
+        SCOPED_TRACE(first);
+        const std::string part = real_facts_part(first);
+        ASSERT_FALSE(part.empty());
+        const fs::path content = work / ("content-" + std::to_string(first) + ".html");
+        ASSERT_TRUE(write_file_atomic(content, part + measure));
+        const auto [id, published] = command_output("WP_ROOT='" + site.root + "' php '" + QUILLFORGE_TESTS_SOURCE +
+                                                    "/support/wordpress_theme_post.php' twentytwentythree 'Facts " +
+                                                    std::to_string(first) + "' < '" + content.string() + "' 2>&1");
+        ASSERT_TRUE(published) << id;
+        const std::string widths = phone_widths(site, id.substr(0, id.find_first_of("\r\n")));
+        int page = 0, viewport = 0, table = 0, room = 0;
+        ASSERT_EQ(std::sscanf(widths.c_str(), "page %d/%d table %d/%d", &page, &viewport, &table, &room), 4) << widths;
+        EXPECT_EQ(viewport, 390) << widths;
+        EXPECT_LE(page, viewport) << widths;
+        EXPECT_LE(table, room) << widths;
+        std::cout << "group from " << first << ": " << widths << "\n";
+    }
 }
 
 // A page of fewer products than the template's five slots: the blocks of the empty slots are gone, so

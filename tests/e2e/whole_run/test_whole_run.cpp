@@ -597,10 +597,12 @@ TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
     EXPECT_THAT(details, Contains("pdtitle2=WINOMO Kleiderhaken Klappbar Wand-Kleiderst\xC3\xA4nder"));
 
     const auto facts = lines_of(page / "product-facts.txt");
-    EXPECT_THAT(facts, Contains("pfbrand0=Visit the ESR Store"));
+    EXPECT_THAT(facts, Contains("pfbrand0=ESR"));
+    EXPECT_THAT(facts, Contains("pfbyline0=Visit the ESR Store"));
     EXPECT_THAT(facts, Contains("pfbullet0=Compatibility: only for iPhone 16 Pro Max"));
     EXPECT_THAT(facts, Contains("pftitle1=Tiamat's Wrath: Book 8 of the Expanse (now a major TV series on Netflix)"));
-    EXPECT_THAT(facts, Contains("pfbrand1=von James S. A. Corey (Autor)"));
+    EXPECT_THAT(facts, Contains("pfbrand1=James S. A. Corey"));
+    EXPECT_THAT(facts, Contains("pfbyline1=von James S. A. Corey (Autor)"));
     EXPECT_THAT(facts, Contains("pfdetail1=ISBN-13: 978-0356510347"));
     EXPECT_THAT(facts, Contains("pfbrand2=WINOMO"));
     for (const auto& line : facts) {
@@ -618,7 +620,7 @@ TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
     EXPECT_THAT(prompts[0], HasSubstr("\n- WINOMO Kleiderhaken Klappbar Wand-Kleiderst\xC3\xA4nder (WINOMO)"));
     EXPECT_EQ(prompts[10].rfind("write me a 2 paragraph review about Tiamat's Wrath: Book 8 of the Expanse", 0), 0u)
         << prompts[10];
-    EXPECT_THAT(prompts[10], HasSubstr("\n\nFacts from the product's page:\nvon James S. A. Corey (Autor)\n"));
+    EXPECT_THAT(prompts[10], HasSubstr("\n\nFacts from the product's page:\nBrand or author: James S. A. Corey\n"));
     EXPECT_THAT(prompts[10], HasSubstr("\nDescription: The action-packed eighth book"));
     EXPECT_THAT(prompts[9], HasSubstr("Bluetooth Speakers: ESR 3 Pack"));
     EXPECT_THAT(prompts[12], HasSubstr("Bluetooth Speakers: Tiamat's Wrath"));
@@ -626,9 +628,10 @@ TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
 
     const ImportFile written = read_import_file(page / "awebpage_to_load.xml");
     ASSERT_TRUE(written.well_formed) << written.error;
-    EXPECT_THAT(written.content, HasSubstr("<figure class=\"wp-block-table review-facts\"><table>"));
-    EXPECT_THAT(written.content, HasSubstr("<td>Visit the ESR Store</td>"));
-    EXPECT_THAT(written.content, HasSubstr("<td>von James S. A. Corey (Autor)</td>"));
+    EXPECT_THAT(written.content,
+                HasSubstr("<figure class=\"wp-block-table review-facts\"><table class=\"has-fixed-layout\">"));
+    EXPECT_THAT(written.content, HasSubstr("<td>ESR</td>"));
+    EXPECT_THAT(written.content, HasSubstr("<td>James S. A. Corey</td>"));
 }
 
 std::string field(WholeRun& run, controls::TextBox box)
