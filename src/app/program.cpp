@@ -389,11 +389,12 @@ struct Program::Parts
         return http_settings;
     }
 
-    CompletionOptions completion_options() const
+    CompletionOptions completion_options()
     {
         CompletionOptions completion;
         completion.api_host = addresses.completion_api_host();
         completion.settings = [this] { return preferences.extra_settings(); };
+        completion.save_fields = [this] { preferences.save_fields(); };
         return completion;
     }
 

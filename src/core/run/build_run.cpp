@@ -379,9 +379,7 @@ RunEnd BuildRun::page_loop()
         case PageTextsOutcome::Stopped:
             return stop_exit();
         case PageTextsOutcome::ChatGaveUp:
-            form.delay(50);
-            unlock_all(form);
-            return RunEnd::ChatGaveUp;
+            return chat_gave_up_exit(page);
         case PageTextsOutcome::Complete:
             break;
         }
@@ -421,6 +419,18 @@ void BuildRun::remove_page_without_products(const std::filesystem::path& page_fo
     if (m_pages_finished == 0) {
         remove_if_empty(final_output_folder);
     }
+}
+
+// The chat back-end gave up and has told the user why: the run ends as Stop Build ends it, the page unbuilt,
+// and its links go back first in the link list at once, for the next run of any mode.
+RunEnd BuildRun::chat_gave_up_exit(int page)
+{
+    put_back_unfinished_links(settle_unfinished_page(m.session.app_folder));
+    m.log.lp1("The chat gave no texts for page " + std::to_string(page) +
+              ": the run has ended, the page was not built");
+    m.form.delay(50);
+    unlock_all(m.form);
+    return RunEnd::ChatGaveUp;
 }
 
 RunEnd BuildRun::stop_exit()

@@ -80,6 +80,7 @@ private:
     RunEnd page_loop();
     RunEnd report(RunEnd end);
     RunEnd stop_exit();
+    RunEnd chat_gave_up_exit(int page);
     void remove_page_without_products(const std::filesystem::path& page_folder,
                                       const std::filesystem::path& final_output_folder);
     void start_run_folder();

@@ -40,6 +40,26 @@ void Preferences::save_settings()
 
 bool Preferences::write_settings()
 {
+    bool written = write_fields();
+    // current-page.txt keeps the Post ID start text as the user typed it, not its number.
+    if (!write_current_page(m_app_folder, "0", m_form.text(controls::PostIdStart))) {
+        m_log.lp1("Could not save " + (m_app_folder / files::CurrentPage).string());
+        written = false;
+    }
+    return written;
+}
+
+bool Preferences::save_fields()
+{
+    if (!write_fields()) {
+        return false;
+    }
+    m_log.lp1("The settings fields were saved in " + (m_app_folder / PrefsFile).string());
+    return true;
+}
+
+bool Preferences::write_fields()
+{
     bool written = true;
     std::vector<std::string> lines;
     lines.reserve(LineCount);
@@ -59,12 +79,6 @@ bool Preferences::write_settings()
 
     if (m_extra != ExtraSettings{} || std::filesystem::exists(m_app_folder / files::ExtraSettings)) {
         written = save_extra_settings() && written;
-    }
-
-    // current-page.txt keeps the Post ID start text as the user typed it, not its number.
-    if (!write_current_page(m_app_folder, "0", m_form.text(controls::PostIdStart))) {
-        m_log.lp1("Could not save " + (m_app_folder / files::CurrentPage).string());
-        written = false;
     }
     return written;
 }

@@ -41,6 +41,11 @@ public:
     // Post ID start text. Touches no button. A file that cannot be written is left as it was.
     void save_settings() override;
 
+    // prefs.txt (and settings.txt) from the window, without current-page.txt, whose post id belongs to the
+    // run going on; the log says so. For the moment a chat service gives up: the fields are kept whatever
+    // the user does next. False when a file could not be written (the log has said which).
+    bool save_fields();
+
     // Save Prefs: the settings save with the command buttons locked, then a short wait; the log says what
     // was saved.
     void save_prefs();
@@ -65,6 +70,8 @@ public:
 private:
     // The settings save; false when a file could not be written (the log has said which).
     bool write_settings();
+    // prefs.txt and settings.txt.
+    bool write_fields();
 
     void apply_file(const std::filesystem::path& file, bool at_startup);
     void apply_line(int number, const std::string& line);

@@ -99,9 +99,10 @@ TEST(ApiInTheWindow, QuitEndsTheProgramAtOnceDuringASlowRequest)
             request_seen = Clock::now();
         } else if (Clock::now() - request_seen >= 1s) {
             quit_pressed = Clock::now();
-            // Test Chat API locks every button, Quit's too; the window's close button quits as Quit does.
-            EXPECT_FALSE(button(run, controls::Quit)->isEnabled());
-            run.window().close();
+            // Test Chat API locks every button but Quit, which ends the program from inside the request.
+            EXPECT_FALSE(button(run, controls::BuildPages)->isEnabled());
+            ASSERT_TRUE(button(run, controls::Quit)->isEnabled());
+            button(run, controls::Quit)->click();
         }
     });
     user.start();
