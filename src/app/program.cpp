@@ -395,6 +395,10 @@ struct Program::Parts
         completion.api_host = addresses.completion_api_host();
         completion.settings = [this] { return preferences.extra_settings(); };
         completion.save_fields = [this] { preferences.save_fields(); };
+        if (options.chat_time_limit) {
+            completion.connect_timeout = *options.chat_time_limit;
+            completion.stall_timeout = *options.chat_time_limit;
+        }
         return completion;
     }
 

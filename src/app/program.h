@@ -6,8 +6,10 @@
 
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qf {
@@ -33,6 +35,8 @@ struct ProgramOptions
     std::string version_text;
     // The running program's file name without extension.
     std::string program_name = "quillforge";
+    // The completion requests' connect and stall limits; unset, the client's own (whole-run tests shorten it).
+    std::optional<std::chrono::seconds> chat_time_limit;
 };
 
 class Program

@@ -204,10 +204,10 @@ private:
 };
 
 // Test Chat API (Command12): one call with a fixed prompt to the chosen endpoint and model, the buttons
-// locked meanwhile but Quit, and a box when nothing came back (the call gave up included). The panes stay visible with the prompt and the
-// reply. With `log`, a reply is followed by a line naming the model that answered.
-// The key field empty where the client needs a key: the message that names the field, telling the user to
-// press `command` again once the key is in; nullopt when calls may go.
+// locked meanwhile but Quit, and a box when nothing came back (the call gave up included). The panes stay visible with
+// the prompt and the reply. With `log`, a reply is followed by a line naming the model that answered. The key field
+// empty where the client needs a key: the message that names the field, telling the user to press `command` again once
+// the key is in; nullopt when calls may go.
 std::optional<FieldProblem> empty_key_problem(const Form& form, const CompletionClient& client,
                                               std::string_view command);
 

@@ -2,10 +2,10 @@
 // answers, and every way a call ends.
 
 #include "core/chat/chat.h"
-#include <functional>
 #include "core/chat/completion_client.h"
 #include "core/chat/page_texts.h"
 #include "core/text/strings.h"
+#include <functional>
 
 #include "core/files/line_file.h"
 #include "core/run/activity_log.h"
@@ -291,16 +291,23 @@ TEST(CompletionEndings, ARefusedRequestGivesUpAtOnceWithTheServicesMessage)
         std::vector<std::string> dialogs;
         std::string cause;
     };
-    const std::string not_found = R"j({"error": {"message": "Invalid URL (POST /v1/completion)", "type": "invalid_request_error"}})j";
+    const std::string not_found =
+        R"j({"error": {"message": "Invalid URL (POST /v1/completion)", "type": "invalid_request_error"}})j";
     const Case cases[] = {
-        {401, completion("incorrect-key.json"), {"API is incorrect, please check"},
-         "ChatGPT API answered with an error, HTTP 401: Incorrect API key provided: sk-abc***xyz. You can find your API key "
+        {401,
+         completion("incorrect-key.json"),
+         {"API is incorrect, please check"},
+         "ChatGPT API answered with an error, HTTP 401: Incorrect API key provided: sk-abc***xyz. You can find your "
+         "API key "
          "at https://platform.openai.com/account/api-keys."},
-        {404, not_found,
-         {"ChatGPT API answered with an error, HTTP 404: Invalid URL (POST /v1/completion)\n\nCheck the service's address "
+        {404,
+         not_found,
+         {"ChatGPT API answered with an error, HTTP 404: Invalid URL (POST /v1/completion)\n\nCheck the service's "
+          "address "
           "and model under Settings > Chat API..."},
          "ChatGPT API answered with an error, HTTP 404: Invalid URL (POST /v1/completion)"},
-        {404, "<html><body>\n<h1>Not Found</h1>\n</body></html>",
+        {404,
+         "<html><body>\n<h1>Not Found</h1>\n</body></html>",
          {"ChatGPT API answered with an error, HTTP 404: <html><body> <h1>Not Found</h1> </body></html>\n\nCheck the "
           "service's address and model under Settings > Chat API..."},
          "ChatGPT API answered with an error, HTTP 404: <html><body> <h1>Not Found</h1> </body></html>"},
@@ -393,7 +400,8 @@ TEST(CompletionEndings, RejectedKeyShowsTheBoxWritesTheFilesAndEndsTheCall)
     EXPECT_EQ(read_file(c.app / "chatgpt-api-all-responses-count.txt"), completion("incorrect-key.json") + "\r\n");
     EXPECT_FALSE(fs::exists(c.app / "cresp.txt"));
     EXPECT_THAT(c.form.log_messages(), Contains("Completed"));
-    EXPECT_THAT(c.form.log_messages().back(), HasSubstr("ChatGPT API answered with an error, HTTP 401: Incorrect API key"));
+    EXPECT_THAT(c.form.log_messages().back(),
+                HasSubstr("ChatGPT API answered with an error, HTTP 401: Incorrect API key"));
     EXPECT_THAT(c.form.log_messages(), Contains("Check response file"));
 }
 
