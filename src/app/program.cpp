@@ -306,7 +306,11 @@ struct Program::Parts
                     form.message_box("Publish pending pages waits until the running command has ended.");
                     return;
                 }
+                // Stop Build and Quit stay usable: a site that is down would hold the window for every wait.
                 form.lock_all_buttons();
+                form.set_enabled(controls::StopBuild, true);
+                form.set_enabled(controls::Quit, true);
+                form.flags().stop_requested = false;
                 const auto outcome =
                     publish_pending_pages(publishing_parts(), session.app_folder / files::ProductsFolder);
                 form.unlock_all_buttons();

@@ -73,6 +73,10 @@ public:
 
     const WordPressAccount& account() const { return m_account; }
 
+    // Asked before every request and after every wait: once it answers true, no request goes out any more and
+    // each answers as not received, "publishing was stopped" (Stop Build pressed while a page is published).
+    void set_stopped(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
+
 private:
     RestAnswer send(bool post, HttpRequest request);
     HttpRequest request_for(std::string url, bool authenticated) const;
@@ -81,6 +85,7 @@ private:
     WordPressAccount m_account;
     WaitFor m_wait;
     Limits m_limits;
+    std::function<bool()> m_stopped;
 };
 
 // The outcome of "Test connection".

@@ -10,6 +10,7 @@
 #include "core/run/activity_log.h"
 #include "core/run/log_record.h"
 #include "core/run/run_fields.h"
+#include "core/run/run_tally.h"
 #include "core/run/session_state.h"
 #include "core/text/number.h"
 #include "core/text/safe_name.h"
@@ -114,6 +115,7 @@ RunEnd BuildRun::run()
     m_start_time = m.clock.now();
     m_not_well_formed.clear();
     m_pages_finished = 0;
+    m_tally = {};
     m_start_ms = m.clock.monotonic_ms();
 
     const SettledPage settled = settle_finished_page();
@@ -388,6 +390,7 @@ RunEnd BuildRun::page_loop()
         m.assembly.place_pictures(page_folder, final_output_folder);
         FinishedPage finished = m.assembly.finish_page(page, page_folder, final_output_folder);
         ++m_pages_finished;
+        m_tally.add_page(finished);
         const std::string import_name = files::numbered_import(page);
         m.log.progress().page_built({page, m.session.post_id_counter, final_output_folder / import_name,
                                      std::find(finished.not_well_formed.begin(), finished.not_well_formed.end(),
@@ -450,6 +453,7 @@ RunEnd BuildRun::report(RunEnd end)
     // The pages whose import files were written, not the page that was in progress.
     std::string message = "Completed Built " + std::to_string(m_pages_finished) + " Pages in " + m_run_name;
     message += robot_checks_line(m.harvest.robot_checks());
+    message += closing_lines(m_tally);
     if (!m_not_well_formed.empty()) {
         // The user must know before importing that the importer would drop these files.
         message += "\n\nNot well-formed XML, the importer would drop these files:";

@@ -3,6 +3,7 @@
 #include "core/files/unfinished_page.h"
 #include "core/ports/clock.h"
 #include "core/run/run_steps.h"
+#include "core/run/run_tally.h"
 
 #include <filesystem>
 #include <functional>
@@ -96,6 +97,8 @@ private:
     std::filesystem::path m_run_folder;
     // Pages of this run whose import files have been written.
     int m_pages_finished = 0;
+    // What the pages came to beyond being built (publishing), for the closing message.
+    RunTally m_tally;
     // The post id a run cut off in a page would have gone on from (the id before the page it did not finish,
     // or the id of the page it wrote but did not record): continue mode goes on from it.
     std::optional<long long> m_given_back_id;
