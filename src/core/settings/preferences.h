@@ -50,9 +50,14 @@ public:
     // was saved.
     void save_prefs();
 
-    // Reset Prefs: fills every one of the 25 fields from "prefs - default.txt" up to its first
-    // missing line, then says "Prefernces have been reset" (also when the file is missing). Writes nothing.
+    // Reset Prefs: asks first (ResetQuestion, Yes/No); on Yes fills every one of the 25 fields from
+    // "prefs - default.txt" up to its first missing line, keeps Post ID start at least at the id
+    // current-page.txt records, then says "Prefernces have been reset" (also when the file is missing).
+    // Writes nothing.
     void reset_prefs();
+    static constexpr const char* ResetQuestion =
+        "Reset Prefs puts the defaults of \"prefs - default.txt\" into every field: the API key, the store, the "
+        "subject and the prompts are replaced (nothing is saved until Save Prefs). Reset the fields?";
 
     // Start-up: fills the fields from prefs.txt up to its first missing line, skipping lines 4 and 5.
     // Without prefs.txt every field keeps its default.
