@@ -321,6 +321,16 @@ RunEnd BuildRun::page_loop()
         if (form.flags().stop_requested) {
             return stop_exit();
         }
+        // The count is read afresh for every page: one changed during the run is checked as at the start,
+        // before the page takes a link.
+        if (const auto problem = product_count_problem(form)) {
+            m.log.lp1(problem->message);
+            form.message_box(problem->message);
+            form.focus_field(problem->field);
+            remove_if_empty(subject_folder);
+            unlock_all(form);
+            return RunEnd::FieldRefused;
+        }
         make_folder(page_folder);
         UnfinishedPage(m.session.app_folder).begin_page(m.session.post_id_counter);
         remove_file(page_folder / files::Details);
@@ -329,9 +339,7 @@ RunEnd BuildRun::page_loop()
         remove_file(m.session.app_folder / files::LinkListTemp);
         make_folder(final_output_folder);
 
-        // A count changed during the run is read as typed, but never beyond the template's places.
-        const long long slot_count =
-            std::min<long long>(leading_integer(form.text(controls::ProductCount)), files::ProductSlots);
+        const long long slot_count = whole_count(form.text(controls::ProductCount)).value_or(files::ProductSlots);
         for (int slot = 0; slot < slot_count; ++slot) {
             form.set_text(controls::CurrentProductLink, std::to_string(slot + 1));
             m.log.progress().product_started(slot + 1, slot_count);

@@ -21,7 +21,8 @@ struct SessionState;
 
 // How a build run ended.
 enum class RunEnd {
-    FieldRefused,    // a field the run needs was empty or not as meant: the run did not start
+    FieldRefused,    // a field the run needs was empty or not as meant: the run did not start, or (the products
+                     // per page changed during the run) did not start its next page
     TemplateRefused, // the page template cannot be read as the text it is: the run did not start
     ChatNotLoggedIn,
     ChatPageNotLoaded, // the chat application's start page did not come: offline, or another page
