@@ -124,8 +124,8 @@ std::string pending_pages_message(const PendingPagesOutcome& outcome)
         return "No page is waiting to be published: every page marked unpublished has been published (pages "
                "built with publishing off are never marked).";
     }
-    std::string message = "Published " + std::to_string(outcome.published) + " of " +
-                          std::to_string(outcome.pending) + " pending pages.";
+    std::string message =
+        "Published " + std::to_string(outcome.published) + " of " + std::to_string(outcome.pending) + " pending pages.";
     if (outcome.failed > 0) {
         message += " Not published: " + std::to_string(outcome.failed) + (outcome.failed == 1 ? " page" : " pages") +
                    ", the first because " + outcome.first_failure + ".";

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -124,8 +125,8 @@ TEST(ProductCountInAContinueBuild, ChangedDuringTheRunItEndsTheRunBeforeTheNextP
     bool changed = false;
     c.run->on_look([&] {
         const auto messages = c.run->log_messages();
-        if (!changed && std::find(messages.begin(), messages.end(), "Completed building Amazon Links..") !=
-                            messages.end()) {
+        if (!changed &&
+            std::find(messages.begin(), messages.end(), "Completed building Amazon Links..") != messages.end()) {
             c.run->type(controls::ProductCount, "abc");
             changed = true;
         }
@@ -141,6 +142,51 @@ TEST(ProductCountInAContinueBuild, ChangedDuringTheRunItEndsTheRunBeforeTheNextP
     EXPECT_TRUE(fs::exists(run_folder / "final-output-folder" / "awebpage_to_load-1.xml"));
     EXPECT_FALSE(fs::exists(run_folder / "Bluetooth-Speakers" / "page-2")) << "no page without products";
     EXPECT_TRUE(c.run->window().findChild<QPushButton*>(object_name(controls::BuildPages))->isEnabled());
+}
+
+// Report Bug and Open run folder when the desktop takes nothing: the log and a box name the address and the
+// folder, so that the user can open them by hand.
+TEST(DesktopHandOff, AFailureNamesTheAddressOrTheFolder)
+{
+    FixtureSiteOptions options;
+    options.best_seller_pages = 1;
+    options.products_per_page = 1;
+    FixtureSite site(options);
+    TempFolder app;
+    ASSERT_TRUE(site.lay_out_app_folder(app.path()));
+    std::vector<std::string> handed;
+    ProgramOptions program = whole_run_options(app.path(), 1);
+    program.open_on_desktop = [&](const std::string& address) {
+        handed.push_back(address);
+        return false;
+    };
+    WholeRun run(program);
+    ASSERT_TRUE(run.start());
+    const std::string contact = site.addresses().contact_page();
+
+    run.press(controls::ReportBug);
+    EXPECT_THAT(handed, ElementsAre(contact));
+    EXPECT_THAT(run.log_messages(), Contains("The desktop could not open " + contact));
+    EXPECT_THAT(run.dialogs(), ElementsAre("The desktop could not open " + contact +
+                                           ": no web browser took the address. Open it yourself in your web browser."));
+
+    run.type(controls::AmazonStartUrl, site.best_seller_address());
+    run.type(controls::AmazonCountry, site.store_host());
+    run.type(controls::GeneralSubject, "Bluetooth Speakers");
+    run.type(controls::PagesToBuild, "1");
+    run.type(controls::ProductCount, "1");
+    run.type(controls::ApiKey, "sk-fixture-key-0123456789");
+    run.tick(controls::ChatGptApi, true);
+    run.press(controls::BuildPages);
+    const fs::path run_folder = run.newest_run_folder();
+    auto* open_folder = run.window().findChild<QToolButton*>(QStringLiteral("openRunFolder"));
+    ASSERT_NE(open_folder, nullptr);
+    ASSERT_TRUE(open_folder->isVisible()) << "the pages built are listed";
+    open_folder->click();
+    EXPECT_EQ(handed.back(), run_folder.string());
+    EXPECT_THAT(run.log_messages(), Contains("The desktop could not open " + run_folder.string()));
+    EXPECT_EQ(run.dialogs().back(), "The desktop could not open " + run_folder.string() +
+                                        ": no file manager took the folder. Open it yourself in your file manager.");
 }
 
 } // namespace
