@@ -61,6 +61,10 @@ namespace qf {
 
 namespace {
 
+constexpr const char* PromptsWithoutTestingClaimsLine =
+    "The prompt fields hold the prompts without testing claims. Save Prefs keeps them in prefs.txt, and so does the "
+    "next Build Pages without Continue build, which saves every field at its start";
+
 // A keyring that is never there: the per-user key goes to the key file.
 class NoKeyring final : public KeyStore
 {
@@ -395,7 +399,9 @@ struct Program::Parts
             for (const PromptText& prompt : PromptsWithoutTestingClaims) {
                 form.set_text(prompt.field, prompt.text);
             }
-            log.lp1("The prompt fields hold the prompts without testing claims; Save Prefs keeps them");
+            // Every field is saved by Save Prefs, and also at the start of a Build Pages that does not continue an
+            // earlier run: the line says both, so that nobody is surprised to find them kept.
+            log.lp1(PromptsWithoutTestingClaimsLine);
         });
     }
 

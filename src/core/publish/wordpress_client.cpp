@@ -187,6 +187,7 @@ RestAnswer WordPressClient::send(bool post, HttpRequest request)
             answer.status = response.status;
             answer.body = std::move(response.body);
             answer.transfer_error = redact(std::move(response.error));
+            answer.failure = response.failure;
             answer.headers = std::move(response.headers);
             return answer;
         }
@@ -308,6 +309,13 @@ ConnectionCheck check_connection(WordPressClient& client)
         return {false, "The WordPress user name and the application password are both needed."};
     }
     const RestAnswer index = client.get("/", {}, false);
+    if (!index.received && index.failure == TransferFailure::PlainHttp) {
+        // A TLS error too, but no certificate was ever shown: the server speaks plain http.
+        return {false, "The site at " + account.site +
+                           " answered over plain http, not HTTPS: it has no HTTPS at that address. Type the address "
+                           "with http:// if the site has no HTTPS (WordPress then offers application passwords "
+                           "only on a site set up as a local development site)."};
+    }
     if (!index.received) {
         switch (transfer_trouble(index.transfer_error)) {
         case TransferTrouble::TimedOut:

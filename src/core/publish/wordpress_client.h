@@ -30,6 +30,7 @@ struct RestAnswer
     long status = 0;
     std::string body;
     std::string transfer_error; // why nothing was received
+    TransferFailure failure = TransferFailure::None; // which failure, when one the transfer tells apart
     std::vector<std::pair<std::string, std::string>> headers;
 
     bool ok() const { return received && status >= 200 && status < 300; }
