@@ -437,8 +437,13 @@ void BuildRun::remove_page_without_products(const std::filesystem::path& page_fo
 RunEnd BuildRun::chat_gave_up_exit(int page)
 {
     put_back_unfinished_links(settle_unfinished_page(m.session.app_folder));
-    m.log.lp1("The chat gave no texts for page " + std::to_string(page) +
-              ": the run has ended, the page was not built");
+    std::string line =
+        "The chat gave no texts for page " + std::to_string(page) + ": the run has ended, the page was not built";
+    if (m_pages_finished > 0) {
+        line += " (" + std::to_string(m_pages_finished) + (m_pages_finished == 1 ? " page" : " pages") +
+                " built before it in " + m_run_name + ")";
+    }
+    m.log.lp1(line);
     m.form.delay(50);
     unlock_all(m.form);
     return RunEnd::ChatGaveUp;
