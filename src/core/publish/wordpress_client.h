@@ -29,7 +29,7 @@ struct RestAnswer
     bool received = false; // false: no HTTP answer at all (refused, timed out, TLS, too large)
     long status = 0;
     std::string body;
-    std::string transfer_error; // why nothing was received
+    std::string transfer_error;                      // why nothing was received
     TransferFailure failure = TransferFailure::None; // which failure, when one the transfer tells apart
     std::vector<std::pair<std::string, std::string>> headers;
 
