@@ -61,16 +61,9 @@ namespace qf {
 
 namespace {
 
-// Hands `address` to the desktop's browser; false, and the log says so, when the desktop cannot open it.
-bool open_in_users_browser(Form& form, ActivityLog& log, const std::string& address)
-{
-    const bool opened = QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-    if (!opened) {
-        log.lp1("The desktop could not open " + address);
-    }
-    form.delay(500);
-    return opened;
-}
+constexpr const char* PromptsWithoutTestingClaimsLine =
+    "The prompt fields hold the prompts without testing claims. Save Prefs keeps them in prefs.txt, and so does the "
+    "next Build Pages without Continue build, which saves every field at its start";
 
 // A keyring that is never there: the per-user key goes to the key file.
 class NoKeyring final : public KeyStore
@@ -167,7 +160,7 @@ struct Program::Parts
         request.stall_timeout = std::chrono::seconds(5);
         request.max_body_bytes = 4u * 1024u * 1024u;
         const HttpResponse answer = http.get(request);
-        if (answer.received && answer.status < 400 && open_in_users_browser(form, log, address)) {
+        if (answer.received && answer.status < 400 && open_in_users_browser(address)) {
             return;
         }
         if (!answer.received || answer.status >= 400) {
@@ -179,6 +172,33 @@ struct Program::Parts
     }
 
     QWebEngineView* pane() const { return web_browser ? web_browser->view() : nullptr; }
+
+    // Hands a web page or a folder to the desktop. When nothing takes it the log and a box name it, so that
+    // the user can open it by hand. Runs inside a command (the box waits like any other).
+    bool hand_to_desktop(const std::string& address, bool folder)
+    {
+        const bool opened =
+            options.open_on_desktop
+                ? options.open_on_desktop(address)
+                : QDesktopServices::openUrl(folder ? QUrl::fromLocalFile(QString::fromStdString(address))
+                                                   : QUrl(QString::fromStdString(address)));
+        if (!opened) {
+            log.lp1("The desktop could not open " + address);
+            form.message_box("The desktop could not open " + address +
+                             (folder ? ": no file manager took the folder. Open it yourself in your file manager."
+                                     : ": no web browser took the address. Open it yourself in your web browser."));
+        }
+        return opened;
+    }
+
+    // Hands `address` to the desktop's browser, then waits as the original does; false when the desktop could
+    // not open it (the user has been told).
+    bool open_in_users_browser(const std::string& address)
+    {
+        const bool opened = hand_to_desktop(address, false);
+        form.delay(500);
+        return opened;
+    }
 
     // The welcome page, made from the file shipped beside the program; nothing when it is missing.
     void show_welcome()
@@ -258,9 +278,8 @@ struct Program::Parts
                 }
             },
             [this] {
-                if (!last_run_folder.empty() &&
-                    !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(last_run_folder.string())))) {
-                    log.lp1("The desktop could not open " + last_run_folder.string());
+                if (!last_run_folder.empty()) {
+                    form.run_command([this] { hand_to_desktop(last_run_folder.string(), true); });
                 }
             });
     }
@@ -306,7 +325,11 @@ struct Program::Parts
                     form.message_box("Publish pending pages waits until the running command has ended.");
                     return;
                 }
+                // Stop Build and Quit stay usable: a site that is down would hold the window for every wait.
                 form.lock_all_buttons();
+                form.set_enabled(controls::StopBuild, true);
+                form.set_enabled(controls::Quit, true);
+                form.flags().stop_requested = false;
                 const auto outcome =
                     publish_pending_pages(publishing_parts(), session.app_folder / files::ProductsFolder);
                 form.unlock_all_buttons();
@@ -378,7 +401,9 @@ struct Program::Parts
             for (const PromptText& prompt : PromptsWithoutTestingClaims) {
                 form.set_text(prompt.field, prompt.text);
             }
-            log.lp1("The prompt fields hold the prompts without testing claims; Save Prefs keeps them");
+            // Every field is saved by Save Prefs, and also at the start of a Build Pages that does not continue an
+            // earlier run: the line says both, so that nobody is surprised to find them kept.
+            log.lp1(PromptsWithoutTestingClaimsLine);
         });
     }
 
@@ -391,11 +416,16 @@ struct Program::Parts
         return http_settings;
     }
 
-    CompletionOptions completion_options() const
+    CompletionOptions completion_options()
     {
         CompletionOptions completion;
         completion.api_host = addresses.completion_api_host();
         completion.settings = [this] { return preferences.extra_settings(); };
+        completion.save_fields = [this] { preferences.save_fields(); };
+        if (options.chat_time_limit) {
+            completion.connect_timeout = *options.chat_time_limit;
+            completion.stall_timeout = *options.chat_time_limit;
+        }
         return completion;
     }
 
@@ -456,8 +486,7 @@ struct Program::Parts
         form.set_command_handler(qf::controls::StopBuild, [this] { controls.stop_build(); });
         form.set_command_handler(qf::controls::Continue, [this] { controls.continue_build(); });
         form.set_command_handler(qf::controls::HelpHowTo, [this] { help_howto(); });
-        form.set_command_handler(qf::controls::ReportBug,
-                                 [this] { open_in_users_browser(form, log, addresses.contact_page()); });
+        form.set_command_handler(qf::controls::ReportBug, [this] { open_in_users_browser(addresses.contact_page()); });
         form.set_command_handler(qf::controls::SavePrefs, [this] { preferences.save_prefs(); });
         form.set_command_handler(qf::controls::ResetPrefs, [this] { preferences.reset_prefs(); });
         form.set_command_handler(qf::controls::TestChatApi, [this] { test_chat_api(form, completions, &log); });

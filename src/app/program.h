@@ -6,8 +6,11 @@
 
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qf {
@@ -33,6 +36,11 @@ struct ProgramOptions
     std::string version_text;
     // The running program's file name without extension.
     std::string program_name = "quillforge";
+    // Hands an address (a web page, or a folder as a file:// address) to the desktop; false when nothing took
+    // it. Unset: QDesktopServices::openUrl.
+    std::function<bool(const std::string& address)> open_on_desktop;
+    // The completion requests' connect and stall limits; unset, the client's own (whole-run tests shorten it).
+    std::optional<std::chrono::seconds> chat_time_limit;
 };
 
 class Program

@@ -236,6 +236,15 @@ void MainWindow::build_controls()
 
     findChild<QLineEdit*>(object_name(controls::ApiKey))->setEchoMode(QLineEdit::Password);
 
+    // A prompt or an address longer than its box shows whole when pointed at. The API key's box (in Controls)
+    // has none: the key is never shown.
+    for (const char* frame : {"Frame4", "Frame5"}) {
+        for (QLineEdit* box : findChild<QWidget*>(QString::fromLatin1(frame))->findChildren<QLineEdit*>()) {
+            box->setToolTip(box->text());
+            connect(box, &QLineEdit::textChanged, box, [box](const QString& text) { box->setToolTip(text); });
+        }
+    }
+
     for (const controls::TextBox counter : GreyCounters) {
         auto* box = findChild<QLineEdit*>(object_name(counter));
         box->setReadOnly(true);
@@ -338,7 +347,10 @@ void MainWindow::build_pages_list()
         {QStringLiteral("Page"), QStringLiteral("Post id"), QStringLiteral("Title"), QStringLiteral("WordPress")});
     m_built_list->setRootIsDecorated(false);
     m_built_list->setUniformRowHeights(true);
-    m_built_list->header()->setStretchLastSection(true);
+    // The title takes the room the list has; the other columns are as wide as what they show.
+    m_built_list->header()->setStretchLastSection(false);
+    m_built_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_built_list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_built_list->setTextElideMode(Qt::ElideRight);
     layout->addWidget(m_built_list, 1);
     auto* buttons = new QHBoxLayout;
@@ -398,8 +410,6 @@ void MainWindow::show_built_pages(const std::vector<BuiltPageRow>& rows, std::fu
     if (m_built_list->topLevelItemCount() > 0) {
         m_built_list->setCurrentItem(m_built_list->topLevelItem(0));
     }
-    m_built_list->resizeColumnToContents(0);
-    m_built_list->resizeColumnToContents(1);
     m_built_pages->show();
     place_built_pages();
 }

@@ -102,6 +102,13 @@ TEST_P(CurlHttpEitherWay, PostsTheBodyAndHeadersAsGiven)
     EXPECT_EQ(content_type, "application/json");
 }
 
+// The port of a loopback server, from its address.
+int loopback_port(const LoopbackServer& loopback)
+{
+    const std::string url = loopback.url("");
+    return std::stoi(url.substr(url.rfind(':') + 1));
+}
+
 TEST_P(CurlHttpEitherWay, FailuresAreReportedNotReceived)
 {
     const int closed_port = unused_port();
@@ -120,12 +127,19 @@ TEST_P(CurlHttpEitherWay, FailuresAreReportedNotReceived)
     EXPECT_FALSE(refused.received);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_FALSE(refused.error.empty());
+    EXPECT_EQ(refused.failure, TransferFailure::CouldNotConnect);
+
+    // An https:// address that a plain http server answers: the handshake meets plain text, no certificate.
+    const auto plain = http.get(at("https://127.0.0.1:" + std::to_string(loopback_port(loopback)) + "/big"));
+    EXPECT_FALSE(plain.received);
+    EXPECT_EQ(plain.failure, TransferFailure::PlainHttp) << plain.error;
 
     HttpRequest capped = at(loopback.url("/big"));
     capped.max_body_bytes = 1000;
     const auto over = http.get(capped);
     EXPECT_FALSE(over.received);
     EXPECT_TRUE(over.body.empty());
+    EXPECT_EQ(over.failure, TransferFailure::TooLarge);
 
     HttpRequest stalled = at(loopback.url("/stall"));
     stalled.stall_timeout = 1s;
@@ -133,6 +147,7 @@ TEST_P(CurlHttpEitherWay, FailuresAreReportedNotReceived)
     const auto stall = http.get(stalled);
     EXPECT_FALSE(stall.received);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2900ms);
+    EXPECT_EQ(stall.failure, TransferFailure::TimedOut);
 
     for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/", "", "gopher://x"}) {
         const auto refused_scheme = http.get(at(url));

@@ -15,6 +15,7 @@ void FakeHttp::refuse(const std::string& url)
 {
     HttpResponse response;
     response.error = "connection refused";
+    response.failure = TransferFailure::CouldNotConnect;
     m_queues[url].push_back(std::move(response));
 }
 
@@ -28,6 +29,7 @@ HttpResponse FakeHttp::answer(const std::string& method, const HttpRequest& requ
     if (queue == m_queues.end() || queue->second.empty()) {
         HttpResponse refused;
         refused.error = "connection refused";
+        refused.failure = TransferFailure::CouldNotConnect;
         return refused;
     }
     HttpResponse response = queue->second.front();
@@ -35,7 +37,7 @@ HttpResponse FakeHttp::answer(const std::string& method, const HttpRequest& requ
         queue->second.pop_front();
     }
     if (response.received && response.body.size() > request.max_body_bytes) {
-        return HttpResponse{false, 0, {}, "the response is larger than allowed", {}};
+        return HttpResponse{false, 0, {}, "the response is larger than allowed", {}, TransferFailure::TooLarge};
     }
     return response;
 }

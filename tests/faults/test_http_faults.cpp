@@ -255,8 +255,10 @@ void expect_settled(const Client& client, Fault fault, const Seen& seen)
     const std::string name = client.name;
     if (name == "completion API") {
         if (nothing_received(fault)) {
-            // Four empty responses: the two ERROR1 boxes, and the program closes as Quit does.
-            EXPECT_EQ(seen.ending, "quit");
+            // Four empty responses: the two ERROR1 boxes, and the call gives up (the run ends, the program
+            // stays).
+            EXPECT_EQ(seen.ending, "reply [STOP-NOWNOW]");
+            EXPECT_THAT(seen.log, Contains(HasSubstr("ChatGPT API gave no answer in 4 attempts, the last one: ")));
             EXPECT_EQ(seen.dialogs, (std::vector<std::string>{"ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
                                                               "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP"}));
             EXPECT_EQ(
@@ -270,9 +272,11 @@ void expect_settled(const Client& client, Fault fault, const Seen& seen)
             EXPECT_EQ(seen.content.at("chatgpt-api-response.txt"), OddCompletion + "\r\n");
             EXPECT_THAT(seen.files, Contains("cresp.txt"));
         } else {
-            // An error page has no completion text: it is kept in the response files and "" is returned.
-            EXPECT_EQ(seen.ending, "reply []");
+            // An error page has no completion text: it is kept in the response files, and the call gives up
+            // naming the status and the start of the page.
+            EXPECT_EQ(seen.ending, "reply [STOP-NOWNOW]");
             EXPECT_THAT(seen.log, Contains("Completed"));
+            EXPECT_THAT(seen.log, Contains(HasSubstr("ChatGPT API answered with an error, HTTP 503: ")));
             EXPECT_THAT(seen.content.at("chatgpt-api-response.txt"), HasSubstr("503 Service Temporarily"));
             EXPECT_EQ(seen.files,
                       (std::vector<std::string>{"chatgpt-api-all-responses-count.txt", "chatgpt-api-response.txt"}));

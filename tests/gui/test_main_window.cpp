@@ -546,6 +546,35 @@ TEST_F(MainWindowTest, PagesBuiltShowBesideTheLogWithAPreviewEach)
     EXPECT_EQ(log->geometry(), QRect(log_alone.topLeft(), log_alone.size() + QSize(0, 150)));
 }
 
+// A prompt longer than its box, and a long page title, can be read whole: the prompt when pointed at, the title
+// in the list's widest column and its tooltip. The API key's box never shows the key.
+TEST_F(MainWindowTest, LongPromptsAndTitlesCanBeReadWhole)
+{
+    window.show();
+    const QString prompt = QStringLiteral("write a paragraph about how we chose these products from the facts given "
+                                          "alone, claiming no testing or use of our own, about ");
+    auto* box = window.findChild<QLineEdit*>(qf::object_name(qf::controls::PromptParagraph2));
+    box->setText(prompt);
+    EXPECT_EQ(box->toolTip(), prompt);
+    auto* website = window.findChild<QLineEdit*>(qf::object_name(qf::controls::WebsiteImagesFolder));
+    EXPECT_EQ(website->toolTip(), website->text());
+    auto* key = window.findChild<QLineEdit*>(qf::object_name(qf::controls::ApiKey));
+    key->setText(QStringLiteral("sk-secret-0123456789"));
+    EXPECT_TRUE(key->toolTip().isEmpty());
+
+    const QString title = QStringLiteral("The 5 Best Bluetooth Speakers for the Garden, the Beach and the Shower");
+    window.show_built_pages(
+        {{1, title, 251, true, QStringLiteral("published")}}, [](int) {}, [] {});
+    QApplication::processEvents();
+    auto* list = window.findChild<QTreeWidget*>(QStringLiteral("builtPagesList"));
+    EXPECT_EQ(list->topLevelItem(0)->toolTip(2), title);
+    for (const int other : {0, 1, 3}) {
+        EXPECT_GT(list->columnWidth(2), list->columnWidth(other)) << "column " << other;
+    }
+    EXPECT_LE(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3),
+              list->viewport()->width() + 1);
+}
+
 TEST_F(MainWindowTest, CentredOnTheScreenWhenFirstShown)
 {
     window.show();

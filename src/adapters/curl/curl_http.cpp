@@ -142,6 +142,41 @@ void prepare(Transfer& transfer, const HttpRequest& request, bool post, const Cu
     transfer.ready = true;
 }
 
+// The kind of failure behind a transfer's result, so that the logic can tell the user what happened without
+// reading libcurl's texts.
+TransferFailure failure_of(CURLcode result, const std::string& text)
+{
+    switch (result) {
+    case CURLE_COULDNT_CONNECT:
+        return TransferFailure::CouldNotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransferFailure::TimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TransferFailure::HostNotFound;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return TransferFailure::Certificate;
+    case CURLE_FILESIZE_EXCEEDED:
+        return TransferFailure::TooLarge;
+    case CURLE_SSL_CONNECT_ERROR:
+        // OpenSSL's words for a handshake answered by a plain http server.
+        if (text.find("wrong version number") != std::string::npos ||
+            text.find("packet length too long") != std::string::npos ||
+            text.find("unknown protocol") != std::string::npos) {
+            return TransferFailure::PlainHttp;
+        }
+        if (text.find("certificate") != std::string::npos) {
+            return TransferFailure::Certificate;
+        }
+        return TransferFailure::None;
+    default:
+        return TransferFailure::None;
+    }
+}
+
 HttpResponse finish(Transfer& transfer, CURLcode result)
 {
     HttpResponse& response = transfer.response;
@@ -150,6 +185,7 @@ HttpResponse finish(Transfer& transfer, CURLcode result)
         response.error = too_large
                              ? "the response is larger than allowed"
                              : (transfer.error_text[0] != '\0' ? transfer.error_text : curl_easy_strerror(result));
+        response.failure = too_large ? TransferFailure::TooLarge : failure_of(result, response.error);
         response.headers.clear();
         return std::move(response);
     }

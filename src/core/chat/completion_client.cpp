@@ -3,6 +3,7 @@
 #include "core/chat/chat.h"
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
+#include "core/net/failure_reason.h"
 #include "core/ports/form.h"
 #include "core/ports/http.h"
 #include "core/run/activity_log.h"
@@ -243,14 +244,22 @@ CompletionClient::CompletionClient(Form& form, ActivityLog& log, HttpClient& htt
     }
 }
 
-void CompletionClient::give_up(const char* first, const char* second)
+std::string CompletionClient::give_up(const std::string& cause, const char* first, const char* second)
 {
-    m_form.message_box(first);
-    m_form.message_box(second);
-    // Closing as Quit does: the next wait unwinds the command that is running.
-    m_form.request_quit();
-    m_form.do_events();
-    throw QuitRequested{};
+    // The program used to close here: the run ends instead, and the window stays with the user's fields,
+    // which are saved first in case the user closes it next.
+    m_log.lp1(cause);
+    if (m_options.save_fields) {
+        m_options.save_fields();
+    }
+    if (first != nullptr) {
+        m_form.message_box(first);
+    }
+    if (second != nullptr) {
+        m_form.message_box(second);
+    }
+    m_gave_up = true;
+    return ChatStop;
 }
 
 ExtraSettings CompletionClient::settings() const
@@ -349,6 +358,7 @@ std::optional<std::string> CompletionClient::take_answer(Call& call, const HttpR
     if (answer.received) {
         call.response = mask_key(answer.body, call.key);
     }
+    call.last_failure = exchange_failure(answer, answer.received ? call.response : std::string());
     const std::string& response = call.response;
     if (key_rejected(response)) {
         m_form.message_box("API is incorrect, please check");
@@ -379,8 +389,10 @@ std::optional<std::string> CompletionClient::take_answer(Call& call, const HttpR
     case ResponseVerdict::Outcome::EmptyResponse:
         m_form.delay(200);
         if (++call.empty_responses > EmptyResponseRetries) {
-            give_up("ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
-                    "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP");
+            return give_up("ChatGPT API gave no answer in " + std::to_string(EmptyResponseRetries + 1) +
+                               " attempts, the last one: " + call.last_failure,
+                           "ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                           "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP");
         }
         return std::nullopt;
     case ResponseVerdict::Outcome::Stop:
@@ -389,19 +401,33 @@ std::optional<std::string> CompletionClient::take_answer(Call& call, const HttpR
         return ChatStop;
     case ResponseVerdict::Outcome::Empty:
         m_log.lp1("Completed");
+        if (answer.received && answer.status >= 400) {
+            // The service refused the request (a wrong key, address or model): every other prompt would be
+            // refused as well, and a page of empty texts is no page.
+            const std::string cause = "ChatGPT API answered with an error, " + call.last_failure;
+            if (verdict.key_rejected) {
+                return give_up(cause, nullptr, nullptr); // "API is incorrect, please check" has been shown
+            }
+            const std::string box = cause + "\n\nCheck the service's address and model under Settings > Chat API...";
+            return give_up(cause, box.c_str(), nullptr);
+        }
         return "";
     case ResponseVerdict::Outcome::ShortText:
         if (++call.short_texts > ShortTextRetries) {
-            give_up("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
-                    "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
+            return give_up("ChatGPT API gave too short a completion " + std::to_string(ShortTextRetries + 1) +
+                               " times" + (answer.received ? "" : ", the last attempt: " + call.last_failure),
+                           "ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                           "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
         }
         return std::nullopt;
     case ResponseVerdict::Outcome::NothingLeft:
         m_form.delay(100);
         m_log.lp1("Cresp=nothing tt=" + call.prompt);
         if (++call.nothing_left > NothingLeftResends) {
-            give_up("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
-                    "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
+            return give_up("ChatGPT API answered with an empty completion " + std::to_string(NothingLeftResends + 1) +
+                               " times",
+                           "ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                           "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP");
         }
         return std::nullopt;
     case ResponseVerdict::Outcome::Reply:
@@ -430,6 +456,7 @@ std::vector<std::string> CompletionClient::ask_chat_api_all(const std::vector<st
     if (prompts.empty()) {
         return {};
     }
+    m_gave_up = false;
     m_form.set_text(controls::PromptPane, prompts.front());
     m_form.set_text(controls::ReplyPane, "");
     m_form.do_events();
@@ -514,9 +541,11 @@ void test_chat_api(Form& form, CompletionClient& client, ActivityLog* log)
         return;
     }
     form.lock_all_buttons();
+    // The request can take its whole time limit: the user may still leave.
+    form.set_enabled(controls::Quit, true);
     form.set_panes_visible(true);
     const std::string reply = client.ask_chat_api(TestChatPrompt);
-    if (reply.empty()) {
+    if (reply.empty() || (reply == ChatStop && client.gave_up())) {
         form.message_box("No Response, are you sure you're API key is correct and has a balance??");
     } else if (log != nullptr && reply != ChatStop && !client.last_answering_model().empty()) {
         log->lp1("Test Chat API: the model that answered is " + client.last_answering_model());

@@ -110,6 +110,8 @@ struct CompletionOptions
     std::function<ExtraSettings()> settings{};
     // Seconds since 1970 UTC, for a Retry-After given as a date; none reads the system clock.
     std::function<std::time_t()> now{};
+    // Keeps the window's fields (prefs.txt) before a call gives up and ends what it serves.
+    std::function<void()> save_fields{};
 };
 
 // The back-end on the OpenAI completion API. The API key is the text of Text29 when a call starts; it
@@ -121,9 +123,12 @@ public:
                      CompletionOptions options = {});
 
     // Sends `prompt` and returns the completion as trim_completion stores it (a line break as the two
-    // characters \n), "" when the response has no completion text (a rejected key too), or "STOP-NOWNOW"
-    // when the quota is exhausted. The fourth empty response, or the fourth too-short completion, shows
-    // two message boxes and closes the program as Quit does: QuitRequested leaves the call. Shows the
+    // characters \n), "" when a successful response has no completion text, or "STOP-NOWNOW" when the
+    // quota is exhausted or the call gives up. It gives up at the fourth empty response (no answer at all
+    // included) or the fourth too-short completion, with two message boxes, and at once when the service
+    // refuses the request (a status of 400 or more without a completion: a rejected key, a wrong address
+    // or model). Giving up logs the cause (the status and the service's own message, or the transfer's
+    // failure), saves the fields through `save_fields` and ends the run, never the program. Shows the
     // prompt in Text27 and the reply in Text26; waits only through the form.
     //
     // A busy service (429 or 503) is waited out as it asks (Retry-After, else 2, 4, 8... s, at most
@@ -143,6 +148,8 @@ public:
     // Whether a call needs a key in Text29: always, unless the settings name a service address of the
     // user's own (a local model server may take requests without one).
     bool needs_key() const;
+    // Whether the last call gave up (its "STOP-NOWNOW" is no quota answer).
+    bool gave_up() const { return m_gave_up; }
     // The model named by the last answer that carried one ("" before any).
     const std::string& last_answering_model() const { return m_last_model; }
 
@@ -167,9 +174,11 @@ private:
         int short_texts = 0;
         int nothing_left = 0;
         BusyServiceWaits busy;
+        std::string last_failure; // why the last attempt gave nothing, as exchange_failure words it
     };
 
-    [[noreturn]] void give_up(const char* first, const char* second);
+    // Logs `cause`, saves the fields, shows the boxes that are given and returns "STOP-NOWNOW".
+    std::string give_up(const std::string& cause, const char* first, const char* second);
     ExtraSettings settings() const;
     HttpRequest request_for(const std::string& prompt, const ExtraSettings& chosen, const std::string& key) const;
     // Sends the calls' requests, waiting out busy answers; nullopt when Stop Build ended a wait
@@ -185,13 +194,14 @@ private:
     std::filesystem::path m_app_folder;
     CompletionOptions m_options;
     std::string m_last_model;
+    bool m_gave_up = false;
 };
 
 // Test Chat API (Command12): one call with a fixed prompt to the chosen endpoint and model, the buttons
-// locked meanwhile, and a box when nothing came back. The panes stay visible with the prompt and the
-// reply. With `log`, a reply is followed by a line naming the model that answered.
-// The key field empty where the client needs a key: the message that names the field, telling the user to
-// press `command` again once the key is in; nullopt when calls may go.
+// locked meanwhile but Quit, and a box when nothing came back (the call gave up included). The panes stay visible with
+// the prompt and the reply. With `log`, a reply is followed by a line naming the model that answered. The key field
+// empty where the client needs a key: the message that names the field, telling the user to press `command` again once
+// the key is in; nullopt when calls may go.
 std::optional<FieldProblem> empty_key_problem(const Form& form, const CompletionClient& client,
                                               std::string_view command);
 

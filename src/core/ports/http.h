@@ -22,6 +22,17 @@ struct HttpRequest
     std::size_t max_body_bytes = 16u * 1024u * 1024u;
 };
 
+// Why a transfer got no answer, as far as it can be told apart.
+enum class TransferFailure {
+    None,            // an answer was read, or the failure is none of the ones below
+    CouldNotConnect, // nothing listened at the address, or the connection was refused
+    TimedOut,        // the connect, a stall or the whole exchange took longer than allowed
+    HostNotFound,    // the host's name has no address
+    Certificate,     // the HTTPS certificate was not accepted
+    PlainHttp,       // an https:// address answered in plain http: no TLS handshake came back
+    TooLarge,        // the body was larger than allowed
+};
+
 struct HttpResponse
 {
     // True when a whole response (of any status) was read; false on refused connections, time-outs,
@@ -32,6 +43,8 @@ struct HttpResponse
     std::string error; // short reason when not received; never holds request headers
     // The headers of the final response (after redirects), names as sent, in order.
     std::vector<std::pair<std::string, std::string>> headers;
+    // Which failure `error` describes, when one of the known ones.
+    TransferFailure failure = TransferFailure::None;
 
     // The value of the first header named `name` (compared without case), nullopt without one.
     std::optional<std::string> header(std::string_view name) const;

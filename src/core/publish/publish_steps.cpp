@@ -3,6 +3,8 @@
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
 
+#include <algorithm>
+
 namespace qf {
 
 namespace fs = std::filesystem;
@@ -21,7 +23,13 @@ WordPressAccount wordpress_account(const ExtraSettings& settings)
 
 WaitFor wait_in_window(Form& form)
 {
-    return [&form](std::chrono::seconds wait) { form.delay(static_cast<int>(wait.count()) * TicksPerSecond); };
+    // A tenth of a second at a time, so that Stop Build ends a wait at once.
+    return [&form](std::chrono::seconds wait) {
+        for (long long ticks = wait.count() * TicksPerSecond; ticks > 0 && !form.flags().stop_requested;
+             ticks -= TicksPerSecond / 10) {
+            form.delay(static_cast<int>(std::min<long long>(ticks, TicksPerSecond / 10)));
+        }
+    };
 }
 
 PublishResult publish_page(const PublishingParts& parts, const fs::path& page_folder)
@@ -41,6 +49,7 @@ PublishResult publish_page(const PublishingParts& parts, const fs::path& page_fo
         return result;
     }
     WordPressClient client(parts.http, account, wait_in_window(parts.form));
+    client.set_stopped([&parts] { return parts.form.flags().stop_requested; });
     PublishOptions options = publish_options(settings);
     options.first_slot_chosen = [&parts](WallMinute first) {
         if (parts.keep_schedule_first) {
@@ -56,7 +65,8 @@ FinishedPage PublishingPageAssembly::finish_page(int page_number, const fs::path
 {
     FinishedPage finished = m_inner.finish_page(page_number, page_folder, final_output_folder);
     if (m.settings().publish_after_each_page) {
-        publish_page(m, page_folder);
+        const PublishResult result = publish_page(m, page_folder);
+        finished.publish_failure = result.published ? std::string() : result.failure;
     }
     return finished;
 }
@@ -74,11 +84,27 @@ PendingPagesOutcome publish_pending_pages(const PublishingParts& parts, const fs
         return outcome;
     }
     parts.log.lp1("Pending pages to publish: " + std::to_string(outcome.pending));
+    int done = 0;
     for (const auto& page : pages) {
-        if (publish_page(parts, page).published) {
+        if (parts.form.flags().stop_requested) {
+            outcome.stopped = true;
+            break;
+        }
+        const std::string count = std::to_string(done + 1) + " of " + std::to_string(outcome.pending);
+        parts.form.show_progress("Publishing page " + count, "Publishing pending page " + count + ": " + page.string(),
+                                 done * 1000 / std::max(outcome.pending, 1));
+        const PublishResult result = publish_page(parts, page);
+        ++done;
+        if (result.published) {
             ++outcome.published;
+        } else if (parts.form.flags().stop_requested) {
+            outcome.stopped = true;
+            break;
+        } else if (++outcome.failed == 1) {
+            outcome.first_failure = result.failure;
         }
     }
+    parts.form.show_progress({}, {}, -1);
     parts.log.lp1(pending_pages_message(outcome));
     return outcome;
 }
@@ -98,8 +124,18 @@ std::string pending_pages_message(const PendingPagesOutcome& outcome)
         return "No page is waiting to be published: every page marked unpublished has been published (pages "
                "built with publishing off are never marked).";
     }
-    return "Published " + std::to_string(outcome.published) + " of " + std::to_string(outcome.pending) +
-           " pending pages.";
+    std::string message =
+        "Published " + std::to_string(outcome.published) + " of " + std::to_string(outcome.pending) + " pending pages.";
+    if (outcome.failed > 0) {
+        message += " Not published: " + std::to_string(outcome.failed) + (outcome.failed == 1 ? " page" : " pages") +
+                   ", the first because " + outcome.first_failure + ".";
+    }
+    if (outcome.stopped) {
+        const int left = outcome.pending - outcome.published - outcome.failed;
+        message += " Stopped by Stop Build: " + std::to_string(left) + (left == 1 ? " page waits" : " pages wait") +
+                   " to be published.";
+    }
+    return message;
 }
 
 } // namespace qf

@@ -69,10 +69,16 @@ struct PendingPagesOutcome
     int published = 0;
     // The site, user name or application password is not set: nothing was tried.
     bool no_account = false;
+    // Pages tried and not published, and why the first one was not.
+    int failed = 0;
+    std::string first_failure;
+    // Stop Build ended the publishing: the pages not reached (and the one it cut short) stay pending.
+    bool stopped = false;
 };
 
 // "Publish pending pages": publishes every page at or below `folder` that is marked unpublished, once the
-// settings name a whole account; the log ends with what the user is told.
+// settings name a whole account, counting the pages in the progress bar; Stop Build (StopRequested) ends it
+// between requests and within a tenth of a second of a wait. The log ends with what the user is told.
 PendingPagesOutcome publish_pending_pages(const PublishingParts& parts, const std::filesystem::path& folder);
 
 // What the user is told when "Publish pending pages" has run.

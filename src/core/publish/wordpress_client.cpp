@@ -17,6 +17,7 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* Hidden = "********";
+constexpr const char* StoppedText = "publishing was stopped";
 
 std::string without_blanks(std::string_view text)
 {
@@ -46,10 +47,13 @@ bool contains_any_case(std::string_view text, std::string_view part)
 }
 
 // Why a transfer got no answer, read from the transfer's error.
-enum class TransferTrouble { TimedOut, Tls, TooLarge, Unreachable };
+enum class TransferTrouble { TimedOut, Tls, TooLarge, Unreachable, Stopped };
 
 TransferTrouble transfer_trouble(const std::string& error)
 {
+    if (error == StoppedText) {
+        return TransferTrouble::Stopped;
+    }
     if (contains_any_case(error, "timed out") || contains_any_case(error, "timeout") ||
         contains_any_case(error, "too slow")) {
         return TransferTrouble::TimedOut;
@@ -73,6 +77,8 @@ std::string transfer_reason(const std::string& error)
         return "TLS error: " + error;
     case TransferTrouble::TooLarge:
         return "the site's answer was larger than allowed";
+    case TransferTrouble::Stopped:
+        return error;
     case TransferTrouble::Unreachable:
         break;
     }
@@ -168,6 +174,11 @@ RestAnswer WordPressClient::send(bool post, HttpRequest request)
 {
     BusyServiceWaits waits({m_limits.most_waits, m_limits.longest_wait, true});
     for (;;) {
+        if (m_stopped && m_stopped()) {
+            RestAnswer stopped;
+            stopped.transfer_error = StoppedText;
+            return stopped;
+        }
         HttpResponse response = post ? m_http.post(request) : m_http.get(request);
         const auto wait = waits.next_wait(response, std::time(nullptr));
         if (!wait) {
@@ -176,6 +187,7 @@ RestAnswer WordPressClient::send(bool post, HttpRequest request)
             answer.status = response.status;
             answer.body = std::move(response.body);
             answer.transfer_error = redact(std::move(response.error));
+            answer.failure = response.failure;
             answer.headers = std::move(response.headers);
             return answer;
         }
@@ -297,6 +309,13 @@ ConnectionCheck check_connection(WordPressClient& client)
         return {false, "The WordPress user name and the application password are both needed."};
     }
     const RestAnswer index = client.get("/", {}, false);
+    if (!index.received && index.failure == TransferFailure::PlainHttp) {
+        // A TLS error too, but no certificate was ever shown: the server speaks plain http.
+        return {false, "The site at " + account.site +
+                           " answered over plain http, not HTTPS: it has no HTTPS at that address. Type the address "
+                           "with http:// if the site has no HTTPS (WordPress then offers application passwords "
+                           "only on a site set up as a local development site)."};
+    }
     if (!index.received) {
         switch (transfer_trouble(index.transfer_error)) {
         case TransferTrouble::TimedOut:
@@ -309,6 +328,7 @@ ConnectionCheck check_connection(WordPressClient& client)
                                "another name)."};
         case TransferTrouble::TooLarge:
         case TransferTrouble::Unreachable:
+        case TransferTrouble::Stopped:
             break;
         }
         return {false, "Cannot reach the site at " + account.site +

@@ -29,7 +29,8 @@ struct RestAnswer
     bool received = false; // false: no HTTP answer at all (refused, timed out, TLS, too large)
     long status = 0;
     std::string body;
-    std::string transfer_error; // why nothing was received
+    std::string transfer_error;                      // why nothing was received
+    TransferFailure failure = TransferFailure::None; // which failure, when one the transfer tells apart
     std::vector<std::pair<std::string, std::string>> headers;
 
     bool ok() const { return received && status >= 200 && status < 300; }
@@ -73,6 +74,10 @@ public:
 
     const WordPressAccount& account() const { return m_account; }
 
+    // Asked before every request and after every wait: once it answers true, no request goes out any more and
+    // each answers as not received, "publishing was stopped" (Stop Build pressed while a page is published).
+    void set_stopped(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
+
 private:
     RestAnswer send(bool post, HttpRequest request);
     HttpRequest request_for(std::string url, bool authenticated) const;
@@ -81,6 +86,7 @@ private:
     WordPressAccount m_account;
     WaitFor m_wait;
     Limits m_limits;
+    std::function<bool()> m_stopped;
 };
 
 // The outcome of "Test connection".

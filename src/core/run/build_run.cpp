@@ -10,6 +10,7 @@
 #include "core/run/activity_log.h"
 #include "core/run/log_record.h"
 #include "core/run/run_fields.h"
+#include "core/run/run_tally.h"
 #include "core/run/session_state.h"
 #include "core/text/number.h"
 #include "core/text/safe_name.h"
@@ -114,6 +115,7 @@ RunEnd BuildRun::run()
     m_start_time = m.clock.now();
     m_not_well_formed.clear();
     m_pages_finished = 0;
+    m_tally = {};
     m_start_ms = m.clock.monotonic_ms();
 
     const SettledPage settled = settle_cut_off_page();
@@ -321,6 +323,16 @@ RunEnd BuildRun::page_loop()
         if (form.flags().stop_requested) {
             return stop_exit();
         }
+        // The count is read afresh for every page: one changed during the run is checked as at the start,
+        // before the page takes a link.
+        if (const auto problem = product_count_problem(form)) {
+            m.log.lp1(problem->message);
+            form.message_box(problem->message);
+            form.focus_field(problem->field);
+            remove_if_empty(subject_folder);
+            unlock_all(form);
+            return RunEnd::FieldRefused;
+        }
         make_folder(page_folder);
         UnfinishedPage(m.session.app_folder).begin_page(m.session.post_id_counter);
         remove_file(page_folder / files::Details);
@@ -329,9 +341,7 @@ RunEnd BuildRun::page_loop()
         remove_file(m.session.app_folder / files::LinkListTemp);
         make_folder(final_output_folder);
 
-        // A count changed during the run is read as typed, but never beyond the template's places.
-        const long long slot_count =
-            std::min<long long>(leading_integer(form.text(controls::ProductCount)), files::ProductSlots);
+        const long long slot_count = whole_count(form.text(controls::ProductCount)).value_or(files::ProductSlots);
         for (int slot = 0; slot < slot_count; ++slot) {
             form.set_text(controls::CurrentProductLink, std::to_string(slot + 1));
             m.log.progress().product_started(slot + 1, slot_count);
@@ -381,9 +391,7 @@ RunEnd BuildRun::page_loop()
         case PageTextsOutcome::Stopped:
             return stop_exit();
         case PageTextsOutcome::ChatGaveUp:
-            form.delay(50);
-            unlock_all(form);
-            return RunEnd::ChatGaveUp;
+            return chat_gave_up_exit(page);
         case PageTextsOutcome::Complete:
             break;
         }
@@ -392,6 +400,7 @@ RunEnd BuildRun::page_loop()
         m.assembly.place_pictures(page_folder, final_output_folder);
         FinishedPage finished = m.assembly.finish_page(page, page_folder, final_output_folder);
         ++m_pages_finished;
+        m_tally.add_page(finished);
         const std::string import_name = files::numbered_import(page);
         m.log.progress().page_built({page, m.session.post_id_counter, final_output_folder / import_name,
                                      std::find(finished.not_well_formed.begin(), finished.not_well_formed.end(),
@@ -425,6 +434,23 @@ void BuildRun::remove_page_without_products(const std::filesystem::path& page_fo
     }
 }
 
+// The chat back-end gave up and has told the user why: the run ends as Stop Build ends it, the page unbuilt,
+// and its links go back first in the link list at once, for the next run of any mode.
+RunEnd BuildRun::chat_gave_up_exit(int page)
+{
+    put_back_unfinished_links(settle_unfinished_page(m.session.app_folder));
+    std::string line =
+        "The chat gave no texts for page " + std::to_string(page) + ": the run has ended, the page was not built";
+    if (m_pages_finished > 0) {
+        line += " (" + std::to_string(m_pages_finished) + (m_pages_finished == 1 ? " page" : " pages") +
+                " built before it in " + m_run_name + ")";
+    }
+    m.log.lp1(line);
+    m.form.delay(50);
+    unlock_all(m.form);
+    return RunEnd::ChatGaveUp;
+}
+
 RunEnd BuildRun::stop_exit()
 {
     m.log.lp1("Stop build exited..");
@@ -442,6 +468,7 @@ RunEnd BuildRun::report(RunEnd end)
     // The pages whose import files were written, not the page that was in progress.
     std::string message = "Completed Built " + std::to_string(m_pages_finished) + " Pages in " + m_run_name;
     message += robot_checks_line(m.harvest.robot_checks());
+    message += closing_lines(m_tally);
     if (!m_not_well_formed.empty()) {
         // The user must know before importing that the importer would drop these files.
         message += "\n\nNot well-formed XML, the importer would drop these files:";

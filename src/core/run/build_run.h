@@ -3,6 +3,7 @@
 #include "core/files/unfinished_page.h"
 #include "core/ports/clock.h"
 #include "core/run/run_steps.h"
+#include "core/run/run_tally.h"
 
 #include <filesystem>
 #include <functional>
@@ -20,7 +21,8 @@ struct SessionState;
 
 // How a build run ended.
 enum class RunEnd {
-    FieldRefused,    // a field the run needs was empty or not as meant: the run did not start
+    FieldRefused,    // a field the run needs was empty or not as meant: the run did not start, or (the products
+                     // per page changed during the run) did not start its next page
     TemplateRefused, // the page template cannot be read as the text it is: the run did not start
     ChatNotLoggedIn,
     ChatPageNotLoaded, // the chat application's start page did not come: offline, or another page
@@ -80,6 +82,7 @@ private:
     RunEnd page_loop();
     RunEnd report(RunEnd end);
     RunEnd stop_exit();
+    RunEnd chat_gave_up_exit(int page);
     void remove_page_without_products(const std::filesystem::path& page_folder,
                                       const std::filesystem::path& final_output_folder);
     void start_run_folder();
@@ -95,6 +98,8 @@ private:
     std::filesystem::path m_run_folder;
     // Pages of this run whose import files have been written.
     int m_pages_finished = 0;
+    // What the pages came to beyond being built (publishing), for the closing message.
+    RunTally m_tally;
     // The post id a run cut off in a page would have gone on from (the id before the page it did not finish,
     // or the id of the page it wrote but did not record): continue mode goes on from it.
     std::optional<long long> m_given_back_id;

@@ -120,14 +120,23 @@ std::optional<FieldProblem> settle_run_fields(Form& form)
                                                             "\" is not a whole number from 1. Type how many pages "
                                                             "to build, such as 2."};
         }
-        // More products than the template has places would use up links that no page shows.
-        const std::string products = form.text(controls::ProductCount);
-        if (const auto count = whole_count(products); !count || *count > files::ProductSlots) {
-            return FieldProblem{controls::ProductCount, "Product no: of \"" + products +
-                                                            "\" is not a whole number from 1 to " +
-                                                            std::to_string(files::ProductSlots) +
-                                                            ". Type how many products each page shows, such as 5."};
+        if (auto problem = product_count_problem(form)) {
+            return problem;
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<FieldProblem> product_count_problem(const Form& form)
+{
+    // More products than the template has places would use up links that no page shows; none would build a
+    // page without products.
+    const std::string products = form.text(controls::ProductCount);
+    if (const auto count = whole_count(products); !count || *count > files::ProductSlots) {
+        return FieldProblem{controls::ProductCount, "Product no: of \"" + products +
+                                                        "\" is not a whole number from 1 to " +
+                                                        std::to_string(files::ProductSlots) +
+                                                        ". Type how many products each page shows, such as 5."};
     }
     return std::nullopt;
 }

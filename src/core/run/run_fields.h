@@ -44,4 +44,8 @@ struct FieldProblem
 // number from 1 to files::ProductSlots. nullopt when the run can start.
 std::optional<FieldProblem> settle_run_fields(Form& form);
 
+// "Product no: ... of" (the products per page) when it is not a whole number from 1 to files::ProductSlots;
+// a run asks it at its start and again before each page, which reads the field afresh.
+std::optional<FieldProblem> product_count_problem(const Form& form);
+
 } // namespace qf

@@ -96,6 +96,8 @@ struct FinishedPage
     // The import files just written that a strict XML reader refuses, by file name: the page's numbered
     // copy, the master file.
     std::vector<std::string> not_well_formed;
+    // Publishing right after the page, when it was tried: "" when the page was published, else why it was not.
+    std::optional<std::string> publish_failure = std::nullopt;
 };
 
 // Template filling, pictures, post id and import files of one page.

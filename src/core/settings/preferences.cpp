@@ -6,6 +6,7 @@
 #include "core/ports/form.h"
 #include "core/ports/secret_protection.h"
 #include "core/run/activity_log.h"
+#include "core/text/number.h"
 #include "core/text/strings.h"
 
 #include <algorithm>
@@ -40,6 +41,26 @@ void Preferences::save_settings()
 
 bool Preferences::write_settings()
 {
+    bool written = write_fields();
+    // current-page.txt keeps the Post ID start text as the user typed it, not its number.
+    if (!write_current_page(m_app_folder, "0", m_form.text(controls::PostIdStart))) {
+        m_log.lp1("Could not save " + (m_app_folder / files::CurrentPage).string());
+        written = false;
+    }
+    return written;
+}
+
+bool Preferences::save_fields()
+{
+    if (!write_fields()) {
+        return false;
+    }
+    m_log.lp1("The settings fields were saved in " + (m_app_folder / PrefsFile).string());
+    return true;
+}
+
+bool Preferences::write_fields()
+{
     bool written = true;
     std::vector<std::string> lines;
     lines.reserve(LineCount);
@@ -60,12 +81,6 @@ bool Preferences::write_settings()
     if (m_extra != ExtraSettings{} || std::filesystem::exists(m_app_folder / files::ExtraSettings)) {
         written = save_extra_settings() && written;
     }
-
-    // current-page.txt keeps the Post ID start text as the user typed it, not its number.
-    if (!write_current_page(m_app_folder, "0", m_form.text(controls::PostIdStart))) {
-        m_log.lp1("Could not save " + (m_app_folder / files::CurrentPage).string());
-        written = false;
-    }
     return written;
 }
 
@@ -82,7 +97,19 @@ void Preferences::save_prefs()
 
 void Preferences::reset_prefs()
 {
+    // One click would otherwise wipe the key, the store, the subject and the prompts.
+    if (!m_form.ask_yes_no(ResetQuestion)) {
+        m_log.lp1("Reset Prefs: nothing was changed");
+        return;
+    }
     apply_file(m_app_folder / DefaultsFile, false);
+    // The default post id would offer ids that pages of earlier runs carry already.
+    if (const auto recorded = recorded_post_id(m_app_folder);
+        recorded && leading_integer(m_form.text(controls::PostIdStart)) < *recorded) {
+        m_form.set_text(controls::PostIdStart, std::to_string(*recorded));
+        m_log.lp1("Reset Prefs: Post ID start stays at " + std::to_string(*recorded) + ", the id of the last page in " +
+                  files::CurrentPage);
+    }
     m_form.message_box("Prefernces have been reset");
 }
 

@@ -41,13 +41,23 @@ public:
     // Post ID start text. Touches no button. A file that cannot be written is left as it was.
     void save_settings() override;
 
+    // prefs.txt (and settings.txt) from the window, without current-page.txt, whose post id belongs to the
+    // run going on; the log says so. For the moment a chat service gives up: the fields are kept whatever
+    // the user does next. False when a file could not be written (the log has said which).
+    bool save_fields();
+
     // Save Prefs: the settings save with the command buttons locked, then a short wait; the log says what
     // was saved.
     void save_prefs();
 
-    // Reset Prefs: fills every one of the 25 fields from "prefs - default.txt" up to its first
-    // missing line, then says "Prefernces have been reset" (also when the file is missing). Writes nothing.
+    // Reset Prefs: asks first (ResetQuestion, Yes/No); on Yes fills every one of the 25 fields from
+    // "prefs - default.txt" up to its first missing line, keeps Post ID start at least at the id
+    // current-page.txt records, then says "Prefernces have been reset" (also when the file is missing).
+    // Writes nothing.
     void reset_prefs();
+    static constexpr const char* ResetQuestion =
+        "Reset Prefs puts the defaults of \"prefs - default.txt\" into every field: the API key, the store, the "
+        "subject and the prompts are replaced (nothing is saved until Save Prefs). Reset the fields?";
 
     // Start-up: fills the fields from prefs.txt up to its first missing line, skipping lines 4 and 5.
     // Without prefs.txt every field keeps its default.
@@ -65,6 +75,8 @@ public:
 private:
     // The settings save; false when a file could not be written (the log has said which).
     bool write_settings();
+    // prefs.txt and settings.txt.
+    bool write_fields();
 
     void apply_file(const std::filesystem::path& file, bool at_startup);
     void apply_line(int number, const std::string& line);

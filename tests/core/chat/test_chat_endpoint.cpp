@@ -234,8 +234,9 @@ TEST(BusyService, BackOffDoublesUpToAMinuteAndTenWaitsThenTheAnswerStands)
     Client c;
     c.answer_with({answer(503, "")});
     // The busy answer has no body: once the prompt's ten waits are used up it counts as today's empty
-    // response, four of which close the program.
-    EXPECT_THROW(c.client.ask_chat_api("p"), QuitRequested);
+    // response, four of which end the call with the stop signal (the run ends, the program stays).
+    EXPECT_EQ(c.client.ask_chat_api("p"), ChatStop);
+    EXPECT_TRUE(c.client.gave_up());
     std::vector<std::string> waits;
     for (const std::string& line : c.form.log_messages()) {
         if (line.rfind("The API is busy", 0) == 0) {

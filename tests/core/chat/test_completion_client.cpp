@@ -5,6 +5,7 @@
 #include "core/chat/completion_client.h"
 #include "core/chat/page_texts.h"
 #include "core/text/strings.h"
+#include <functional>
 
 #include "core/files/line_file.h"
 #include "core/run/activity_log.h"
@@ -169,7 +170,7 @@ TEST(CompletionReplies, RepliesReadFromResponses)
     }
 }
 
-TEST(CompletionEndings, EmptyResponsesAreSentAgainThreeTimesThenTheProgramCloses)
+TEST(CompletionEndings, EmptyResponsesAreSentAgainThreeTimesThenTheCallGivesUpNamingTheCause)
 {
     {
         Client c;
@@ -181,35 +182,134 @@ TEST(CompletionEndings, EmptyResponsesAreSentAgainThreeTimesThenTheProgramCloses
         EXPECT_EQ(c.http.calls().size(), 4u);
         EXPECT_GE(c.form.ticks(), 600) << "200 ticks after each empty response";
         EXPECT_TRUE(c.form.dialogs().empty());
+        EXPECT_FALSE(c.client.gave_up());
         EXPECT_FALSE(c.quit_was_requested());
     }
-    // Empty bodies and refused connections count alike.
-    for (const bool refused : {false, true}) {
+    // Empty bodies and every way of getting no answer count alike; the log says what the last attempt met.
+    struct Case
+    {
+        const char* name;
+        std::function<void(test::FakeHttp&)> script;
+        const char* cause;
+    };
+    const auto no_answer = [](TransferFailure failure, const char* error) {
+        return [failure, error](test::FakeHttp& http) {
+            http.handle([failure, error](const std::string&, const HttpRequest&) {
+                HttpResponse response;
+                response.error = error;
+                response.failure = failure;
+                return response;
+            });
+        };
+    };
+    const Case cases[] = {
+        {"empty 500", [](test::FakeHttp& http) { http.respond(Endpoint, 500, ""); },
+         "ChatGPT API gave no answer in 4 attempts, the last one: HTTP 500, with an empty answer"},
+        {"empty 404", [](test::FakeHttp& http) { http.respond(Endpoint, 404, ""); },
+         "ChatGPT API gave no answer in 4 attempts, the last one: HTTP 404, with an empty answer"},
+        {"refused", [](test::FakeHttp& http) { http.refuse(Endpoint); },
+         "ChatGPT API gave no answer in 4 attempts, the last one: could not connect (connection refused)"},
+        {"timed out", no_answer(TransferFailure::TimedOut, "Operation timed out after 30001 milliseconds"),
+         "ChatGPT API gave no answer in 4 attempts, the last one: timed out (Operation timed out after 30001 "
+         "milliseconds)"},
+        {"no host", no_answer(TransferFailure::HostNotFound, "Could not resolve host: api.example.test"),
+         "ChatGPT API gave no answer in 4 attempts, the last one: host not found (Could not resolve host: "
+         "api.example.test)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
         Client c;
-        if (refused) {
-            c.http.refuse(Endpoint);
-        } else {
-            c.http.respond(Endpoint, 500, "");
-        }
-        EXPECT_THROW(c.client.ask_chat_api("p"), QuitRequested);
+        k.script(c.http);
+        EXPECT_EQ(c.client.ask_chat_api("p"), ChatStop);
+        EXPECT_TRUE(c.client.gave_up());
         EXPECT_EQ(c.http.calls().size(), 4u);
         EXPECT_THAT(dialog_texts(c.form), ElementsAre("ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
                                                       "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP"));
-        EXPECT_TRUE(c.quit_was_requested());
+        EXPECT_THAT(c.form.log_messages(), Contains(k.cause));
+        EXPECT_FALSE(c.quit_was_requested()) << "the program stays";
         EXPECT_FALSE(fs::exists(c.app / "chatgpt-api-response.txt"));
     }
 }
 
-TEST(CompletionEndings, FourShortCompletionsCloseTheProgram)
+// The fields are saved before the user reads the boxes: whatever the user does next, they are kept.
+TEST(CompletionEndings, GivingUpSavesTheFieldsBeforeTheBoxes)
+{
+    test::TempFolder app;
+    test::FakeClock clock;
+    test::FakeForm form{clock};
+    ActivityLog log{form};
+    test::FakeHttp http;
+    std::size_t boxes_when_saved = 99;
+    CompletionOptions options{"https://api.example.test/"};
+    options.save_fields = [&] { boxes_when_saved = form.dialogs().size(); };
+    CompletionClient client{form, log, http, app.path(), options};
+    http.refuse(Endpoint);
+    EXPECT_EQ(client.ask_chat_api("p"), ChatStop);
+    EXPECT_EQ(boxes_when_saved, 0u);
+    EXPECT_EQ(form.dialogs().size(), 2u);
+}
+
+// A service that refuses the request (a wrong key, address or model) would refuse every prompt: the call gives
+// up at once, naming the status and the service's own message, and the run ends instead of storing empty texts.
+TEST(CompletionEndings, ARefusedRequestGivesUpAtOnceWithTheServicesMessage)
+{
+    struct Case
+    {
+        long status;
+        std::string body;
+        std::vector<std::string> dialogs;
+        std::string cause;
+    };
+    const std::string not_found =
+        R"j({"error": {"message": "Invalid URL (POST /v1/completion)", "type": "invalid_request_error"}})j";
+    const Case cases[] = {
+        {401,
+         completion("incorrect-key.json"),
+         {"API is incorrect, please check"},
+         "ChatGPT API answered with an error, HTTP 401: Incorrect API key provided: sk-abc***xyz. You can find your "
+         "API key "
+         "at https://platform.openai.com/account/api-keys."},
+        {404,
+         not_found,
+         {"ChatGPT API answered with an error, HTTP 404: Invalid URL (POST /v1/completion)\n\nCheck the service's "
+          "address "
+          "and model under Settings > Chat API..."},
+         "ChatGPT API answered with an error, HTTP 404: Invalid URL (POST /v1/completion)"},
+        {404,
+         "<html><body>\n<h1>Not Found</h1>\n</body></html>",
+         {"ChatGPT API answered with an error, HTTP 404: <html><body> <h1>Not Found</h1> </body></html>\n\nCheck the "
+          "service's address and model under Settings > Chat API..."},
+         "ChatGPT API answered with an error, HTTP 404: <html><body> <h1>Not Found</h1> </body></html>"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.cause);
+        Client c;
+        c.http.respond(Endpoint, k.status, k.body);
+        EXPECT_EQ(c.client.ask_chat_api("p"), ChatStop);
+        EXPECT_TRUE(c.client.gave_up());
+        EXPECT_EQ(c.http.calls().size(), 1u);
+        EXPECT_EQ(dialog_texts(c.form), k.dialogs);
+        EXPECT_THAT(c.form.log_messages(), Contains(k.cause));
+        EXPECT_FALSE(c.quit_was_requested());
+    }
+    // A successful answer without a completion is no refusal: "" as always.
+    Client ok;
+    ok.http.respond(Endpoint, 200, completion("no-text-member.json"));
+    EXPECT_EQ(ok.client.ask_chat_api("p"), "");
+    EXPECT_FALSE(ok.client.gave_up());
+}
+
+TEST(CompletionEndings, FourShortCompletionsEndTheCall)
 {
     Client c;
     c.http.respond(Endpoint, 200, completion("compact-short.json"));
-    EXPECT_THROW(c.client.ask_chat_api("p"), QuitRequested);
+    EXPECT_EQ(c.client.ask_chat_api("p"), ChatStop);
     EXPECT_EQ(c.http.calls().size(), 4u);
     EXPECT_EQ(c.form.ticks(), 0) << "a short completion is sent again at once";
     EXPECT_THAT(dialog_texts(c.form), ElementsAre("ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
                                                   "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP"));
-    EXPECT_TRUE(c.quit_was_requested());
+    EXPECT_THAT(c.form.log_messages(), Contains("ChatGPT API gave too short a completion 4 times"));
+    EXPECT_FALSE(c.quit_was_requested());
     EXPECT_EQ(read_lines(c.app / "chatgpt-api-all-responses-count.txt")->size(), 4u);
 }
 
@@ -220,9 +320,11 @@ TEST(CompletionEndings, AFailedSendJudgesThePreviousResponseAgain)
     Client c;
     c.http.respond(Endpoint, 200, completion("compact-short.json"));
     c.http.refuse(Endpoint);
-    EXPECT_THROW(c.client.ask_chat_api("p"), QuitRequested);
+    EXPECT_EQ(c.client.ask_chat_api("p"), ChatStop);
     EXPECT_EQ(c.http.calls().size(), 4u);
     EXPECT_EQ(dialog_texts(c.form).front(), "ERROR2, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS");
+    EXPECT_THAT(c.form.log_messages(), Contains("ChatGPT API gave too short a completion 4 times, the last attempt: "
+                                                "could not connect (connection refused)"));
 }
 
 TEST(CompletionEndings, TheCountsAreSeparate)
@@ -249,7 +351,7 @@ TEST(CompletionEndings, AnEmptyCompletionIsSentAgainTenTimesAtMost)
     }
     Client c;
     c.http.respond(Endpoint, 200, completion("pretty-empty-completion.json"));
-    EXPECT_THROW(c.client.ask_chat_api("the prompt"), QuitRequested);
+    EXPECT_EQ(c.client.ask_chat_api("the prompt"), ChatStop);
     EXPECT_EQ(c.http.calls().size(), 11u);
     const auto messages = c.form.log_messages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Cresp=nothing tt=the prompt"), 11);
@@ -257,16 +359,18 @@ TEST(CompletionEndings, AnEmptyCompletionIsSentAgainTenTimesAtMost)
                                                   "ERROR2, CHECK YOUR BALANCE AND API KEY EXITING APP"));
 }
 
-TEST(CompletionEndings, RejectedKeyShowsTheBoxWritesTheFilesAndGivesNothing)
+TEST(CompletionEndings, RejectedKeyShowsTheBoxWritesTheFilesAndEndsTheCall)
 {
     Client c;
     c.http.respond(Endpoint, 401, completion("incorrect-key.json"));
-    EXPECT_EQ(c.client.ask_chat_api("p"), "");
+    EXPECT_EQ(c.client.ask_chat_api("p"), ChatStop);
     EXPECT_THAT(dialog_texts(c.form), ElementsAre("API is incorrect, please check"));
     EXPECT_EQ(read_file(c.app / "chatgpt-api-response.txt"), completion("incorrect-key.json") + "\r\n");
     EXPECT_EQ(read_file(c.app / "chatgpt-api-all-responses-count.txt"), completion("incorrect-key.json") + "\r\n");
     EXPECT_FALSE(fs::exists(c.app / "cresp.txt"));
-    EXPECT_EQ(c.form.log_messages().back(), "Completed");
+    EXPECT_THAT(c.form.log_messages(), Contains("Completed"));
+    EXPECT_THAT(c.form.log_messages().back(),
+                HasSubstr("ChatGPT API answered with an error, HTTP 401: Incorrect API key"));
     EXPECT_THAT(c.form.log_messages(), Contains("Check response file"));
 }
 
@@ -300,7 +404,7 @@ TEST(CompletionKey, NeverReachesTheLogTheFilesOrTheWindow)
     c.form.set_text(controls::ApiKey, key);
     // A service that echoes the whole key back, first in an error, then in the completion.
     c.http.respond(Endpoint, 401, R"({"error": {"message": "Incorrect API key provided: )" + key + R"("}})");
-    EXPECT_EQ(c.client.ask_chat_api("p"), "");
+    EXPECT_EQ(c.client.ask_chat_api("p"), ChatStop);
     c.http.handle([&](const std::string&, const HttpRequest&) {
         return HttpResponse{true,
                             200,

@@ -185,7 +185,10 @@ TEST(PublishSteps, PublishPendingPagesSaysWhatItDid)
          "No page is waiting to be published: every page marked unpublished has been published (pages built with "
          "publishing off are never marked).",
          0},
-        {"site down", "http://127.0.0.1:1", "pw", true, "Published 0 of 1 pending pages.", 1},
+        {"site down", "http://127.0.0.1:1", "pw", true,
+         "Published 0 of 1 pending pages. Not published: 1 page, the first because saving the post: the site could "
+         "not be reached: connection refused.",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +209,28 @@ TEST(PublishSteps, PublishPendingPagesSaysWhatItDid)
         EXPECT_EQ(s.http.calls().empty(), c.requests == 0);
         EXPECT_EQ(pending_pages(s.run.path()).size(), c.pending_page ? 1u : 0u) << "the mark stays";
     }
+}
+
+// Stop Build during the waits for a site that is down ends the publishing within a tenth of a second: the
+// page stays pending and the pages after it are not tried.
+TEST(PublishSteps, StopBuildEndsPublishPendingPagesAtOnce)
+{
+    Steps s;
+    s.inner.finish_page(2, s.page, s.run.path());
+    write_publish_record(s.page, PublishRecord{});
+    s.settings.wordpress_site = "http://127.0.0.1:1";
+    s.settings.wordpress_user = "anna";
+    s.settings.wordpress_password = "pw";
+    s.form.at_tick(150, [&] { s.form.flags().stop_requested = true; });
+    const PendingPagesOutcome outcome =
+        publish_pending_pages({s.form, s.log, s.http, s.xml, [&] { return s.settings; }}, s.run.path());
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.published, 0);
+    EXPECT_LE(s.form.ticks(), 160) << "the wait of 2 s ended a tenth of a second after Stop";
+    EXPECT_EQ(s.http.calls().size(), 1u);
+    EXPECT_EQ(pending_pages_message(outcome),
+              "Published 0 of 1 pending pages. Stopped by Stop Build: 1 page waits to be published.");
+    EXPECT_EQ(pending_pages(s.run.path()).size(), 1u);
 }
 
 } // namespace

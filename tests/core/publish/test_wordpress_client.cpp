@@ -119,6 +119,16 @@ TEST(WordPressClient, TestConnectionSaysWhoWeAreOrWhyNot)
          "Cannot reach the site at https://blog.example: check the address and your internet connection"},
         {"TLS", [&](FakeHttp& h) { h.handle(failing_with("SSL certificate problem: self-signed certificate")); }, false,
          "Cannot reach the site at https://blog.example safely: its HTTPS certificate is not accepted"},
+        {"plain http at an https address",
+         [&](FakeHttp& h) {
+             h.handle([](const std::string&, const HttpRequest&) {
+                 HttpResponse response;
+                 response.error = "OpenSSL/3.0.15: error:0A00010B:SSL routines::wrong version number";
+                 response.failure = TransferFailure::PlainHttp;
+                 return response;
+             });
+         },
+         false, "The site at https://blog.example answered over plain http, not HTTPS"},
         {"stalled",
          [&](FakeHttp& h) {
              h.handle(failing_with("Operation too slow. Less than 1 bytes/sec transferred the last 30 seconds"));
@@ -132,7 +142,8 @@ TEST(WordPressClient, TestConnectionSaysWhoWeAreOrWhyNot)
         EXPECT_EQ(check.connected, test_case.connected) << test_case.name;
         EXPECT_NE(check.message.find(test_case.message_part), std::string::npos)
             << test_case.name << ": " << check.message;
-        for (const char* library_words : {"SSL certificate problem", "Operation too slow", "HTTP 40"}) {
+        for (const char* library_words :
+             {"SSL certificate problem", "Operation too slow", "HTTP 40", "wrong version"}) {
             EXPECT_EQ(check.message.find(library_words), std::string::npos) << test_case.name << ": " << check.message;
         }
     }

@@ -372,7 +372,8 @@ std::vector<ExitCase> exit_cases()
              f.steps.outcomes[1] = PageTextsOutcome::ChatGaveUp;
          },
          RunEnd::ChatGaveUp,
-         {"Completed building Amazon Links.."},
+         {"Completed building Amazon Links..",
+          "The chat gave no texts for page 1: the run has ended, the page was not built"},
          {"Stop build exited..", "Completed building page"},
          {Question},
          false},

@@ -2,6 +2,7 @@
 
 #include "core/files/line_file.h"
 #include "core/run/activity_log.h"
+#include "core/text/strings.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_instance_lock.h"
@@ -327,8 +328,9 @@ TEST(ResetPrefs, FillsAllTwentyFiveFieldsAndAlwaysSaysSo)
         }
         EXPECT_TRUE(f.form.checked(controls::ChatGptApi));
         EXPECT_TRUE(f.form.checked(controls::ContinueBuild));
-        ASSERT_EQ(f.form.dialogs().size(), 1u);
-        EXPECT_EQ(f.form.dialogs()[0].text, "Prefernces have been reset");
+        ASSERT_EQ(f.form.dialogs().size(), 2u);
+        EXPECT_EQ(f.form.dialogs()[0].text, Preferences::ResetQuestion);
+        EXPECT_EQ(f.form.dialogs()[1].text, "Prefernces have been reset");
         EXPECT_FALSE(fs::exists(f.app / "prefs.txt")); // writes nothing
     }
     {
@@ -336,8 +338,9 @@ TEST(ResetPrefs, FillsAllTwentyFiveFieldsAndAlwaysSaysSo)
         f.form.set_text(controls::PriceLinkText, "mine");
         f.prefs.reset_prefs();
         EXPECT_EQ(f.form.text(controls::PriceLinkText), "mine");
-        ASSERT_EQ(f.form.dialogs().size(), 1u);
-        EXPECT_EQ(f.form.dialogs()[0].text, "Prefernces have been reset");
+        ASSERT_EQ(f.form.dialogs().size(), 2u);
+        EXPECT_EQ(f.form.dialogs()[0].text, Preferences::ResetQuestion);
+        EXPECT_EQ(f.form.dialogs()[1].text, "Prefernces have been reset");
     }
     {
         PrefsFixture f; // a short default file fills what it has
@@ -347,7 +350,47 @@ TEST(ResetPrefs, FillsAllTwentyFiveFieldsAndAlwaysSaysSo)
         EXPECT_EQ(f.form.text(controls::PriceLinkText), "a");
         EXPECT_EQ(f.form.text(controls::SmallImageHeight), "b");
         EXPECT_EQ(f.form.text(controls::BigImageHeight), "mine");
-        EXPECT_EQ(f.form.dialogs().size(), 1u);
+        EXPECT_EQ(f.form.dialogs().size(), 2u);
+    }
+}
+
+TEST(ResetPrefs, AsksFirstAndNeverGoesBelowTheRecordedPostId)
+{
+    struct Case
+    {
+        const char* name;
+        bool yes;
+        const char* recorded; // current-page.txt, nullptr for none
+        const char* post_id_after;
+    };
+    // The default file's Post ID start is 250.
+    const Case cases[] = {
+        {"No changes nothing", false, "1\r\n253\r\n", "mine"},
+        {"Yes with pages up to 253", true, "1\r\n253\r\n", "253"},
+        {"Yes with an older record", true, "0\r\n120\r\n", "250"},
+        {"Yes without a record", true, nullptr, "250"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefsFixture f;
+        f.write_raw(full_file("-1", "-0"), "prefs - default.txt");
+        std::string defaults = read_file(f.app / "prefs - default.txt").value_or("");
+        defaults = replace_all(defaults, "-v6\r\n", "-250\r\n");
+        f.write_raw(defaults, "prefs - default.txt");
+        if (c.recorded != nullptr) {
+            f.write_raw(c.recorded, "current-page.txt");
+        }
+        f.form.set_text(controls::PostIdStart, "mine");
+        f.form.set_text(controls::GeneralSubject, "Typed");
+        f.form.answer_next(c.yes);
+        f.prefs.reset_prefs();
+        EXPECT_EQ(f.form.text(controls::PostIdStart), c.post_id_after);
+        EXPECT_EQ(f.form.text(controls::GeneralSubject), c.yes ? "v18" : "Typed");
+        ASSERT_FALSE(f.form.dialogs().empty());
+        EXPECT_EQ(f.form.dialogs()[0].text, Preferences::ResetQuestion);
+        EXPECT_TRUE(f.form.dialogs()[0].yes_no);
+        EXPECT_EQ(f.form.dialogs().size(), c.yes ? 2u : 1u);
+        EXPECT_FALSE(fs::exists(f.app / "prefs.txt"));
     }
 }
 

@@ -25,6 +25,7 @@ namespace qf {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -144,7 +145,7 @@ TEST(CompletionOverHttp, AnEmptyKeyStillSendsTheHeader)
     };
     Client client;
     client.options.api_host = service.host();
-    EXPECT_EQ(client.ask("p"), "");
+    EXPECT_EQ(client.ask("p"), ChatStop);
     ASSERT_EQ(service.received.size(), 1u);
     // "Bearer " on the wire; the server's header parser drops the blank at the end of the line.
     EXPECT_THAT(service.received[0].authorization, ::testing::AnyOf("Bearer ", "Bearer"));
@@ -155,7 +156,9 @@ TEST(CompletionOverHttp, ARefusedConnectionCountsAsAnEmptyResponse)
 {
     Client client;
     client.options.api_host = "http://127.0.0.1:" + std::to_string(closed_port());
-    EXPECT_THROW(client.ask("p"), QuitRequested);
+    EXPECT_EQ(client.ask("p"), ChatStop);
+    EXPECT_THAT(client.form.log_messages(),
+                Contains(HasSubstr("ChatGPT API gave no answer in 4 attempts, the last one: could not connect (")));
     ASSERT_EQ(client.form.dialogs().size(), 2u);
     EXPECT_EQ(client.form.dialogs()[0].text, "ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS");
     EXPECT_EQ(client.form.dialogs()[1].text, "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP");
@@ -197,7 +200,7 @@ TEST(CompletionOverHttp, TheKeyIsInNoLogLineAndNoFile)
     Client client;
     client.form.set_text(controls::ApiKey, key);
     client.options.api_host = service.host();
-    EXPECT_EQ(client.ask("p"), "");
+    EXPECT_EQ(client.ask("p"), ChatStop);
     EXPECT_EQ(service.received.at(0).authorization, "Bearer " + key);
     for (const auto& line : client.form.log_items()) {
         EXPECT_THAT(line, Not(HasSubstr(key)));

@@ -443,7 +443,7 @@ TEST(ResetPrefsInTheWindow, TheShippedDefaultsAreTheWindowsOwn)
     }
     EXPECT_TRUE(p.form.checked(controls::ChatGptFree));
     EXPECT_FALSE(p.form.checked(controls::ContinueBuild));
-    EXPECT_THAT(p.dialogs, ElementsAre("Prefernces have been reset"));
+    EXPECT_THAT(p.dialogs, ElementsAre(Preferences::ResetQuestion, "Prefernces have been reset"));
     EXPECT_FALSE(fs::exists(app / "prefs.txt"));
 }
 

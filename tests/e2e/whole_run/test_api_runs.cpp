@@ -15,6 +15,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::Contains;
+using ::testing::Not;
 
 // A completion service that takes 30 s to answer; it lets go of a waiting request when it ends.
 class SlowService
@@ -99,9 +105,10 @@ TEST(ApiInTheWindow, QuitEndsTheProgramAtOnceDuringASlowRequest)
             request_seen = Clock::now();
         } else if (Clock::now() - request_seen >= 1s) {
             quit_pressed = Clock::now();
-            // Test Chat API locks every button, Quit's too; the window's close button quits as Quit does.
-            EXPECT_FALSE(button(run, controls::Quit)->isEnabled());
-            run.window().close();
+            // Test Chat API locks every button but Quit, which ends the program from inside the request.
+            EXPECT_FALSE(button(run, controls::BuildPages)->isEnabled());
+            ASSERT_TRUE(button(run, controls::Quit)->isEnabled());
+            button(run, controls::Quit)->click();
         }
     });
     user.start();
@@ -176,6 +183,218 @@ TEST(ApiRuns, ChatCompletionsWithBusyAnswersFourAtATimeBuildTheSamePage)
     EXPECT_THAT(together.log, Contains("The API is busy (429), waiting 1 s before sending again.."));
     EXPECT_THAT(together.log, ::testing::Not(Contains("Stop build exited..")));
 }
+
+// How a chat stand-in fails: nothing listens, it never answers, it answers 404 with nothing, or 401 with
+// the service's own refusal.
+enum class Failing {
+    Refuses,
+    TimesOut,
+    NotFound,
+    RejectsKey,
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+int closed_port()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(socket);
+    return port;
+}
+
+class FailingService
+{
+public:
+    explicit FailingService(Failing how) : m_how(how)
+    {
+        m_loopback.server().Post("/v1/completions", [this](const httplib::Request&, httplib::Response& response) {
+            ++m_requests;
+            switch (m_how) {
+            case Failing::Refuses:
+                break;
+            case Failing::TimesOut: {
+                std::unique_lock lock(m_mutex);
+                m_released_changed.wait_for(lock, 30s, [this] { return m_released; });
+                break;
+            }
+            case Failing::NotFound:
+                response.status = 404;
+                break;
+            case Failing::RejectsKey:
+                response.status = 401;
+                response.set_content(R"({"error": {"message": "Incorrect API key provided: sk-fix***789.", "type": )"
+                                     R"("invalid_request_error", "code": "invalid_api_key"}})",
+                                     "application/json");
+                break;
+            }
+        });
+    }
+    ~FailingService()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_released_changed.notify_all();
+    }
+    FailingService(const FailingService&) = delete;
+    FailingService& operator=(const FailingService&) = delete;
+
+    std::string address() const
+    {
+        return m_how == Failing::Refuses ? "http://127.0.0.1:" + std::to_string(closed_port()) : m_loopback.url("");
+    }
+    int requests() const { return m_requests; }
+
+    // What the log says of it.
+    std::string cause() const
+    {
+        switch (m_how) {
+        case Failing::Refuses:
+            return "ChatGPT API gave no answer in 4 attempts, the last one: could not connect (";
+        case Failing::TimesOut:
+            return "ChatGPT API gave no answer in 4 attempts, the last one: timed out (";
+        case Failing::NotFound:
+            return "ChatGPT API gave no answer in 4 attempts, the last one: HTTP 404, with an empty answer";
+        case Failing::RejectsKey:
+            return "ChatGPT API answered with an error, HTTP 401: Incorrect API key provided: sk-fix***789.";
+        }
+        return {};
+    }
+    // The boxes of the give-up, before Test Chat API's own.
+    std::vector<std::string> boxes() const
+    {
+        if (m_how == Failing::RejectsKey) {
+            return {"API is incorrect, please check"};
+        }
+        return {"ERROR1, NO RESPONSE FROM CHATGPT API, 3 ATTEMPTS",
+                "ERROR1, CHECK YOUR BALANCE AND API KEY EXITING APP"};
+    }
+
+private:
+    Failing m_how;
+    std::mutex m_mutex;
+    std::condition_variable m_released_changed;
+    bool m_released = false;
+    std::atomic<int> m_requests{0};
+    LoopbackServer m_loopback;
+};
+
+std::string failing_name(const ::testing::TestParamInfo<Failing>& info)
+{
+    switch (info.param) {
+    case Failing::Refuses:
+        return "Refuses";
+    case Failing::TimesOut:
+        return "TimesOut";
+    case Failing::NotFound:
+        return "NotFound";
+    case Failing::RejectsKey:
+        return "RejectsKey";
+    }
+    return "?";
+}
+
+// The program in `app` talking to `service`, its requests given up after a second without a byte.
+std::unique_ptr<WholeRun> program_with(const FixtureSite& site, const TempFolder& app, const FailingService& service)
+{
+    EXPECT_TRUE(site.lay_out_app_folder(app.path()));
+    EXPECT_TRUE(write_file_atomic(app / "settings.txt", "api-address=" + service.address() + "\r\n"));
+    ProgramOptions options = whole_run_options(app.path(), 1);
+    options.chat_time_limit = 1s;
+    auto run = std::make_unique<WholeRun>(options);
+    EXPECT_TRUE(run->start());
+    return run;
+}
+
+bool all_buttons_enabled(WholeRun& run)
+{
+    for (const controls::CommandButton which : {controls::BuildPages, controls::Quit, controls::TestChatApi,
+                                                controls::SavePrefs, controls::ResetPrefs, controls::StopBuild}) {
+        if (!button(run, which)->isEnabled()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class ChatServiceGivesUp : public ::testing::TestWithParam<Failing>
+{
+};
+
+// Test Chat API against a service that fails: the give-up's boxes, then Test Chat API's own, and the window
+// stays with its fields, which are in prefs.txt now; the log says why.
+TEST_P(ChatServiceGivesUp, TestChatApiTellsWhyAndTheWindowStays)
+{
+    FixtureSite site;
+    FailingService service(GetParam());
+    TempFolder app;
+    auto run = program_with(site, app, service);
+    run->type(controls::ApiKey, "sk-fixture-key-0123456789");
+    run->type(controls::GeneralSubject, "Typed But Not Saved");
+    run->tick(controls::ChatGptApi, true);
+    run->press(controls::TestChatApi);
+
+    EXPECT_FALSE(run->form().quit_requested());
+    EXPECT_TRUE(run->window().isVisible());
+    std::vector<std::string> boxes = service.boxes();
+    boxes.push_back("No Response, are you sure you're API key is correct and has a balance??");
+    EXPECT_EQ(run->dialogs(), boxes);
+    EXPECT_THAT(run->log_messages(), Contains(::testing::HasSubstr(service.cause())));
+    EXPECT_TRUE(all_buttons_enabled(*run));
+    EXPECT_THAT(read_file(app / "prefs.txt").value_or(""), ::testing::HasSubstr("-Typed But Not Saved\r\n"));
+    EXPECT_EQ(service.requests(), GetParam() == Failing::Refuses ? 0 : GetParam() == Failing::RejectsKey ? 1 : 4);
+}
+
+// The same in the middle of a run, once the page's products are read: the run ends there, the page is not built
+// and nothing says it was, its links are back first in amlinks.txt, and the window stays.
+TEST_P(ChatServiceGivesUp, ARunEndsWithThePagesLinksBackAndTheWindowStays)
+{
+    FixtureSiteOptions options;
+    options.best_seller_pages = 1;
+    options.products_per_page = 3;
+    FixtureSite site(options);
+    FailingService service(GetParam());
+    TempFolder app;
+    auto run = program_with(site, app, service);
+    run->type(controls::AmazonStartUrl, site.best_seller_address());
+    run->type(controls::AmazonCountry, site.store_host());
+    run->type(controls::GeneralSubject, "Bluetooth Speakers");
+    run->type(controls::PagesToBuild, "2");
+    run->type(controls::ProductCount, "3");
+    run->type(controls::ApiKey, "sk-fixture-key-0123456789");
+    run->tick(controls::ChatGptApi, true);
+    run->press(controls::BuildPages);
+
+    const auto log = run->log_messages();
+    EXPECT_THAT(log, Contains("Completed building Amazon Links.."));
+    EXPECT_THAT(log, Contains(::testing::HasSubstr(service.cause())));
+    EXPECT_THAT(log, Contains("3 links of an unfinished page put back first in amlinks.txt"));
+    EXPECT_THAT(log, Contains("The chat gave no texts for page 1: the run has ended, the page was not built"));
+    EXPECT_THAT(log, Not(Contains("Completed building page")));
+    for (const std::string& box : run->dialogs()) {
+        EXPECT_THAT(box, Not(::testing::HasSubstr("Completed Built"))) << "nothing is reported built";
+    }
+    EXPECT_EQ(read_lines(app / "amlinks.txt").value_or(std::vector<std::string>{}).size(), 3u);
+    EXPECT_FALSE(fs::exists(app / "unfinished-page.txt"));
+    const fs::path run_folder = run->newest_run_folder();
+    EXPECT_FALSE(fs::exists(run_folder / "final-output-folder" / "awebpage_to_load-1.xml"));
+    EXPECT_FALSE(run->form().quit_requested());
+    EXPECT_TRUE(run->window().isVisible());
+    EXPECT_TRUE(all_buttons_enabled(*run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stands, ChatServiceGivesUp,
+                         ::testing::Values(Failing::Refuses, Failing::TimesOut, Failing::NotFound, Failing::RejectsKey),
+                         failing_name);
 
 } // namespace
 } // namespace qf::test

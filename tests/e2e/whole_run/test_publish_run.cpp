@@ -183,7 +183,8 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
 
     const fs::path run_folder = run.newest_run_folder();
     ASSERT_FALSE(run_folder.empty());
-    EXPECT_THAT(run.dialogs(), ::testing::Contains("Completed Built 2 Pages in " + run_folder.filename().string()));
+    EXPECT_THAT(run.dialogs(), ::testing::Contains("Completed Built 2 Pages in " + run_folder.filename().string() +
+                                                   "\n\nPublished to WordPress: 2 of 2 pages"));
     for (int page = 1; page <= 2; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
         const auto record = read_publish_record(page_folder(run_folder, page));
@@ -319,7 +320,11 @@ TEST_F(PublishRun, ASiteDownLeavesThePagesPendingUntilPublishPendingPages)
 
     const fs::path run_folder = run.newest_run_folder();
     ASSERT_FALSE(run_folder.empty());
-    EXPECT_THAT(run.dialogs(), ::testing::Contains("Completed Built 2 Pages in " + run_folder.filename().string()));
+    // The closing message says the pages were built, and that none of them reached the site.
+    EXPECT_THAT(run.dialogs(), ::testing::Contains(::testing::StartsWith(
+                                   "Completed Built 2 Pages in " + run_folder.filename().string() +
+                                   "\n\nPublished to WordPress: 0 of 2 pages\nPublishing "
+                                   "failed for 2 pages, the first: ")));
     EXPECT_EQ(pending_pages(run_folder),
               (std::vector<fs::path>{page_folder(run_folder, 1), page_folder(run_folder, 2)}));
     const auto log = run.log_messages();

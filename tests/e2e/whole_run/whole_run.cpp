@@ -49,8 +49,9 @@ WholeRun::WholeRun(const FixtureSite& site, const fs::path& app_folder, int tick
 {
 }
 
-WholeRun::WholeRun(const fs::path& app_folder, int tick_ms)
-    : m_app_folder(app_folder), m_program(whole_run_options(m_app_folder, tick_ms))
+WholeRun::WholeRun(const fs::path& app_folder, int tick_ms) : WholeRun(whole_run_options(app_folder, tick_ms)) {}
+
+WholeRun::WholeRun(ProgramOptions options) : m_app_folder(options.app_folder), m_program(std::move(options))
 {
     form().set_quit_action([] {});
     form().set_dialog_answerer([this](const std::string& text, bool yes_no) {

@@ -29,6 +29,8 @@ public:
     // The program in a folder laid out already, whose addresses.txt names the site it talks to (a site that may
     // live in another process).
     WholeRun(const std::filesystem::path& app_folder, int tick_ms);
+    // The program with options of its own (whole_run_options() changed), in a folder laid out already.
+    explicit WholeRun(ProgramOptions options);
     ~WholeRun();
 
     WholeRun(const WholeRun&) = delete;
