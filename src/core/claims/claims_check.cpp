@@ -552,6 +552,19 @@ const std::vector<const Unit*>& units_longest_first()
     return units;
 }
 
+// The units whose text begins with `byte` (in lower case), longest first.
+const std::vector<const Unit*>& units_starting_with(char byte)
+{
+    static const std::array<std::vector<const Unit*>, 256> buckets = [] {
+        std::array<std::vector<const Unit*>, 256> all;
+        for (const Unit* unit : units_longest_first()) {
+            all[static_cast<unsigned char>(lower(unit->text.front()))].push_back(unit);
+        }
+        return all;
+    }();
+    return buckets[static_cast<unsigned char>(byte)];
+}
+
 bool is_mark_unit(const Unit& unit)
 {
     return unit.text == "\"" || unit.text == "''" || unit.text == "\xE2\x80\xB3";
@@ -961,7 +974,10 @@ std::optional<UnitAt> unit_after(std::string_view s, std::string_view low, std::
             }
             at += 1;
         }
-        for (const Unit* unit : units_longest_first()) {
+        if (at >= s.size()) {
+            continue;
+        }
+        for (const Unit* unit : units_starting_with(lower(s[at]))) {
             if (is_mark_unit(*unit) && gap != 0 && !(lenient && gap == 1)) {
                 continue;
             }
@@ -1889,15 +1905,30 @@ std::vector<Span> testing_claims(std::string_view low_text)
     const auto covered = [&](std::size_t at) {
         return std::any_of(found.begin(), found.end(), [at](const Span& s) { return at >= s.begin && at < s.end; });
     };
+    // The bytes that any subject or phrase begins with: every other position is passed over at once.
+    static const std::array<bool, 256> first_bytes = [] {
+        std::array<bool, 256> bytes{};
+        for (const FirstPerson& person : FirstPersons) {
+            for (const std::string_view subject : person.subjects) {
+                bytes[static_cast<unsigned char>(subject.front())] = true;
+            }
+        }
+        for (const std::string_view phrase : TestingPhrases) {
+            bytes[static_cast<unsigned char>(phrase.front())] = true;
+        }
+        return bytes;
+    }();
     for (std::size_t at = 0; at < t.size(); ++at) {
-        if (covered(at)) {
+        const unsigned char byte = static_cast<unsigned char>(t[at]);
+        if (!first_bytes[byte] || (byte < 0x80 && at > 0 && is_ascii_letter(static_cast<unsigned char>(t[at - 1]))) ||
+            covered(at)) {
             continue;
         }
         // A first person and a deed, at most eight words apart within one sentence.
         bool matched = false;
         for (const FirstPerson& person : FirstPersons) {
             for (const std::string_view subject : person.subjects) {
-                if (!phrase_at(t, at, subject)) {
+                if (subject.front() != t[at] || !phrase_at(t, at, subject)) {
                     continue;
                 }
                 std::size_t i = phrase_end(t, at, subject);
@@ -1911,7 +1942,7 @@ std::vector<Span> testing_claims(std::string_view low_text)
                     bool deed_here = false;
                     if (i > 0 && t[i - 1] == ' ') {
                         for (const std::string_view deed : person.deeds) {
-                            if (phrase_at(t, i, deed)) {
+                            if (deed.front() == t[i] && phrase_at(t, i, deed)) {
                                 const std::size_t end = phrase_end(t, i, deed);
                                 // "we used to think" is no use of the product.
                                 if (deed == "used" && starts_with_at(t, end, " to ")) {
@@ -1942,7 +1973,7 @@ std::vector<Span> testing_claims(std::string_view low_text)
             continue;
         }
         for (const std::string_view phrase : TestingPhrases) {
-            if (phrase_at(t, at, phrase)) {
+            if (phrase.front() == t[at] && phrase_at(t, at, phrase)) {
                 found.push_back({at, phrase_end(t, at, phrase)});
                 at = found.back().end - 1;
                 break;
@@ -2097,7 +2128,7 @@ std::vector<Claim> find_claims(std::string_view original, const FactsIndex& fact
             claims.push_back({ClaimKind::Price, words, figure.begin});
             continue;
         }
-        if (facts.empty() || figure.skip || facts.quotes(words)) {
+        if (facts.empty() || figure.skip) {
             continue;
         }
         bool borne_out = true;
@@ -2111,7 +2142,8 @@ std::vector<Claim> find_claims(std::string_view original, const FactsIndex& fact
                 break;
             }
         }
-        if (!borne_out) {
+        // Words the facts hold as they stand (the product's own title, its model number) are borne out too.
+        if (!borne_out && !facts.quotes(words)) {
             claims.push_back({ClaimKind::Figure, words, figure.begin});
         }
     }
