@@ -114,6 +114,7 @@ RunEnd BuildRun::run()
     m_start_time = m.clock.now();
     m_not_well_formed.clear();
     m_pages_finished = 0;
+    m_pages_with_claims = 0;
     m_start_ms = m.clock.monotonic_ms();
 
     const SettledPage settled = settle_finished_page();
@@ -390,6 +391,7 @@ RunEnd BuildRun::page_loop()
         m.assembly.place_pictures(page_folder, final_output_folder);
         FinishedPage finished = m.assembly.finish_page(page, page_folder, final_output_folder);
         ++m_pages_finished;
+        m_pages_with_claims += finished.claims_to_check > 0 ? 1 : 0;
         const std::string import_name = files::numbered_import(page);
         m.log.progress().page_built({page, m.session.post_id_counter, final_output_folder / import_name,
                                      std::find(finished.not_well_formed.begin(), finished.not_well_formed.end(),
@@ -440,6 +442,9 @@ RunEnd BuildRun::report(RunEnd end)
     // The pages whose import files were written, not the page that was in progress.
     std::string message = "Completed Built " + std::to_string(m_pages_finished) + " Pages in " + m_run_name;
     message += robot_checks_line(m.harvest.robot_checks());
+    if (m_pages_with_claims > 0) {
+        message += "\n\nPages with claims to check: " + std::to_string(m_pages_with_claims);
+    }
     if (!m_not_well_formed.empty()) {
         // The user must know before importing that the importer would drop these files.
         message += "\n\nNot well-formed XML, the importer would drop these files:";

@@ -95,6 +95,8 @@ private:
     std::filesystem::path m_run_folder;
     // Pages of this run whose import files have been written.
     int m_pages_finished = 0;
+    // Pages whose texts hold claims that their products' facts do not bear out.
+    int m_pages_with_claims = 0;
     // The post id a run cut off in a page would have gone on from (the id before the page it did not finish,
     // or the id of the page it wrote but did not record): continue mode goes on from it.
     std::optional<long long> m_given_back_id;

@@ -96,6 +96,9 @@ struct FinishedPage
     // The import files just written that a strict XML reader refuses, by file name: the page's numbered
     // copy, the master file.
     std::vector<std::string> not_well_formed;
+    // The claims of the page's texts that its products' facts do not bear out (claims.txt), for the user to
+    // check before the page goes live.
+    int claims_to_check = 0;
 };
 
 // Template filling, pictures, post id and import files of one page.

@@ -63,7 +63,8 @@ TEST(FinishPage, ThreePagesFromTwoHundredFifty)
     EXPECT_THAT(names_in(page.final_folder),
                 UnorderedElementsAre("awebpage_to_load-1.xml", "awebpage_to_load-2.xml", "awebpage_to_load-3.xml",
                                      "amasterwebpage_to_load.xml"));
-    EXPECT_THAT(names_in(page.page_folder), UnorderedElementsAre("a-output.txt", "awebpage_to_load.xml"));
+    // claims.txt is the check of the page's texts, written before the import files.
+    EXPECT_THAT(names_in(page.page_folder), UnorderedElementsAre("a-output.txt", "awebpage_to_load.xml", "claims.txt"));
 }
 
 TEST(FinishPage, MasterFileIsOneDocumentWithTheItemOfEveryPage)
