@@ -198,4 +198,114 @@ bool mark_claims_checked(const fs::path& page_folder)
     return lines && write_lines(page_folder / files::ClaimsChecked, *lines);
 }
 
+PageClaims read_page_claims(const fs::path& page_folder)
+{
+    PageClaims page;
+    for (const std::string& line : read_lines(page_folder / files::Claims).value_or(std::vector<std::string>{})) {
+        const auto first = line.find('\t');
+        const auto second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
+        if (second == std::string::npos) {
+            continue;
+        }
+        const std::string kind = line.substr(first + 1, second - first - 1);
+        for (const ClaimKind k : {ClaimKind::Figure, ClaimKind::Standard, ClaimKind::Price, ClaimKind::Testing}) {
+            if (claim_kind_word(k) == kind) {
+                page.claims.push_back({line.substr(0, first), Claim{k, line.substr(second + 1), 0}});
+            }
+        }
+    }
+    return page;
+}
+
+namespace {
+
+// The words as the page's markup writes text: "&", "<", ">" and the quote escaped.
+std::string as_markup_text(std::string_view words)
+{
+    std::string out;
+    for (const char c : words) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string_view claim_title(ClaimKind kind)
+{
+    switch (kind) {
+    case ClaimKind::Figure:
+        return "figure not in the facts";
+    case ClaimKind::Standard:
+        return "standard not in the facts";
+    case ClaimKind::Price:
+        return "price";
+    case ClaimKind::Testing:
+        return "claim of testing";
+    }
+    return "";
+}
+
+} // namespace
+
+std::string mark_claims_in_html(std::string_view html, const PageClaims& claims)
+{
+    struct Mark
+    {
+        std::string text;
+        ClaimKind kind;
+    };
+    std::vector<Mark> marks;
+    for (const KeyedClaim& keyed : claims.claims) {
+        std::string text = as_markup_text(keyed.claim.words);
+        if (!text.empty() && std::none_of(marks.begin(), marks.end(), [&](const Mark& m) { return m.text == text; })) {
+            marks.push_back({std::move(text), keyed.claim.kind});
+        }
+    }
+    // The longest first, so that "15-20 mA" is marked whole before a "20 mA" of another text.
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const Mark& a, const Mark& b) { return a.text.size() > b.text.size(); });
+    std::string out;
+    out.reserve(html.size());
+    std::size_t at = 0;
+    bool in_tag = false;
+    while (at < html.size()) {
+        const char c = html[at];
+        if (in_tag) {
+            out += c;
+            in_tag = c != '>';
+            ++at;
+            continue;
+        }
+        if (c == '<') {
+            in_tag = true;
+            out += c;
+            ++at;
+            continue;
+        }
+        const auto mark = std::find_if(marks.begin(), marks.end(),
+                                       [&](const Mark& m) { return html.substr(at, m.text.size()) == m.text; });
+        if (mark == marks.end()) {
+            out += c;
+            ++at;
+            continue;
+        }
+        const std::string kind(claim_kind_word(mark->kind));
+        out += "<mark class=\"claim claim-" + kind + "\" title=\"" + std::string(claim_title(mark->kind)) + "\">" +
+               mark->text + "</mark>";
+        at += mark->text.size();
+    }
+    return out;
+}
+
 } // namespace qf

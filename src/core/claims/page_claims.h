@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qf {
@@ -63,5 +64,12 @@ std::optional<int> claims_found(const std::filesystem::path& page_folder);
 // The user has looked at the page's claims: the mark keeps the lines of claims.txt as they are now, so that a
 // page rebuilt with other texts is held again. False when it cannot be written.
 bool mark_claims_checked(const std::filesystem::path& page_folder);
+
+// The claims of a page folder's claims.txt, as written; empty when it has none.
+PageClaims read_page_claims(const std::filesystem::path& page_folder);
+
+// `html` (a page's preview) with the words of each claim marked where they stand in its text (never inside a
+// tag): <mark class="claim claim-figure" title="figure not in the facts">40 hours</mark>.
+std::string mark_claims_in_html(std::string_view html, const PageClaims& claims);
 
 } // namespace qf

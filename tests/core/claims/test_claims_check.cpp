@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <tuple>
+#include <unistd.h>
 
 namespace qf {
 namespace {
@@ -459,6 +460,42 @@ TEST(ClaimsCheck, APageChecksEachProductAgainstItsOwnFacts)
     EXPECT_EQ(claims_log_line(2, claims),
               "Page 2: 5 claims to check (2 figures not in the facts, 1 price, 2 claims of testing)");
     EXPECT_EQ(claims_log_line(3, PageClaims{}), "Page 3: no claims to check");
+}
+
+} // namespace
+} // namespace qf
+
+namespace qf {
+namespace {
+
+// claims.txt read back as written, and its words marked in the page's preview where they stand in its text,
+// never inside a tag or an attribute.
+TEST(ClaimsFile, ReadBackAndMarkedInThePreview)
+{
+    PageClaims claims;
+    claims.claims = {{"pshortreview0", {ClaimKind::Figure, "40 hours", 0}},
+                     {"paragraph-2", {ClaimKind::Testing, "We tested", 0}},
+                     {"pshortreview1", {ClaimKind::Price, "AT&T $5", 0}}};
+    const auto dir = std::filesystem::temp_directory_path() / ("claims-file-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(write_page_claims(dir, claims));
+    EXPECT_EQ(
+        read_file(dir / "claims.txt"),
+        "pshortreview0\tfigure\t40 hours\r\nparagraph-2\ttesting\tWe tested\r\npshortreview1\tprice\tAT&T $5\r\n");
+    EXPECT_EQ(claims_lines(read_page_claims(dir)), claims_lines(claims));
+    EXPECT_EQ(claims_to_check(dir), 3);
+    ASSERT_TRUE(mark_claims_checked(dir));
+    EXPECT_EQ(claims_to_check(dir), 0);
+    // Checked again once rebuilt: the mark goes with the texts it was given for.
+    ASSERT_TRUE(write_page_claims(dir, claims));
+    EXPECT_EQ(claims_to_check(dir), 3);
+    std::filesystem::remove_all(dir);
+
+    const std::string html = "<p title=\"40 hours\">We tested it: 40 hours, AT&amp;T $5.</p>";
+    EXPECT_EQ(mark_claims_in_html(html, claims),
+              "<p title=\"40 hours\"><mark class=\"claim claim-testing\" title=\"claim of testing\">We tested</mark> "
+              "it: <mark class=\"claim claim-figure\" title=\"figure not in the facts\">40 hours</mark>, <mark "
+              "class=\"claim claim-price\" title=\"price\">AT&amp;T $5</mark>.</p>");
 }
 
 } // namespace
