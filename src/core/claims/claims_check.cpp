@@ -1267,6 +1267,18 @@ std::vector<Figure> figures_of(std::string_view s, std::string_view low, bool le
         for (;;) {
             Element element;
             element.number = read_number(s, at);
+            // "-20 °C": a minus sign with a blank or the start before it.
+            if (elements.empty() && at == i && !lenient) {
+                std::size_t sign_start = 0;
+                const char32_t sign = code_point_before(s, at, &sign_start);
+                const char32_t before_sign = code_point_before(s, sign_start);
+                if ((sign == '-' || sign == 0x2212) && !is_letter(before_sign) && !is_digit(before_sign)) {
+                    for (auto& reading : element.number.readings) {
+                        reading.first = -reading.first;
+                    }
+                    figure.begin = sign_start;
+                }
+            }
             if (element.number.code) {
                 figure.skip = true;
                 at = element.number.end;
@@ -1369,6 +1381,19 @@ std::vector<Figure> figures_of(std::string_view s, std::string_view low, bool le
                     figure.end = *word_end;
                     figure.counted = true;
                     figure.quantities.push_back(quantity_of(only, nullptr));
+                    figures.push_back(figure);
+                    i = figure.end;
+                    continue;
+                }
+            }
+            if (range && elements.size() == 2 && !glued) {
+                // "1-2 business days", "3 to 4 pieces"
+                if (const auto word_end = counted_word_after(s, low, elements.back().number.end)) {
+                    figure.end = *word_end;
+                    figure.counted = true;
+                    for (const auto& element : elements) {
+                        figure.quantities.push_back(quantity_of(element.number, nullptr));
+                    }
                     figures.push_back(figure);
                     i = figure.end;
                     continue;
@@ -1671,8 +1696,16 @@ const FirstPerson FirstPersons[] = {
     // English (.com, .co.uk, .ca, .com.au, .in, .ae)
     {{"we", "i", "we've", "i've", "we'd", "i'd", "our team", "our testers", "our editors", "our reviewers", "my family",
       "myself", "ourselves"},
-     {"tested", "tried", "used", "testing", "trialled", "trialed", "put it through", "put them through", "took it",
-      "have been using", "been using", "spent", "played", "wore", "read"}},
+     {"tested",         "tried",
+      "used",           "testing",
+      "trialled",       "trialed",
+      "put it through", "put them through",
+      "took it",        "have been using",
+      "been using",     "spent",
+      "played",         "wore",
+      "read",           "use it",
+      "use them",       "use this",
+      "using it",       "lived with"}},
     // German
     {{"wir", "ich", "haben wir", "habe ich", "hab ich", "hatten wir", "hatte ich", "unser team"},
      {"getestet", "ausprobiert", "probiert", "benutzt", "verwendet", "genutzt", "testeten", "testete", "probierten",
@@ -1684,7 +1717,7 @@ const FirstPerson FirstPersons[] = {
     // Spanish
     {{"hemos", "he", "lo hemos", "la hemos", "los hemos", "lo he", "la he", "nosotros", "yo", "nuestro equipo"},
      {"probado", "probada", "testado", "testeado", "usado", "utilizado", "puesto a prueba", "probé", "usé", "utilicé",
-      "leído", "jugado", "llevado"}},
+      "leído", "jugado", "llevado", "comprobado"}},
     // Italian
     {{"abbiamo", "ho", "l'abbiamo", "l'ho", "li abbiamo", "noi", "io", "il nostro team"},
      {"provato", "provata", "testato", "testata", "usato", "usata", "utilizzato", "utilizzata", "messo alla prova",
@@ -1766,6 +1799,14 @@ constexpr std::string_view TestingPhrases[] = {
     "probamos",
     "usamos",
     "testeamos",
+    "lo usé",
+    "la usé",
+    "lo probé",
+    "la probé",
+    "lo utilicé",
+    "usé",
+    "probé",
+    "utilicé",
     // Italian
     "nei nostri test",
     "i nostri test",
