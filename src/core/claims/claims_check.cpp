@@ -848,6 +848,11 @@ constexpr std::string_view CurrencyAfter[] = {
     "Cent",    "centimes", "céntimos", "centavos", "centesimi", "kuruş", "درهم",  "Dollar",
 };
 
+bool sentence_end(char c)
+{
+    return c == '.' || c == '!' || c == '?' || c == '\n' || c == ';';
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Numbers.
 
@@ -1183,6 +1188,34 @@ bool named_before(std::string_view low, std::size_t i)
     return std::find(std::begin(NamingWords), std::end(NamingWords), word) != std::end(NamingWords);
 }
 
+// A number just after a name inside a sentence names a model or a version rather than counting: "Windows 11
+// laptops", "Switch 2 console", "Galaxy S23". A capital at the start of a sentence is no name ("Includes 36").
+bool after_a_name(std::string_view s, std::size_t i)
+{
+    std::size_t at = i;
+    if (at == 0 || s[at - 1] != ' ') {
+        return false;
+    }
+    --at;
+    std::size_t start = at;
+    while (start > 0) {
+        std::size_t prev = 0;
+        const char32_t c = code_point_before(s, start, &prev);
+        if (!is_letter(c) && !is_digit(c)) {
+            break;
+        }
+        start = prev;
+    }
+    if (start == at || !(s[start] >= 'A' && s[start] <= 'Z')) {
+        return false;
+    }
+    std::size_t before = start;
+    while (before > 0 && (s[before - 1] == ' ' || s[before - 1] == '"' || s[before - 1] == '(')) {
+        --before;
+    }
+    return before > 0 && !sentence_end(s[before - 1]) && s[before - 1] != ':' && s[before - 1] != '>';
+}
+
 bool hedged_before(std::string_view low, std::size_t i)
 {
     std::size_t at = i;
@@ -1376,7 +1409,8 @@ std::vector<Figure> figures_of(std::string_view s, std::string_view low, bool le
         const bool glued = figure.begin > 0 && is_letter(code_point_before(s, figure.begin));
         if (!any_unit) {
             const Number& only = elements.front().number;
-            if (elements.size() == 1 && !year_like(only) && !named_before(low, figure.begin) && !glued) {
+            if (elements.size() == 1 && !year_like(only) && !named_before(low, figure.begin) && !glued &&
+                (lenient || !after_a_name(s, figure.begin))) {
                 if (const auto word_end = counted_word_after(s, low, only.end)) {
                     figure.end = *word_end;
                     figure.counted = true;
@@ -1876,11 +1910,6 @@ constexpr std::string_view TestingPhrases[] = {
     "خلال اختبارنا",
     "في تجربتنا",
 };
-
-bool sentence_end(char c)
-{
-    return c == '.' || c == '!' || c == '?' || c == '\n' || c == ';';
-}
 
 struct Span
 {
