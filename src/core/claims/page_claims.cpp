@@ -14,8 +14,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The page's own texts, in a-output.txt's order.
-constexpr std::array<std::string_view, 7> PageKeys = {
-    "H1-title=", "H1-paragraph=", "H-2-title.=", "paragraph-1=", "H-3-title.=", "paragraph-2=", "misc-summary="};
+// "question-answers=" is the older form of a hand-edited file, its answer on the line after the key's.
+constexpr std::array<std::string_view, 8> PageKeys = {
+    "H1-title=",   "H1-paragraph=", "H-2-title.=",   "paragraph-1=",
+    "H-3-title.=", "paragraph-2=",  "misc-summary=", "question-answers="};
 constexpr std::array<std::string_view, 3> ProductKeys = {"pshortreview", "pshorttitle", "ponelinebestfor"};
 
 struct KeyOfLine
@@ -86,10 +88,13 @@ PageClaims check_page_claims(const std::vector<std::string>& output_lines,
     const int products = products_on_page(details_lines);
 
     PageClaims page;
-    for (const std::string& line : output_lines) {
-        const auto keyed = key_of_line(line);
+    for (std::size_t at = 0; at < output_lines.size(); ++at) {
+        auto keyed = key_of_line(output_lines[at]);
         if (!keyed) {
             continue;
+        }
+        if (keyed->key == "question-answers" && at + 1 < output_lines.size()) {
+            keyed->value += "\n" + output_lines[++at];
         }
         const bool own_text = keyed->slot >= 0;
         const FactsIndex& against = own_text ? own[static_cast<std::size_t>(keyed->slot)] : page_facts;
