@@ -1911,6 +1911,22 @@ constexpr std::string_view TestingPhrases[] = {
     "في تجربتنا",
 };
 
+// Words for what others wrote of a product (its reviews, its details), in the stores' languages: reading or
+// using those is no use of the product.
+bool about_sources(std::string_view t)
+{
+    for (const std::string_view stem :
+         {"review",        "bewertung",   "rezension", "avis",     "reseña",  "opiniones",   "recension",
+          "recensie",      "beoordeling", "yorum",     "レビュー", "口コミ",  "rating",      "detail",
+          "specification", "spec sheet",  "facts",     "data",     "listing", "description", "feedback",
+          "angaben",       "datenblatt",  "fiche",     "ficha",    "scheda",  "gegevens"}) {
+        if (t.find(stem) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 struct Span
 {
     std::size_t begin = 0;
@@ -2016,6 +2032,15 @@ std::vector<Span> testing_claims(std::string_view low_text)
                                 const std::size_t end = phrase_end(t, i, deed);
                                 // "we used to think" is no use of the product.
                                 if (deed == "used" && starts_with_at(t, end, " to ")) {
+                                    continue;
+                                }
+                                // "we read hundreds of reviews", "wir haben Bewertungen gelesen": what others
+                                // wrote was read, the product was not used.
+                                std::size_t stop = end;
+                                while (stop < t.size() && stop < end + 40 && !sentence_end(t[stop])) {
+                                    ++stop;
+                                }
+                                if (about_sources(t.substr(at, stop - at))) {
                                     continue;
                                 }
                                 found.push_back({at, end});

@@ -386,7 +386,8 @@ TEST(ClaimsCheck, WithoutFactsOnlyPricesAndTestingAreFound)
 }
 
 // Words that are no claim: list ordinals, question numbers, years, dates, the product's own model number and
-// title, a number that names a thing, a line break stored as "\n".
+// title, a number that names a thing, a line break stored as "\n"; reading reviews or using a product's
+// details is no use of the product.
 TEST(ClaimsCheck, OrdinalsQuestionNumbersYearsAndNamesPass)
 {
     const ProductFacts facts = facts_of("it-dp-orologio-2019");
@@ -397,6 +398,9 @@ TEST(ClaimsCheck, OrdinalsQuestionNumbersYearsAndNamesPass)
              "Released in 2017, on 26 September 2017, the 2nd generation watch.",
              "Model 45960 and version 3 of the app, step 4 of the set-up.",
              "It is the #1 watch of 2017; rated 4.5 out of 5 by nobody here.",
+             "Made for Windows 11 laptops and the Switch 2 console, a 2-in-1 design with 24/7 support.",
+             "We read hundreds of customer reviews and used each product's details to choose.",
+             "Wir haben viele Bewertungen gelesen; nous avons utilisé les fiches des produits.",
          }) {
         SCOPED_TRACE(text);
         EXPECT_EQ(find_claims(text, index), std::vector<Claim>{});
