@@ -836,6 +836,19 @@ constexpr std::string_view Hedges[] = {
     "≈",        "+/-",
 };
 
+// A list of words sorted once, for looking words up in it quickly.
+template <std::size_t N> std::vector<std::string_view> sorted_words(const std::string_view (&words)[N])
+{
+    std::vector<std::string_view> all(std::begin(words), std::end(words));
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+bool one_of_sorted(const std::vector<std::string_view>& sorted, std::string_view word)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), word);
+}
+
 // Money: before or after the amount.
 constexpr std::string_view CurrencyBefore[] = {
     "US$", "CA$", "C$",  "A$",  "AU$", "$",   "€",   "£",   "¥",  "￥",  "₹",   "₺",  "Rs.", "Rs",  "INR",
@@ -1058,7 +1071,8 @@ std::optional<std::size_t> counted_word_after(std::string_view s, std::string_vi
         end += next_length;
     }
     const std::string_view word = low.substr(at, end - at);
-    if (word.size() < 2 || std::find(std::begin(NotCounted), std::end(NotCounted), word) != std::end(NotCounted)) {
+    static const std::vector<std::string_view> not_counted = sorted_words(NotCounted);
+    if (word.size() < 2 || one_of_sorted(not_counted, word)) {
         return std::nullopt;
     }
     return end;
@@ -1185,7 +1199,8 @@ bool named_before(std::string_view low, std::size_t i)
         start = prev;
     }
     const std::string_view word = low.substr(start, at - start);
-    return std::find(std::begin(NamingWords), std::end(NamingWords), word) != std::end(NamingWords);
+    static const std::vector<std::string_view> naming = sorted_words(NamingWords);
+    return one_of_sorted(naming, word);
 }
 
 // A number just after a name inside a sentence names a model or a version rather than counting: "Windows 11
@@ -1560,6 +1575,18 @@ std::vector<Standard> standards_of(std::string_view s)
     };
     for (std::size_t j = 0; j < tokens.size(); ++j) {
         const Token& t = tokens[j];
+        // Every code begins with a capital or a digit, but for the words written in lower case too.
+        const char first = t.text.front();
+        if (first >= 'a' && first <= 'z') {
+            const std::string_view word = t.text;
+            const bool lower_code = word == "bluetooth" || word == "bt" || word == "wifi" || word == "wi-fi" ||
+                                    word == "usb" || word == "usb-c" || word == "usbc" || word == "type-c" ||
+                                    word == "thunderbolt" || word == "hdmi" || word.starts_with("mil-std") ||
+                                    word.starts_with("wifi") || word.starts_with("wi-fi");
+            if (!lower_code) {
+                continue;
+            }
+        }
         const std::string up = upper(t.text);
         const auto add = [&](std::size_t end, std::string name) { found.push_back({t.begin, end, std::move(name)}); };
         const std::string_view first_part = t.text.substr(0, t.text.find('-'));
