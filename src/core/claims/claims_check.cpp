@@ -330,6 +330,8 @@ const Unit Units[] = {
     {"kilowatt", Power, 1000},
     {"kilowatts", Power, 1000},
     {"V", Voltage, 1, true},
+    {"vac", Voltage, 1},
+    {"vdc", Voltage, 1},
     {"mV", Voltage, 0.001, true},
     {"kV", Voltage, 1000, true},
     {"volt", Voltage, 1},
@@ -442,6 +444,7 @@ const Unit Units[] = {
     {"jahr", Time, 31557600},
     {"jahre", Time, 31557600},
     {"jahren", Time, 31557600},
+    {"an", Time, 31557600}, // French: "garantie 1 an"; English writes no "an" after a number
     {"ans", Time, 31557600},
     {"année", Time, 31557600},
     {"années", Time, 31557600},
