@@ -23,6 +23,7 @@
 #include "core/chat/completion_client.h"
 #include "core/chat/page_texts.h"
 #include "core/chat/web_chat.h"
+#include "core/claims/page_claims.h"
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
 #include "core/harvest/picture_download.h"
@@ -233,7 +234,11 @@ struct Program::Parts
         }
         if (const auto preview = preview_of(page, form.text(controls::WebsiteImagesFolder))) {
             form.set_panes_visible(false); // a completion call's prompt and reply would cover the page
-            show_local_page(*view, QString::fromStdString(preview->html), page.import_file.parent_path());
+            // The words the products' facts do not bear out stand marked.
+            const std::string html = page.page_folder.empty()
+                                         ? preview->html
+                                         : mark_claims_in_html(preview->html, read_page_claims(page.page_folder));
+            show_local_page(*view, QString::fromStdString(html), page.import_file.parent_path());
         }
     }
 
@@ -266,7 +271,8 @@ struct Program::Parts
             const auto preview = preview_of(page, picture_folder);
             rows.push_back({page.page,
                             QString::fromStdString(preview ? preview->title : page.import_file.filename().string()),
-                            page.post_id, page.well_formed, publishing_state(page.page_folder)});
+                            page.post_id, page.well_formed, publishing_state(page.page_folder),
+                            claims_state(page.page_folder), claims_held(page.page_folder)});
         }
         window.show_built_pages(
             rows,
@@ -281,7 +287,41 @@ struct Program::Parts
                 if (!last_run_folder.empty()) {
                     form.run_command([this] { hand_to_desktop(last_run_folder.string(), true); });
                 }
+            },
+            [this, pages](int number) {
+                for (const BuiltPage& page : pages) {
+                    if (page.page != number || page.page_folder.empty()) {
+                        continue;
+                    }
+                    if (mark_claims_checked(page.page_folder)) {
+                        log.lp1("Page " + std::to_string(number) +
+                                ": claims marked checked; Publish pending pages puts it up as the settings say");
+                    } else {
+                        log.lp1("Could not save " + (page.page_folder / files::ClaimsChecked).string() +
+                                " (the page has no claims.txt, or the folder cannot be written)");
+                    }
+                }
+                show_built_pages();
             });
+    }
+
+    // The page's claims for the list of pages built: "3 to check", "checked", "none", or "".
+    static QString claims_state(const std::filesystem::path& page_folder)
+    {
+        const auto found = page_folder.empty() ? std::nullopt : claims_found(page_folder);
+        if (!found) {
+            return {};
+        }
+        if (*found == 0) {
+            return QStringLiteral("none");
+        }
+        const int held = claims_to_check(page_folder).value_or(0);
+        return held > 0 ? QString::number(held) + QStringLiteral(" to check") : QStringLiteral("checked");
+    }
+
+    static bool claims_held(const std::filesystem::path& page_folder)
+    {
+        return !page_folder.empty() && claims_to_check(page_folder).value_or(0) > 0;
     }
 
     PublishingParts publishing_parts()

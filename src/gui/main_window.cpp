@@ -343,8 +343,8 @@ void MainWindow::build_pages_list()
     layout->setSpacing(2);
     m_built_list = new QTreeWidget(m_built_pages);
     m_built_list->setObjectName(QStringLiteral("builtPagesList"));
-    m_built_list->setHeaderLabels(
-        {QStringLiteral("Page"), QStringLiteral("Post id"), QStringLiteral("Title"), QStringLiteral("WordPress")});
+    m_built_list->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Post id"), QStringLiteral("Title"),
+                                   QStringLiteral("Claims"), QStringLiteral("WordPress")});
     m_built_list->setRootIsDecorated(false);
     m_built_list->setUniformRowHeights(true);
     // The title takes the room the list has; the other columns are as wide as what they show.
@@ -366,6 +366,9 @@ void MainWindow::build_pages_list()
         return button;
     };
     QToolButton* preview = add_button("previewPage", "Preview");
+    QToolButton* mark = add_button("markClaimsChecked", "Mark claims checked");
+    mark->setToolTip(QStringLiteral("The chosen page's claims.txt has been read against its products: it may go "
+                                    "live on WordPress as the settings say"));
     QToolButton* open = add_button("openRunFolder", "Open run folder");
     QToolButton* close = add_button("closeBuiltPages", "Close");
     buttons->addStretch(1);
@@ -378,6 +381,12 @@ void MainWindow::build_pages_list()
     };
     connect(preview, &QToolButton::clicked, this, preview_current);
     connect(m_built_list, &QTreeWidget::itemDoubleClicked, this, preview_current);
+    connect(mark, &QToolButton::clicked, this, [this] {
+        const QTreeWidgetItem* item = m_built_list->currentItem();
+        if (item != nullptr && m_mark_checked) {
+            m_mark_checked(item->data(0, Qt::UserRole).toInt());
+        }
+    });
     connect(open, &QToolButton::clicked, this, [this] {
         if (m_open_folder) {
             m_open_folder();
@@ -388,9 +397,11 @@ void MainWindow::build_pages_list()
 }
 
 void MainWindow::show_built_pages(const std::vector<BuiltPageRow>& rows, std::function<void(int page)> preview,
-                                  std::function<void()> open_folder)
+                                  std::function<void()> open_folder, std::function<void(int page)> mark_checked)
 {
+    const int current = m_built_list->currentItem() ? m_built_list->currentItem()->data(0, Qt::UserRole).toInt() : 0;
     m_preview = std::move(preview);
+    m_mark_checked = std::move(mark_checked);
     m_open_folder = std::move(open_folder);
     m_built_list->clear();
     for (const BuiltPageRow& row : rows) {
@@ -400,7 +411,13 @@ void MainWindow::show_built_pages(const std::vector<BuiltPageRow>& rows, std::fu
         item->setText(2, row.well_formed ? row.title : QStringLiteral("\u26A0 not well-formed: ") + row.title);
         item->setData(0, Qt::UserRole, row.page);
         item->setToolTip(2, item->text(2));
-        item->setText(3, row.publishing);
+        item->setText(3, row.claims);
+        if (row.claims_held) {
+            item->setToolTip(3, QStringLiteral("Claims the products' facts do not bear out (claims.txt): the page "
+                                               "waits as a draft until marked checked"));
+            item->setForeground(3, QColor(176, 96, 0));
+        }
+        item->setText(4, row.publishing);
         if (!row.well_formed) {
             for (int column = 0; column < m_built_list->columnCount(); ++column) {
                 item->setForeground(column, QColor(176, 0, 0));
@@ -408,7 +425,14 @@ void MainWindow::show_built_pages(const std::vector<BuiltPageRow>& rows, std::fu
         }
     }
     if (m_built_list->topLevelItemCount() > 0) {
-        m_built_list->setCurrentItem(m_built_list->topLevelItem(0));
+        // The page chosen before stays chosen when the list is shown again (after a mark, say).
+        QTreeWidgetItem* chosen = m_built_list->topLevelItem(0);
+        for (int k = 0; k < m_built_list->topLevelItemCount(); ++k) {
+            if (m_built_list->topLevelItem(k)->data(0, Qt::UserRole).toInt() == current) {
+                chosen = m_built_list->topLevelItem(k);
+            }
+        }
+        m_built_list->setCurrentItem(chosen);
     }
     m_built_pages->show();
     place_built_pages();

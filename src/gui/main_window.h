@@ -23,7 +23,9 @@ struct BuiltPageRow
     QString title;
     long long post_id = 0;
     bool well_formed = true;
-    QString publishing; // "scheduled <slot>", "published", "unpublished", or "" when not published
+    QString publishing;       // "scheduled <slot>", "published", "unpublished", or "" when not published
+    QString claims;           // "3 to check", "checked", "none", or "" when the page's texts were not checked
+    bool claims_held = false; // claims to check: the page waits as a draft
 };
 
 // The object name of the widget behind a control handle (core/ports/controls.h): the control's name.
@@ -71,8 +73,9 @@ public:
     // Shows the pages a run built beside the log ("builtPages"): page, post id and title, a mark on a page
     // whose import file is not well-formed, a Preview for the chosen page (also by a double click), a button
     // that opens the run's folder and one that closes the list; the log keeps the rest of its frame.
+    // `mark_checked` is called with the page chosen when the user marks its claims checked.
     void show_built_pages(const std::vector<BuiltPageRow>& rows, std::function<void(int page)> preview,
-                          std::function<void()> open_folder);
+                          std::function<void()> open_folder, std::function<void(int page)> mark_checked = {});
     void hide_built_pages();
 
     // The whole text of log line `row` of `list`, as it was logged.
@@ -105,6 +108,7 @@ private:
     QWidget* m_built_pages = nullptr;
     QTreeWidget* m_built_list = nullptr;
     std::function<void(int)> m_preview;
+    std::function<void(int)> m_mark_checked;
     std::function<void()> m_open_folder;
 
     QWidget* m_browser_host = nullptr;

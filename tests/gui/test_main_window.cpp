@@ -498,10 +498,13 @@ TEST_F(MainWindowTest, PagesBuiltShowBesideTheLogWithAPreviewEach)
     const QRect log_alone = log->geometry();
     std::vector<int> previewed;
     int folders_opened = 0;
+    std::vector<int> marked;
     window.show_built_pages(
-        {{1, QStringLiteral("Best Speakers"), 251, true, QStringLiteral("scheduled 2026-12-17 09:00")},
-         {2, QStringLiteral("Small Speakers"), 252, false, QString()}},
-        [&](int page) { previewed.push_back(page); }, [&] { ++folders_opened; });
+        {{1, QStringLiteral("Best Speakers"), 251, true, QStringLiteral("scheduled 2026-12-17 09:00"),
+          QStringLiteral("3 to check"), true},
+         {2, QStringLiteral("Small Speakers"), 252, false, QString(), QString(), false}},
+        [&](int page) { previewed.push_back(page); }, [&] { ++folders_opened; },
+        [&](int page) { marked.push_back(page); });
 
     QWidget* pages = child("builtPages");
     ASSERT_NE(pages, nullptr);
@@ -520,16 +523,24 @@ TEST_F(MainWindowTest, PagesBuiltShowBesideTheLogWithAPreviewEach)
     EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Best Speakers"));
     EXPECT_TRUE(list->topLevelItem(1)->text(2).contains(QStringLiteral("not well-formed")));
     EXPECT_TRUE(list->topLevelItem(1)->text(2).endsWith(QStringLiteral("Small Speakers")));
-    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("scheduled 2026-12-17 09:00"));
-    EXPECT_EQ(list->topLevelItem(1)->text(3), QString());
-    // The row of the page that is not well-formed is marked in every column; the other row in none.
-    ASSERT_EQ(list->columnCount(), 4);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("3 to check"));
+    EXPECT_EQ(list->topLevelItem(0)->text(4), QStringLiteral("scheduled 2026-12-17 09:00"));
+    EXPECT_EQ(list->topLevelItem(1)->text(4), QString());
+    // The row of the page that is not well-formed is marked in every column; the other row only in its count
+    // of claims to check.
+    ASSERT_EQ(list->columnCount(), 5);
     for (int column = 0; column < list->columnCount(); ++column) {
         EXPECT_EQ(list->topLevelItem(1)->foreground(column).color(), QColor(176, 0, 0)) << "column " << column;
-        EXPECT_EQ(list->topLevelItem(0)->foreground(column).style(), Qt::NoBrush) << "column " << column;
+        if (column == 3) {
+            EXPECT_EQ(list->topLevelItem(0)->foreground(column).color(), QColor(176, 96, 0));
+        } else {
+            EXPECT_EQ(list->topLevelItem(0)->foreground(column).style(), Qt::NoBrush) << "column " << column;
+        }
     }
 
     window.findChild<QToolButton*>(QStringLiteral("previewPage"))->click();
+    window.findChild<QToolButton*>(QStringLiteral("markClaimsChecked"))->click();
+    EXPECT_EQ(marked, (std::vector<int>{1}));
     list->setCurrentItem(list->topLevelItem(1));
     emit list->itemDoubleClicked(list->topLevelItem(1), 0);
     EXPECT_EQ(previewed, (std::vector<int>{1, 2}));
@@ -564,15 +575,18 @@ TEST_F(MainWindowTest, LongPromptsAndTitlesCanBeReadWhole)
 
     const QString title = QStringLiteral("The 5 Best Bluetooth Speakers for the Garden, the Beach and the Shower");
     window.show_built_pages(
-        {{1, title, 251, true, QStringLiteral("published")}}, [](int) {}, [] {});
+        {{1, title, 251, true, QStringLiteral("published"), QString(), false}}, [](int) {}, [] {});
     QApplication::processEvents();
     auto* list = window.findChild<QTreeWidget*>(QStringLiteral("builtPagesList"));
     EXPECT_EQ(list->topLevelItem(0)->toolTip(2), title);
-    for (const int other : {0, 1, 3}) {
-        EXPECT_GT(list->columnWidth(2), list->columnWidth(other)) << "column " << other;
+    int widths = 0;
+    for (int column = 0; column < list->columnCount(); ++column) {
+        widths += list->columnWidth(column);
+        if (column != 2) {
+            EXPECT_GT(list->columnWidth(2), list->columnWidth(column)) << "column " << column;
+        }
     }
-    EXPECT_LE(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3),
-              list->viewport()->width() + 1);
+    EXPECT_LE(widths, list->viewport()->width() + 1);
 }
 
 TEST_F(MainWindowTest, CentredOnTheScreenWhenFirstShown)

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -278,6 +279,53 @@ TEST(InspectPage, WarnsForEachPictureTokenLeftAndPrintsEachInputOnce)
         EXPECT_EQ(std::count(err.begin(), err.end(), input), 1) << input << "\n" << outcome.err;
     }
     EXPECT_EQ(std::count(err.begin(), err.end(), ""), 0) << "no empty lines";
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> folder_listing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// claims: the lines of claims.txt from a page folder's texts and facts, writing nothing; 1 when something is
+// flagged, 0 when nothing is, 2 for a folder it cannot read.
+TEST(InspectClaims, PrintsTheFlagsAndTellsByItsExitCode)
+{
+    ScratchFolder folder;
+    const std::filesystem::path facts = std::string(QUILLFORGE_FIXTURES) + "/claims/ca-dp-batteries-2019.txt";
+    std::filesystem::copy_file(facts, folder.path / "product-facts.txt");
+    {
+        std::ofstream details(folder.path / "details.txt", std::ios::binary);
+        details << "patitle0=AmazonBasics-AAA-Performance-Alkaline-Batteries\r\n";
+        std::ofstream output(folder.path / "a-output.txt", std::ios::binary);
+        output << "H1-title=Best AAA Batteries\r\n\r\npshortreview0=A 36-pack with a 5-year shelf life and 1200 "
+                  "mAh a cell; we tested them, $15.99.\r\n\r\n";
+    }
+    const auto before = folder_listing(folder.path);
+    const auto flagged = inspect("claims --page-folder '" + folder.path.string() + "'");
+    EXPECT_EQ(flagged.code, 1) << flagged.err;
+    EXPECT_EQ(flagged.out, "pshortreview0\tfigure\t1200 mAh\npshortreview0\ttesting\twe tested\n"
+                           "pshortreview0\tprice\t$15.99\n");
+    EXPECT_EQ(folder_listing(folder.path), before);
+
+    {
+        std::ofstream output(folder.path / "a-output.txt", std::ios::binary);
+        output << "pshortreview0=A 36-pack with a 5-year shelf life, 44 mm long.\r\n\r\n";
+    }
+    const auto clean = inspect("claims --page-folder '" + folder.path.string() + "'");
+    EXPECT_EQ(clean.code, 0) << clean.err;
+    EXPECT_EQ(clean.out, "");
+
+    EXPECT_EQ(inspect("claims --page-folder '" + (folder.path / "missing").string() + "'").code, 2);
+    EXPECT_EQ(inspect("claims").code, 2);
 }
 
 } // namespace

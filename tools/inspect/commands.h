@@ -10,6 +10,8 @@ using Arguments = std::vector<std::string_view>;
 
 // Exit codes shared by every sub-command.
 constexpr int Ok = 0;
+// claims: the page's texts hold claims that its products' facts do not bear out.
+constexpr int Flagged = 1;
 constexpr int BadArguments = 2;
 constexpr int Rejected = 3;
 // product: the store asks the user to act instead of showing the product (a robot check, signed out).
@@ -27,5 +29,6 @@ int inspect_api_reply(const Arguments& args);
 int inspect_web_reply(const Arguments& args);
 int inspect_page(const Arguments& args);
 int inspect_publish(const Arguments& args);
+int inspect_claims(const Arguments& args);
 
 } // namespace qf::inspect

@@ -10,6 +10,7 @@
 #include "adapters/sodium/sodium_secret_protection.h"
 #include "core/files/working_files.h"
 #include "core/publish/page_publisher.h"
+#include "core/publish/publish_steps.h"
 #include "core/settings/extra_settings.h"
 #include "core/settings/per_user_key.h"
 
@@ -129,6 +130,14 @@ int inspect_publish(const Arguments& args)
     PublishOptions options = publish_options(settings);
     options.status = status.value_or(settings.post_status);
     options.at = at;
+    if (const int held = claims_holding_page(*page_folder); held > 0) {
+        // As a run does: nobody has marked the page's claims checked.
+        options.status = PostStatus::Draft;
+        options.schedule.reset();
+        options.at.reset();
+        std::cerr << "the page has " << held
+                  << " claims to check (claims.txt): published as a draft until they are marked checked\n";
+    }
     PagePublisher publisher(client, xml, std::move(options),
                             [](const std::string& line) { std::cerr << line << "\n"; });
     const PublishResult result = publisher.publish(*page_folder);

@@ -71,6 +71,11 @@ constexpr SubCommand SubCommands[] = {
      "  --settings FILE       the saved settings (settings.txt beside the program)\n"
      "  The application password comes from the environment variable QUILLFORGE_WP_PASSWORD, else from\n"
      "  the saved settings. Publishing the page again updates the same post.\n"},
+    {"claims", inspect_claims, "claims --page-folder DIR",
+     "prints the lines of claims.txt as the check makes them from a page folder (writes nothing): the figures\n"
+     "      and standards its products' facts do not bear out, its prices and its claims of testing; exits 1 when\n"
+     "      something is flagged, 0 when nothing is",
+     "  --page-folder DIR     a run's page folder: a-output.txt, details.txt and product-facts.txt\n"},
 };
 
 void print_usage(std::ostream& out)

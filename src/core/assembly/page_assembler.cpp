@@ -2,6 +2,7 @@
 
 #include "core/assembly/import_files.h"
 #include "core/assembly/pictures.h"
+#include "core/claims/page_claims.h"
 #include "core/files/line_file.h"
 #include "core/files/product_facts.h"
 #include "core/files/unfinished_page.h"
@@ -351,6 +352,16 @@ void PageAssembler::place_picture_sizes(const fs::path& picture, int k)
 FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_folder,
                                         const fs::path& final_output_folder)
 {
+    // The page's texts are held against its products' facts before its import files are written.
+    FinishedPage finished;
+    if (const auto claims = check_page_folder(page_folder)) {
+        if (!write_page_claims(page_folder, *claims)) {
+            m.log.lp1("Could not save " + (page_folder / files::Claims).string());
+        }
+        m.log.lp1(claims_log_line(page_number, *claims));
+        finished.claims_to_check = static_cast<int>(claims->claims.size());
+    }
+
     m.session.post_id_counter = next_post_id(m.session.post_id_counter, m_used_post_ids_file);
     const std::string post_id = std::to_string(m.session.post_id_counter);
     m.log.lp1("New post id: " + post_id);
@@ -401,7 +412,6 @@ FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_fo
     save(numbered_file, content);
 
     // A file that a strict reader refuses is logged and named to the run's report under `name`.
-    FinishedPage finished;
     const auto check = [this, &finished](const fs::path& file, std::string_view text, const fs::path& name) {
         if (const auto problem = m.xml_check.first_problem(text)) {
             m.log.lp1(not_well_formed_line(file, *problem));

@@ -68,7 +68,9 @@ public:
     // were uploaded with it.
     void place_pictures_with_stamp(const std::filesystem::path& page_folder,
                                    const std::filesystem::path& final_output_folder, const std::string& stamp);
-    // Advances the post id past the ids of used-post-ids.txt, fills the post id, address and date tokens
+    // First holds the page's texts against its products' facts: claims.txt in the page folder, a log line
+    // ("Page 2: 3 claims to check (...)" or "Page 2: no claims to check") and the count in the result. Then
+    // advances the post id past the ids of used-post-ids.txt, fills the post id, address and date tokens
     // (the dates of the moment now, one second past the previous page's at least) and writes, in UTF-8
     // with every character of the page, awebpage_to_load.xml, awebpage_to_load-{n}.xml and the master file with this
     // page added (master_with_page), each whole under a temporary name and renamed into place. A page or master that is

@@ -77,11 +77,13 @@ const std::array<PromptText, 10> PromptsWithoutTestingClaims{{
      "details, these "},
     {controls::PromptMiscSummary, "write 4 questions and answers about "},
     {controls::PromptProductSummary,
-     "using only the facts given and claiming no testing or use, write me a 2 paragraph review about "},
-    {controls::PromptProductMake, "using only the facts given, write a shortened title for "},
+     "using only the facts given, with no figure, size, weight, rating or certification that they do not state, "
+     "no price, and claiming no testing or use, write me a 2 paragraph review about "},
+    {controls::PromptProductMake,
+     "using only the facts given, with no figure that they do not state, write a shortened title for "},
     {controls::PromptBestSummary,
-     "using only the facts given and claiming no testing or use, write a 4 to 5 worded sentence on features "
-     "about "},
+     "using only the facts given, with no figure that they do not state, and claiming no testing or use, write a "
+     "4 to 5 worded sentence on features about "},
 }};
 
 std::string page_prompt_with_facts(const std::string& field_text, const std::string& subject, const PageFacts& facts)

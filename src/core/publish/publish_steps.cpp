@@ -1,5 +1,6 @@
 #include "core/publish/publish_steps.h"
 
+#include "core/claims/page_claims.h"
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
 
@@ -51,13 +52,44 @@ PublishResult publish_page(const PublishingParts& parts, const fs::path& page_fo
     WordPressClient client(parts.http, account, wait_in_window(parts.form));
     client.set_stopped([&parts] { return parts.form.flags().stop_requested; });
     PublishOptions options = publish_options(settings);
+    const int held = claims_holding_page(page_folder);
+    const bool goes_live = options.status != PostStatus::Draft || options.schedule || options.at;
+    if (held > 0) {
+        // Whatever the settings say: nobody has looked at what the facts do not bear out.
+        options.status = PostStatus::Draft;
+        options.schedule.reset();
+        options.at.reset();
+        log("The page has " + std::to_string(held) + (held == 1 ? " claim" : " claims") +
+            " to check (claims.txt): it goes to WordPress as a draft until they are marked checked in the pages "
+            "built list");
+    }
     options.first_slot_chosen = [&parts](WallMinute first) {
         if (parts.keep_schedule_first) {
             parts.keep_schedule_first(slot_text(first));
         }
     };
     PagePublisher publisher(client, parts.xml, options, log);
-    return publisher.publish(page_folder);
+    PublishResult result = publisher.publish(page_folder);
+    if (held > 0 && goes_live && result.published) {
+        // Still waiting: "Publish pending pages" puts it up as the settings say once it is marked checked.
+        if (auto record = read_publish_record(page_folder)) {
+            record->published = false;
+            if (!write_publish_record(page_folder, *record)) {
+                log("Could not save " + (page_folder / "wordpress-post.txt").string());
+            }
+        }
+    }
+    return result;
+}
+
+int claims_holding_page(const fs::path& page_folder)
+{
+    if (const auto marked = claims_to_check(page_folder)) {
+        return *marked;
+    }
+    // A page built before its texts were checked, or whose claims.txt could not be saved: checked now.
+    const auto claims = check_page_folder(page_folder);
+    return claims ? static_cast<int>(claims->claims.size()) : 0;
 }
 
 FinishedPage PublishingPageAssembly::finish_page(int page_number, const fs::path& page_folder,

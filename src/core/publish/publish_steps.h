@@ -34,7 +34,13 @@ WordPressAccount wordpress_account(const ExtraSettings& settings);
 // Waits through the window's delay, so that the window stays alive and Quit ends a wait at once.
 WaitFor wait_in_window(Form& form);
 
+// The claims of a page's texts that hold it back from going live: those of its claims.txt unless marked
+// checked; for a page without claims.txt, those the check finds now. 0 when none.
+int claims_holding_page(const std::filesystem::path& page_folder);
+
 // Publishes one page with the settings, logging what it does; a page that fails is left marked unpublished.
+// A page with claims to check goes up as a draft whatever the settings say, and stays marked unpublished when
+// the settings would have published or scheduled it, so that "Publish pending pages" finishes it once checked.
 PublishResult publish_page(const PublishingParts& parts, const std::filesystem::path& page_folder);
 
 // The page steps of a run with "Publish to WordPress after each page": each page, once its import files are

@@ -98,6 +98,9 @@ struct FinishedPage
     std::vector<std::string> not_well_formed;
     // Publishing right after the page, when it was tried: "" when the page was published, else why it was not.
     std::optional<std::string> publish_failure = std::nullopt;
+    // The claims of the page's texts that its products' facts do not bear out (claims.txt), for the user to
+    // check before the page goes live.
+    int claims_to_check = 0;
 };
 
 // Template filling, pictures, post id and import files of one page.

@@ -13,6 +13,7 @@ std::string pages(int count)
 
 void RunTally::add_page(const FinishedPage& finished)
 {
+    with_claims += finished.claims_to_check > 0 ? 1 : 0;
     if (!finished.publish_failure) {
         return;
     }
@@ -28,6 +29,9 @@ void RunTally::add_page(const FinishedPage& finished)
 std::string closing_lines(const RunTally& tally)
 {
     std::string lines;
+    if (tally.with_claims > 0) {
+        lines += "\n\nPages with claims to check: " + std::to_string(tally.with_claims);
+    }
     const int tried = tally.published + tally.publish_failed;
     if (tried > 0) {
         lines += "\n\nPublished to WordPress: " + std::to_string(tally.published) + " of " + pages(tried);

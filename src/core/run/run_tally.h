@@ -11,6 +11,8 @@ namespace qf {
 // the steps. A count of another step of the page goes beside these, with its lines in closing_lines.
 struct RunTally
 {
+    // Pages whose texts hold claims that their products' facts do not bear out.
+    int with_claims = 0;
     // Publishing after each page, when it was tried.
     int published = 0;
     int publish_failed = 0;
@@ -20,7 +22,8 @@ struct RunTally
     void add_page(const FinishedPage& finished);
 };
 
-// The lines the closing message adds for `tally`: a blank line, then "Published to WordPress: N of M pages"
+// The lines the closing message adds for `tally`: "Pages with claims to check: N" when pages have them; a
+// blank line, then "Published to WordPress: N of M pages"
 // and, when pages failed, "Publishing failed for N pages, the first: <why>". "" when publishing was not
 // tried, so that a run without it closes as it always has.
 std::string closing_lines(const RunTally& tally);

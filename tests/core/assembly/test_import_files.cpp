@@ -1,5 +1,6 @@
 #include "core/assembly/import_files.h"
 
+#include "core/files/line_file.h"
 #include "support/assembly_page.h"
 
 #include <algorithm>
@@ -63,7 +64,8 @@ TEST(FinishPage, ThreePagesFromTwoHundredFifty)
     EXPECT_THAT(names_in(page.final_folder),
                 UnorderedElementsAre("awebpage_to_load-1.xml", "awebpage_to_load-2.xml", "awebpage_to_load-3.xml",
                                      "amasterwebpage_to_load.xml"));
-    EXPECT_THAT(names_in(page.page_folder), UnorderedElementsAre("a-output.txt", "awebpage_to_load.xml"));
+    // claims.txt is the check of the page's texts, written before the import files.
+    EXPECT_THAT(names_in(page.page_folder), UnorderedElementsAre("a-output.txt", "awebpage_to_load.xml", "claims.txt"));
 }
 
 TEST(FinishPage, MasterFileIsOneDocumentWithTheItemOfEveryPage)
@@ -392,6 +394,44 @@ TEST(FinishPage, UsedPostIdsBesideTheProgramAreSkippedDuringARun)
     build_pages(page, 3);
     EXPECT_EQ(page.session.post_id_counter, 255);
     EXPECT_THAT(read_file(page.final_folder / "awebpage_to_load-2.xml").value_or(""), HasSubstr("<id>253</id>"));
+}
+
+// Before its import files are written, a page's texts are checked: with the products' facts every figure they
+// do not hold is flagged; without them (the setting off) only prices and claims of testing; a page rebuilt is
+// checked again, its earlier mark taken away. claims.txt, the log line and the count for the run's report.
+TEST(FinishPage, ChecksThePagesTextsAgainstItsProductsFacts)
+{
+    test::AssemblyPage page;
+    page.write_template(Template);
+    page.write_details({"patitle0=WMF-Gourmet-Strainer-8-cm"});
+    const std::vector<std::string> output = {"H1-title=The Strainer", "",
+                                             "pshortreview0=A 70 g strainer that holds 2 litres; we tested it for "
+                                             "$12.",
+                                             ""};
+    page.write_output(output);
+    write_lines(page.page_folder / "claims-checked.txt", {"an earlier page's mark"});
+    page.assembler.fill_page_template(page.page_folder);
+    FinishedPage without = page.assembler.finish_page(1, page.page_folder, page.final_folder);
+    EXPECT_EQ(read_file(page.page_folder / "claims.txt"),
+              "pshortreview0\ttesting\twe tested\r\npshortreview0\tprice\t$12\r\n");
+    EXPECT_FALSE(fs::exists(page.page_folder / "claims-checked.txt"));
+    EXPECT_EQ(without.claims_to_check, 2);
+    EXPECT_THAT(page.form.log_messages(), Contains("Page 1: 2 claims to check (1 price, 1 claim of testing)"));
+
+    write_lines(page.page_folder / "product-facts.txt",
+                {"pftitle0=WMF Gourmet Strainer 8 cm", "pfdetail0=Item Weight: 70 g", "pfbullet0=Diameter: 8 cm"});
+    page.assembler.fill_page_template(page.page_folder);
+    FinishedPage with = page.assembler.finish_page(2, page.page_folder, page.final_folder);
+    EXPECT_EQ(read_file(page.page_folder / "claims.txt"),
+              "pshortreview0\tfigure\t2 litres\r\npshortreview0\ttesting\twe tested\r\n"
+              "pshortreview0\tprice\t$12\r\n");
+    EXPECT_EQ(with.claims_to_check, 3);
+
+    page.write_output({"H1-title=The Strainer", "", "pshortreview0=A 70 g strainer, 8 cm across.", ""});
+    page.assembler.fill_page_template(page.page_folder);
+    EXPECT_EQ(page.assembler.finish_page(3, page.page_folder, page.final_folder).claims_to_check, 0);
+    EXPECT_EQ(read_file(page.page_folder / "claims.txt"), "");
+    EXPECT_THAT(page.form.log_messages(), Contains("Page 3: no claims to check"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "adapters/curl/curl_http.h"
 #include "adapters/qt/qt_xml_reader.h"
+#include "core/claims/page_claims.h"
 #include "core/files/line_file.h"
 #include "core/publish/page_publisher.h"
 #include "core/text/strings.h"
@@ -17,10 +18,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QNetworkCookie>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -32,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdio>
 
 namespace qf::test {
@@ -344,6 +349,72 @@ TEST_F(PublishRun, ASiteDownLeavesThePagesPendingUntilPublishPendingPages)
         EXPECT_EQ(read_post(record->post_id)["id"], record->post_id);
     }
     expect_password_nowhere(run, app.path());
+}
+
+// A page whose texts hold a claim to check goes to the site as a draft although the settings say publish, and
+// stays pending; once its claims are marked checked in the pages built list, "Publish pending pages" makes it
+// live. A page without claims is published as the settings say.
+TEST_F(PublishRun, APageWithClaimsToCheckWaitsAsADraftUntilMarkedChecked)
+{
+    FixtureSiteOptions options = store_of_six();
+    auto reviews = std::make_shared<std::atomic<int>>(0);
+    options.completion_answer = [reviews](const std::string& prompt) -> std::string {
+        if (prompt.starts_with("write me a 2 paragraph review about") && (*reviews)++ == 0) {
+            return "A sturdy speaker, and at $19.99 a bargain.";
+        }
+        return "A sturdy speaker for every room.";
+    };
+    FixtureSite site(options);
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site);
+    QTimer::singleShot(50, [&] {
+        auto* dialog = run.window().findChild<WordPressDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>("WordPressSite")->setText(QString::fromStdString(wordpress_site().address));
+        dialog->findChild<QLineEdit*>("WordPressUser")->setText(QString::fromStdString(wordpress_site().user));
+        dialog->findChild<QLineEdit*>("WordPressPassword")->setText(QString::fromStdString(wordpress_site().password));
+        dialog->findChild<QCheckBox*>("PublishAfterEachPage")->setChecked(true);
+        auto* status = dialog->findChild<QComboBox*>("PostStatus");
+        status->setCurrentIndex(status->findData(static_cast<int>(PostStatus::Publish)));
+        dialog->accept();
+    });
+    choose(run, "WordPress...");
+    run.press(controls::BuildPages);
+
+    const fs::path run_folder = run.newest_run_folder();
+    ASSERT_FALSE(run_folder.empty());
+    EXPECT_EQ(read_file(page_folder(run_folder, 1) / "claims.txt"), "pshortreview0\tprice\t$19.99\r\n");
+    EXPECT_EQ(read_file(page_folder(run_folder, 2) / "claims.txt"), "");
+    const auto held = read_publish_record(page_folder(run_folder, 1));
+    const auto clean = read_publish_record(page_folder(run_folder, 2));
+    ASSERT_TRUE(held && clean);
+    EXPECT_EQ(read_post(held->post_id)["status"], "draft");
+    EXPECT_FALSE(held->published);
+    EXPECT_EQ(read_post(clean->post_id)["status"], "publish");
+    EXPECT_TRUE(clean->published);
+    EXPECT_THAT(run.log_messages(),
+                ::testing::Contains("The page has 1 claim to check (claims.txt): it goes to WordPress as a draft "
+                                    "until they are marked checked in the pages built list"));
+
+    // Held still: publishing the pending page again keeps it a draft.
+    choose(run, "Publish pending pages");
+    EXPECT_EQ(read_post(held->post_id)["status"], "draft");
+
+    // Marked checked in the pages built list (page 1 is chosen first), then published as the settings say.
+    choose(run, "Pages built");
+    auto* list = run.window().findChild<QTreeWidget*>(QStringLiteral("builtPagesList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("1 to check"));
+    EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("none"));
+    run.window().findChild<QToolButton*>(QStringLiteral("markClaimsChecked"))->click();
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("checked"));
+    EXPECT_EQ(claims_to_check(page_folder(run_folder, 1)), 0);
+    choose(run, "Publish pending pages");
+    EXPECT_EQ(read_post(held->post_id)["status"], "publish");
+    EXPECT_TRUE(read_publish_record(page_folder(run_folder, 1))->published);
 }
 
 } // namespace

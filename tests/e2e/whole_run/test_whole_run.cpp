@@ -572,6 +572,18 @@ TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
         options.saved_product_pages.push_back(read_file(real_pages / file).value_or(""));
         ASSERT_FALSE(options.saved_product_pages.back().empty()) << file;
     }
+    // The screen protector's review holds figures its facts bear out (in other forms), one they do not, a
+    // price and a claim of testing; the coat rack's only figures its facts bear out; every other text none.
+    options.completion_answer = [](const std::string& prompt) -> std::string {
+        if (prompt.starts_with("write me a 2 paragraph review about ESR")) {
+            return "ESR's 3-pack is rated 9H and resists up to 33 lb (about 15 kg). We tested it for 2 weeks, and "
+                   "at AED 49 it is a bargain.";
+        }
+        if (prompt.starts_with("write me a 2 paragraph review about WINOMO")) {
+            return "It holds up to 60 Pfund and weighs 236 Gramm.";
+        }
+        return "A fine choice for every room.";
+    };
     FixtureSite site(options);
     TempFolder app;
     WholeRun run(site, app.path());
@@ -632,6 +644,15 @@ TEST(ProductFacts, ARunWithTheSettingOnWritesFromEachProductsOwnFacts)
                 HasSubstr("<figure class=\"wp-block-table review-facts\"><table class=\"has-fixed-layout\">"));
     EXPECT_THAT(written.content, HasSubstr("<td>ESR</td>"));
     EXPECT_THAT(written.content, HasSubstr("<td>James S. A. Corey</td>"));
+
+    // The page's texts held against its products' facts: claims.txt, the page's log line, the closing message.
+    EXPECT_EQ(read_file(page / "claims.txt"), "pshortreview0\ttesting\tWe tested\r\n"
+                                              "pshortreview0\tfigure\t2 weeks\r\n"
+                                              "pshortreview0\tprice\tAED 49\r\n");
+    EXPECT_THAT(run.log_messages(),
+                Contains("Page 1: 3 claims to check (1 figure not in the facts, 1 price, 1 claim of testing)"));
+    ASSERT_FALSE(run.dialogs().empty());
+    EXPECT_THAT(run.dialogs().back(), HasSubstr("Pages with claims to check: 1"));
 }
 
 std::string field(WholeRun& run, controls::TextBox box)
