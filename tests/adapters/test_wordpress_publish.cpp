@@ -516,6 +516,10 @@ TEST_F(RealWordPress, TheShippedTemplatesPageArrivesInBlocksWithButtonsAHeadedTa
         EXPECT_EQ(blocks, expected);
         EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(id))["content"]["block_version"], 1);
     }
+    // The shipped template closes comments and pings; the site's own default (open) does not hold.
+    const json post = read("/wp/v2/posts/" + std::to_string(published.post_id));
+    EXPECT_EQ(post["comment_status"], "closed");
+    EXPECT_EQ(post["ping_status"], "closed");
 
     // The published post as a reader's browser gets it.
     const std::string link = read("/wp/v2/posts/" + std::to_string(published.post_id))["link"];

@@ -171,6 +171,14 @@ std::optional<PageForPublishing> read_page_for_publishing(const fs::path& page_f
         page.excerpt = opening_paragraph_excerpt(page.content);
     }
     page.slug = text_of("wp:post_name");
+    // Only the two values WordPress knows are passed on: any other would make it refuse the post.
+    for (const auto& [element, status] : {std::pair{"wp:comment_status", &page.comment_status},
+                                          std::pair{"wp:ping_status", &page.ping_status}}) {
+        const std::string value(trim_blanks(text_of(element)));
+        if (value == "open" || value == "closed") {
+            *status = value;
+        }
+    }
     for (const XmlElement& term : item->children) {
         if (term.name != "category" || term.text.empty()) {
             continue;
@@ -560,6 +568,12 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
     }
     if (!page->slug.empty()) {
         post["slug"] = page->slug;
+    }
+    if (!page->comment_status.empty()) {
+        post["comment_status"] = page->comment_status;
+    }
+    if (!page->ping_status.empty()) {
+        post["ping_status"] = page->ping_status;
     }
     for (const auto& [list, route, key] : {std::tuple{&page->categories, "/wp/v2/categories", "categories"},
                                            std::tuple{&page->tags, "/wp/v2/tags", "tags"}}) {

@@ -26,6 +26,10 @@ struct PageForPublishing
     std::string excerpt;
     // The page's picture copies (in its folder) that its content names, by file name.
     std::vector<std::string> pictures;
+    // wp:comment_status and wp:ping_status: "open" or "closed"; "" when the item gives neither (the site's
+    // default then holds).
+    std::string comment_status;
+    std::string ping_status;
 };
 
 // What a product picture's media item says: its product's shortened title (else the title) as alternative

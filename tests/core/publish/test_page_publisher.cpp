@@ -295,6 +295,63 @@ TEST(PagePublisher, PublishesPicturesThenThePostAndUpdatesItTheNextTime)
     EXPECT_EQ(c.site.categories.size(), 2u); // "Kitchen & Home" found again despite its "&amp;"
 }
 
+// The item's comment and ping status reach the post; a value WordPress does not know, or none, leaves the
+// site's default.
+TEST(PagePublisher, ThePostTakesTheItemsCommentAndPingStatus)
+{
+    struct Case
+    {
+        std::optional<std::string> comments;
+        std::optional<std::string> pings;
+        const char* sent_comments; // "" = not sent
+        const char* sent_pings;
+    };
+    const Case cases[] = {
+        {"closed", "closed", "closed", "closed"},
+        {" open ", "closed", "open", "closed"},
+        {"shut", "open", "", "open"},
+        {std::nullopt, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comments.value_or("(none)"));
+        TempFolder page;
+        FakeXmlReader xml;
+        const std::string content = "<p>Opening.</p>";
+        std::string file = page_import_file(content);
+        XmlElement tree = page_import_tree(content);
+        XmlElement& item = tree.children.at(0).children.at(1);
+        for (const auto& [name, value] : {std::pair{"wp:comment_status", c.comments}, std::pair{"wp:ping_status", c.pings}}) {
+            if (value) {
+                XmlElement element;
+                element.name = name;
+                element.text = *value;
+                item.children.push_back(element);
+                file.insert(file.find("</item>"), std::string("<") + name + "><![CDATA[" + *value + "]]></" + name + ">\r\n");
+            }
+        }
+        xml.documents[file] = tree;
+        ASSERT_TRUE(write_file_atomic(page / "awebpage_to_load.xml", file));
+        const auto read = read_page_for_publishing(page.path(), xml);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->comment_status, c.sent_comments);
+        EXPECT_EQ(read->ping_status, c.sent_pings);
+
+        MemorySite site;
+        WordPressClient client(site.http, {"http://wp", "anna", "pw pw"}, [](auto) {});
+        PagePublisher publisher(client, xml, PostStatus::Draft, [](const std::string&) {});
+        const PublishResult result = publisher.publish(page.path());
+        ASSERT_TRUE(result.published) << result.failure;
+        const json& post = site.posts.at(result.post_id);
+        for (const auto& [key, sent] : {std::pair{"comment_status", c.sent_comments}, std::pair{"ping_status", c.sent_pings}}) {
+            if (*sent == 0) {
+                EXPECT_FALSE(post.contains(key)) << key;
+            } else {
+                EXPECT_EQ(post.value(key, ""), sent) << key;
+            }
+        }
+    }
+}
+
 TEST(PagePublisher, AFailedSaveLeavesThePageUnpublishedAndTheNextTryUploadsNothingTwice)
 {
     PublishCase c;
