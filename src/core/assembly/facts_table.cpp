@@ -2,6 +2,7 @@
 
 #include "core/files/product_facts.h"
 #include "core/text/html_text.h"
+#include "core/text/strings.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,12 +11,29 @@ namespace qf {
 
 using files::ProductSlots;
 
-std::string facts_table(const std::array<ProductFactsRow, ProductSlots>& products)
+namespace {
+
+std::string label_of(const std::string& row)
 {
-    auto label_of = [](const std::string& row) {
-        auto [label, value] = detail_label_value(row);
-        return value.empty() ? std::string() : label;
-    };
+    auto [label, value] = detail_label_value(row);
+    return value.empty() ? std::string() : label;
+}
+
+// The value of `label` among a product's details; "" when it has none.
+std::string value_of(const ProductFactsRow& product, const std::string& label)
+{
+    for (const auto& row : product.details) {
+        if (label_of(row) == label) {
+            return row.substr(label.size() + 2);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> facts_table_labels(const std::array<ProductFactsRow, ProductSlots>& products)
+{
     // The labels in the order they first appear, with the number of products that have each.
     std::vector<std::pair<std::string, int>> labels;
     for (const auto& product : products) {
@@ -41,6 +59,41 @@ std::string facts_table(const std::array<ProductFactsRow, ProductSlots>& product
             shared.push_back(label);
         }
     }
+    return shared;
+}
+
+std::string key_facts_list(const ProductFactsRow& product, const std::vector<std::string>& labels)
+{
+    std::vector<std::pair<std::string, std::string>> items;
+    // The brand line as the store shows it may carry its own label.
+    std::string brand(trim_blanks(product.brand));
+    if (brand.starts_with("Brand: ")) {
+        brand = std::string(trim_blanks(brand.substr(7)));
+    }
+    if (!brand.empty()) {
+        items.emplace_back("Brand", brand);
+    }
+    for (const auto& label : labels) {
+        if (std::string value = value_of(product, label); !value.empty()) {
+            items.emplace_back(label, std::move(value));
+        }
+    }
+    if (items.empty()) {
+        return {};
+    }
+    // A list block of list-item blocks, as the editor writes one.
+    std::string list = "<!-- wp:list {\"className\":\"review-key-facts\"} -->\n<ul class=\"review-key-facts\">";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        list += std::string(i == 0 ? "" : "\n\n") + "<!-- wp:list-item -->\n<li><strong>" +
+                attribute_value(items[i].first) + ":</strong> " + attribute_value(items[i].second) +
+                "</li>\n<!-- /wp:list-item -->";
+    }
+    return list + "</ul>\n<!-- /wp:list -->";
+}
+
+std::string facts_table(const std::array<ProductFactsRow, ProductSlots>& products)
+{
+    const std::vector<std::string> shared = facts_table_labels(products);
 
     std::string rows;
     for (const auto& product : products) {
@@ -54,14 +107,7 @@ std::string facts_table(const std::array<ProductFactsRow, ProductSlots>& product
                                            "\" rel=\"nofollow sponsored noopener\" target=\"_blank\">" + name + "</a>";
         rows += "</td><td>" + attribute_value(product.brand) + "</td>";
         for (const auto& label : shared) {
-            std::string value;
-            for (const auto& row : product.details) {
-                if (label_of(row) == label) {
-                    value = row.substr(label.size() + 2);
-                    break;
-                }
-            }
-            rows += "<td>" + attribute_value(value) + "</td>";
+            rows += "<td>" + attribute_value(value_of(product, label)) + "</td>";
         }
         rows += "</tr>";
     }

@@ -26,4 +26,11 @@ struct ProductFactsRow
 // facts.
 std::string facts_table(const std::array<ProductFactsRow, files::ProductSlots>& products);
 
+// The detail labels that the facts table shows, in its column order.
+std::vector<std::string> facts_table_labels(const std::array<ProductFactsRow, files::ProductSlots>& products);
+
+// A product's key facts, for the list beside its review: its brand and its values of `labels` (the facts
+// table's), as a list block with every value escaped for HTML; "" when it has none of them.
+std::string key_facts_list(const ProductFactsRow& product, const std::vector<std::string>& labels);
+
 } // namespace qf

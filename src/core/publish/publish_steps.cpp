@@ -42,6 +42,7 @@ PublishResult publish_page(const PublishingParts& parts, const fs::path& page_fo
     }
     WordPressClient client(parts.http, account, wait_in_window(parts.form));
     PublishOptions options = publish_options(settings);
+    options.composer = parts.composer;
     options.first_slot_chosen = [&parts](WallMinute first) {
         if (parts.keep_schedule_first) {
             parts.keep_schedule_first(slot_text(first));
