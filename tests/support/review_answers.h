@@ -68,8 +68,12 @@ inline std::string review_answer(const std::string& prompt)
     // the pros and cons come from those facts.
     const auto facts_at = prompt.find("\n\nFacts from the product's page:");
     if (prompt.starts_with("using only the facts given and claiming no testing or use, write two or three pros")) {
-        return "Pros: Up to 30 hours of battery; Colour and model number listed on its page\nCons: Only one colour "
-               "listed; No size given";
+        // The colour line of the facts names the model: each product's lists are its own.
+        const auto colour = prompt.find("\nColour: ");
+        const std::string listed =
+            colour == std::string::npos ? "" : prompt.substr(colour + 9, prompt.find('\n', colour + 1) - colour - 9);
+        return "Pros: Up to 30 hours of battery; Listed as " + listed +
+               ", easy to find again\nCons: Only one colour listed; No size or weight given";
     }
     if (facts_at != std::string::npos && prompt.starts_with("write me a 2 paragraph review about ")) {
         const std::string title = prompt.substr(36, facts_at - 36);

@@ -510,7 +510,7 @@ TEST_F(PublishRun, AFiveProductPageReadsFinishedOnTwentyTwentyThree)
     // The guide's pictures: the first screens of a desktop and of a phone.
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
     for (const auto& [name, size] :
-         {std::pair{"wordpress-post.png", "1280,3400"}, std::pair{"wordpress-post-phone.png", "390,5600"}}) {
+         {std::pair{"wordpress-post.png", "1280,4300"}, std::pair{"wordpress-post-phone.png", "390,4700"}}) {
         const std::string file = std::string(QUILLFORGE_SCREENSHOTS) + "/" + name;
         headless_chromium("--virtual-time-budget=20000 --window-size=" + std::string(size) + " --screenshot='" + file +
                               "'",
