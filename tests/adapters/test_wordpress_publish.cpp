@@ -785,6 +785,12 @@ TEST_F(RealWordPress, InspectPublishPublishesOnePageAndUpdatesItTheSecondTime)
     ASSERT_TRUE(record && record->published);
     EXPECT_EQ(first.out, "post-id=" + std::to_string(record->post_id) + "\nlink=" + record->link + "\n");
     EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(record->post_id))["status"], "pending");
+    // As a run publishes: the featured image is the wide picture of the first three products, 1200 x 630.
+    ASSERT_TRUE(record->media_for("featured-wide.jpg"));
+    EXPECT_EQ(record->featured_media, record->media_for("featured-wide.jpg")->id);
+    const json wide = read("/wp/v2/media/" + std::to_string(record->featured_media));
+    EXPECT_EQ(wide["media_details"]["width"], 1200);
+    EXPECT_EQ(wide["media_details"]["height"], 630);
 
     const long posts = total("/wp/v2/posts");
     const test::InspectOutcome again = test::inspect("publish " + folder + account);
