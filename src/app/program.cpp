@@ -8,6 +8,7 @@
 #include "adapters/keychain/keychain_key_store.h"
 #include "adapters/qt/config_file_key_store.h"
 #include "adapters/qt/qt_instance_lock.h"
+#include "adapters/qt/qt_picture_composer.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_process_start.h"
 #include "adapters/qt/qt_xml_check.h"
@@ -104,6 +105,7 @@ struct Program::Parts
         products.set_product_page_wait([this] { return preferences.extra_settings().product_page_wait_seconds; });
         products.set_product_facts(&page_parser, [this] { return preferences.extra_settings().product_facts; });
         page_texts.set_product_facts([this] { return preferences.extra_settings().product_facts; });
+        page_texts.set_pros_and_cons([this] { return preferences.extra_settings().pros_and_cons; });
         pictures.set_keep_addresses(
             [this] { return preferences.extra_settings().picture_source == PictureSource::StoreAddress; });
         page_assembly.set_options([this] {
@@ -112,6 +114,7 @@ struct Program::Parts
             page_options.disclosure = settings.disclosure;
             page_options.pictures = settings.picture_source;
             page_options.product_facts = settings.product_facts;
+            page_options.pros_and_cons = settings.pros_and_cons;
             return page_options;
         });
         log.progress().attach(form, clock);
@@ -337,7 +340,8 @@ struct Program::Parts
                                    settings.schedule_first = first_slot;
                                    preferences.set_extra_settings(settings);
                                    preferences.save_extra_settings();
-                               }};
+                               },
+                               &picture_composer};
     }
 
     // Publishing to WordPress: the settings dialog and the pending pages, from the menu bar.
@@ -437,6 +441,12 @@ struct Program::Parts
                            "content \"should not be used in connection with generative AI\": sending a "
                            "product's facts to a model is your own choice, to check against it",
                            "Product facts in prompts off: the prompts name the products as they always have"});
+        add_settings_mark(QStringLiteral("Pros and cons"),
+                          QStringLiteral("Ask for each product's pros and cons from its facts and show them as two "
+                                         "lists under its review (with Product facts in prompts)"),
+                          &ExtraSettings::pros_and_cons, "pros and cons",
+                          {"Pros and cons on: each page built from now on asks for its products' pros and cons",
+                           "Pros and cons off: no pros and cons are asked for or shown"});
         window.add_menu_command(QStringLiteral("Settings"), QStringLiteral("Prompts without testing claims"), [this] {
             for (const PromptText& prompt : PromptsWithoutTestingClaims) {
                 form.set_text(prompt.field, prompt.text);
@@ -584,6 +594,7 @@ struct Program::Parts
     ChatFront chat;
     ChatPageTexts page_texts;
     QtPictureSize picture_sizes;
+    QtPictureComposer picture_composer;
     QtXmlCheck xml_check;
     QtXmlReader xml_reader;
     IconvTextDecoder text_decoder;

@@ -1,6 +1,7 @@
 // The page assembly's Qt adapters on real files: picture sizes from QImageReader and the import
 // file check on QXmlStreamReader. No application object is made, as in quillforge-inspect.
 
+#include "adapters/qt/qt_picture_composer.h"
 #include "adapters/qt/qt_picture_size.h"
 #include "adapters/qt/qt_xml_check.h"
 #include "adapters/qt/qt_xml_reader.h"
@@ -13,6 +14,7 @@
 #include "support/pictures_on_disk.h"
 #include "support/temp_folder.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -245,6 +247,69 @@ TEST(QtXmlReader, APageReadForPublishingAsThroughTheFake)
     std::string why;
     EXPECT_FALSE(read_page_for_publishing(page.path(), QtXmlReader{}, &why));
     EXPECT_NE(why.find("is not well-formed XML (line 2, column "), std::string::npos) << why;
+}
+
+} // namespace
+} // namespace qf
+
+namespace qf {
+namespace {
+
+// The encoded bytes of a picture of one colour.
+std::string picture_bytes(int width, int height, Qt::GlobalColor colour, const char* format = "PNG")
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+// The bounding box of the pixels near `colour` in `image`.
+QRect area_of(const QImage& image, QColor colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                std::abs(c.blue() - colour.blue()) < 40) {
+                box = box.united(QRect(x, y, 1, 1));
+            }
+        }
+    }
+    return box;
+}
+
+// The wide picture on real pictures: a JPEG of the size asked for on white, each picture centred in its column,
+// a small one drawn at its own size, a large one made smaller to fit, one that is no picture left out.
+TEST(QtPictureComposer, PutsPicturesSideBySideOnWhiteNeverLargerThanTheyAre)
+{
+    const QtPictureComposer composer;
+    const auto made = composer.side_by_side(
+        {picture_bytes(200, 100, Qt::red), "not a picture", picture_bytes(2000, 1500, Qt::blue, "JPG")}, 1200, 630);
+    ASSERT_TRUE(made);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(QByteArray::fromStdString(*made), "JPG")) << "a JPEG";
+    EXPECT_EQ(image.size(), QSize(1200, 630));
+    for (const QPoint corner : {QPoint(2, 2), QPoint(1197, 2), QPoint(2, 627), QPoint(1197, 627), QPoint(600, 20)}) {
+        EXPECT_GT(image.pixelColor(corner).lightness(), 245) << corner.x() << "," << corner.y();
+    }
+    // Two pictures read: two columns of 600.
+    const QRect red = area_of(image, Qt::red);
+    EXPECT_NEAR(red.width(), 200, 2);
+    EXPECT_NEAR(red.height(), 100, 2);
+    EXPECT_NEAR(red.center().x(), 300, 2);
+    EXPECT_NEAR(red.center().y(), 315, 2);
+    const QRect blue = area_of(image, Qt::blue);
+    EXPECT_NEAR(blue.width(), 600 - 2 * QtPictureComposer::Margin, 2);
+    EXPECT_NEAR(blue.height(), (600 - 2 * QtPictureComposer::Margin) * 3 / 4, 2);
+    EXPECT_NEAR(blue.center().x(), 900, 2);
+
+    EXPECT_FALSE(composer.side_by_side({"not a picture"}, 1200, 630));
+    EXPECT_FALSE(composer.side_by_side({}, 1200, 630));
 }
 
 } // namespace

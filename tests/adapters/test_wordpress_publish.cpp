@@ -434,7 +434,7 @@ TEST_F(RealWordPress, APostCarriesItsFeaturedImagePictureTextsExcerptAndDisclosu
     const auto images = images_in(post["content"]["rendered"]);
     ASSERT_EQ(images.size(), 10u);
     const std::set<std::string> known{"src",   "alt",    "width", "height",        "loading", "decoding",
-                                      "class", "srcset", "sizes", "fetchpriority", "style"};
+                                      "class", "srcset", "sizes", "fetchpriority", "style",   "title"};
     for (const auto& image : images) {
         for (const auto& [name, value] : image) {
             EXPECT_TRUE(known.contains(name)) << "stray attribute " << name << "=" << value;
@@ -442,6 +442,9 @@ TEST_F(RealWordPress, APostCarriesItsFeaturedImagePictureTextsExcerptAndDisclosu
     }
     EXPECT_EQ(images[0].at("alt"), "Tablet 6.9\" Screen & Case");
     EXPECT_EQ(images[1].at("alt"), "Make 1");
+    // The review's picture names the product by the store's whole title too.
+    EXPECT_EQ(images[5].count("title") != 0 ? images[5].at("title") : "none", "Product 0 title");
+    EXPECT_EQ(images[0].count("title"), 0u);
 
     // Publishing again carries edited product texts to the same media items.
     auto output = read_lines(page.page_folder / "a-output.txt").value();
@@ -506,8 +509,10 @@ TEST_F(RealWordPress, TheShippedTemplatesPageArrivesInBlocksWithButtonsAHeadedTa
             }
         }
         const std::map<std::string, int> expected{
-            {"core/heading", 5 + 5 + 2},       // the page's five, one for each product, one for each question
-            {"core/paragraph", 5 + 2 * 5 + 2}, // the opening's two, the disclosure, one under each heading
+            {"core/heading", 5 + 5 + 2}, // the page's five, one for each product, one for each question
+            // the updated line, the opening's two, the disclosure, the two texts, two for each product, one for
+            // each question
+            {"core/paragraph", 1 + 5 + 2 * 5 + 2},
             {"core/table", 1},
             {"core/image", 5},
             {"core/buttons", 5},
@@ -516,6 +521,10 @@ TEST_F(RealWordPress, TheShippedTemplatesPageArrivesInBlocksWithButtonsAHeadedTa
         EXPECT_EQ(blocks, expected);
         EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(id))["content"]["block_version"], 1);
     }
+    // The shipped template closes comments and pings; the site's own default (open) does not hold.
+    const json post = read("/wp/v2/posts/" + std::to_string(published.post_id));
+    EXPECT_EQ(post["comment_status"], "closed");
+    EXPECT_EQ(post["ping_status"], "closed");
 
     // The published post as a reader's browser gets it.
     const std::string link = read("/wp/v2/posts/" + std::to_string(published.post_id))["link"];
@@ -776,6 +785,12 @@ TEST_F(RealWordPress, InspectPublishPublishesOnePageAndUpdatesItTheSecondTime)
     ASSERT_TRUE(record && record->published);
     EXPECT_EQ(first.out, "post-id=" + std::to_string(record->post_id) + "\nlink=" + record->link + "\n");
     EXPECT_EQ(read("/wp/v2/posts/" + std::to_string(record->post_id))["status"], "pending");
+    // As a run publishes: the featured image is the wide picture of the first three products, 1200 x 630.
+    ASSERT_TRUE(record->media_for("featured-wide.jpg"));
+    EXPECT_EQ(record->featured_media, record->media_for("featured-wide.jpg")->id);
+    const json wide = read("/wp/v2/media/" + std::to_string(record->featured_media));
+    EXPECT_EQ(wide["media_details"]["width"], 1200);
+    EXPECT_EQ(wide["media_details"]["height"], 630);
 
     const long posts = total("/wp/v2/posts");
     const test::InspectOutcome again = test::inspect("publish " + folder + account);

@@ -64,6 +64,24 @@ inline std::string review_answer(const std::string& prompt)
          "to find by touch, and the battery easily lasts a weekend away."},
         {"write a shortened title for ", nullptr},
     };
+    // With "Product facts in prompts" a product prompt names the product's visible title and then its facts;
+    // the pros and cons come from those facts.
+    const auto facts_at = prompt.find("\n\nFacts from the product's page:");
+    if (prompt.starts_with("using only the facts given and claiming no testing or use, write two or three pros")) {
+        // The colour line of the facts names the model: each product's lists are its own.
+        const auto colour = prompt.find("\nColour: ");
+        const std::string listed =
+            colour == std::string::npos ? "" : prompt.substr(colour + 9, prompt.find('\n', colour + 1) - colour - 9);
+        return "Pros: Up to 30 hours of battery; Listed as " + listed +
+               ", easy to find again\nCons: Only one colour listed; No size or weight given";
+    }
+    if (facts_at != std::string::npos && prompt.starts_with("write me a 2 paragraph review about ")) {
+        const std::string title = prompt.substr(36, facts_at - 36);
+        return "The " + title.substr(0, title.find(',')) +
+               " promises up to 30 hours of battery on its product page, long enough for a weekend away "
+               "without a charger.\n\nIts page lists it in black and names its model number, so it is easy to "
+               "find again and to compare with the other picks.";
+    }
     for (const Reply& reply : Replies) {
         if (!prompt.starts_with(reply.prompt)) {
             continue;
@@ -73,7 +91,10 @@ inline std::string review_answer(const std::string& prompt)
         }
         // The product's name (its title as the store's address writes it, words joined by blanks or "-"): the
         // title of the list that starts with the same two words, up to its first comma.
-        const std::string name = replace_all(prompt.substr(reply.prompt.size()), "-", " ");
+        const std::string name = replace_all(prompt.substr(reply.prompt.size(), facts_at == std::string::npos
+                                                                                    ? std::string::npos
+                                                                                    : facts_at - reply.prompt.size()),
+                                             "-", " ");
         // The fixture store's addresses name their product by its place in the list ("Model 02").
         if (const auto model = name.find(" Model "); model != std::string::npos && model + 9 <= name.size()) {
             const std::size_t number = std::stoul("0" + name.substr(model + 7, 2));

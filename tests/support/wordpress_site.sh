@@ -49,6 +49,12 @@ for entry in "$wordpress"/*; do
 done
 ln -s "$wordpress/wp-content/plugins" "$folder/root/wp-content/plugins"
 mkdir -p "$folder/root/wp-content/themes"
+# The themes Debian ships (wordpress-theme-twentytwentythree and others), for tests that look at a post on a
+# real theme (tests/support/wordpress_theme.php switches to one).
+for installed in "$wordpress"/wp-content/themes/*/; do
+    [ -d "$installed" ] || continue
+    ln -s "${installed%/}" "$folder/root/wp-content/themes/$(basename "$installed")"
+done
 # Debian's package brings no theme: a plain one of our own shows a post as a reader sees it (its title,
 # featured image and content), so that a test can look at the page in a browser.
 theme="$folder/root/wp-content/themes/quillforge-plain"

@@ -6,6 +6,7 @@
 #include "adapters/curl/curl_http.h"
 #include "adapters/keychain/keychain_key_store.h"
 #include "adapters/qt/config_file_key_store.h"
+#include "adapters/qt/qt_picture_composer.h"
 #include "adapters/qt/qt_xml_reader.h"
 #include "adapters/sodium/sodium_secret_protection.h"
 #include "core/files/working_files.h"
@@ -138,6 +139,8 @@ int inspect_publish(const Arguments& args)
         std::cerr << "the page has " << held
                   << " claims to check (claims.txt): published as a draft until they are marked checked\n";
     }
+    const QtPictureComposer composer;
+    options.composer = &composer;
     PagePublisher publisher(client, xml, std::move(options),
                             [](const std::string& line) { std::cerr << line << "\n"; });
     const PublishResult result = publisher.publish(*page_folder);

@@ -173,6 +173,35 @@ std::vector<std::string> facts_table_labels(const FactsTableProducts& products)
     return shown;
 }
 
+std::string key_facts_list(const ProductFactsRow& product, const std::vector<std::string>& labels)
+{
+    std::vector<std::pair<std::string, std::string>> items;
+    // A facts file of an older page may hold the brand line as the store shows it, with its own label.
+    std::string brand(trim_blanks(product.brand));
+    if (brand.starts_with("Brand: ")) {
+        brand = std::string(trim_blanks(brand.substr(7)));
+    }
+    if (!brand.empty()) {
+        items.emplace_back("Brand", brand);
+    }
+    for (const auto& label : labels) {
+        if (std::string value = facts_table_value(product, label); !value.empty()) {
+            items.emplace_back(label, std::move(value));
+        }
+    }
+    if (items.empty()) {
+        return {};
+    }
+    // A list block of list-item blocks, as the editor writes one.
+    std::string list = "<!-- wp:list {\"className\":\"review-key-facts\"} -->\n<ul class=\"review-key-facts\">";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        list += std::string(i == 0 ? "" : "\n\n") + "<!-- wp:list-item -->\n<li><strong>" +
+                attribute_value(items[i].first) + ":</strong> " + attribute_value(items[i].second) +
+                "</li>\n<!-- /wp:list-item -->";
+    }
+    return list + "</ul>\n<!-- /wp:list -->";
+}
+
 std::vector<std::string> facts_table_labels(const PageFacts& facts)
 {
     FactsTableProducts products;

@@ -49,4 +49,8 @@ inline constexpr std::string_view FactsTableClose = "<!--/facts-table-->";
 // has a table, else removed whole, markers and all; a page without the markers is as it is.
 std::string with_facts_table_part(std::string page, bool has_table);
 
+// A product's key facts, for the list beside its review: its brand and its values of `labels` (the facts
+// table's), as a list block with every value escaped for HTML; "" when it has none of them.
+std::string key_facts_list(const ProductFactsRow& product, const std::vector<std::string>& labels);
+
 } // namespace qf

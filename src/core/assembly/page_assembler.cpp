@@ -3,6 +3,7 @@
 #include "core/assembly/import_files.h"
 #include "core/assembly/pictures.h"
 #include "core/claims/page_claims.h"
+#include "core/assembly/pros_cons.h"
 #include "core/files/line_file.h"
 #include "core/files/product_facts.h"
 #include "core/files/unfinished_page.h"
@@ -44,10 +45,11 @@ std::array<bool, ProductSlots> products_on_page(const std::vector<std::string>& 
     return on_page;
 }
 
-// The facts table of a page: each product's shortened title (else its visible title) and short link, from the
-// page's files as the passes read them (the first line of a key counts).
-std::string page_facts_table(const fs::path& page_folder, const std::vector<std::string>& output_lines,
-                             const std::vector<std::string>& details_lines)
+// The facts table's rows of a page: each product's shortened title (else its visible title) and short link,
+// from the page's files as the passes read them (the first line of a key counts).
+std::array<ProductFactsRow, ProductSlots> page_facts_rows(const fs::path& page_folder,
+                                                          const std::vector<std::string>& output_lines,
+                                                          const std::vector<std::string>& details_lines)
 {
     const PageFacts facts = read_product_facts(page_folder);
     std::array<ProductFactsRow, ProductSlots> rows;
@@ -68,7 +70,24 @@ std::string page_facts_table(const fs::path& page_folder, const std::vector<std:
         row.brand = own.brand;
         row.details = own.details;
     }
-    return facts_table(rows);
+    return rows;
+}
+
+// The reply stored under `key` in a-output.txt: the key's first line and the lines that run on after it up
+// to the entry's empty line; nullopt when no line starts with the key.
+std::optional<std::string> entry_reply(const std::vector<std::string>& lines, const std::string& key)
+{
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        if (lines[at].rfind(key, 0) != 0) {
+            continue;
+        }
+        std::string reply = lines[at].substr(key.size());
+        for (std::size_t next = at + 1; next < lines.size() && !lines[next].empty(); ++next) {
+            reply += "\n" + lines[next];
+        }
+        return reply;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -176,13 +195,25 @@ void PageAssembler::fill_page_template(const fs::path& page_folder)
     const bool opening_in_two_paragraphs = fill_from_output_file(output_file);
     const PageOptions options = m_options ? m_options() : PageOptions{};
     replace_token("**DISCLOSURE**", options.disclosure);
+    const auto facts_rows = options.product_facts ? page_facts_rows(page_folder, output_lines, details_lines)
+                                                  : std::array<ProductFactsRow, ProductSlots>{};
     // The template's facts-table part (its heading and the token) stands only with a table to show.
-    const std::string table =
-        options.product_facts ? page_facts_table(page_folder, output_lines, details_lines) : std::string();
+    const std::string table = options.product_facts ? facts_table(facts_rows) : std::string();
     if (contains(m_page.text(), FactsTableOpen)) {
         m_page.assign(with_facts_table_part(m_page.text(), !table.empty()));
     }
     replace_token("**FACTS-TABLE**", table);
+    // Beside each review, the product's key facts: its brand and the table's labels.
+    const std::vector<std::string> labels = facts_table_labels(facts_rows);
+    for (int i = 0; i < ProductSlots; ++i) {
+        const std::string k = std::to_string(i + 1);
+        replace_token("**KEY-FACTS-" + k + "**", options.product_facts
+                                                     ? key_facts_list(facts_rows[static_cast<std::size_t>(i)], labels)
+                                                     : std::string());
+        const auto reply =
+            options.pros_and_cons ? entry_reply(output_lines, files::pros_and_cons_key(i)) : std::nullopt;
+        replace_token("**PROS-CONS-" + k + "**", reply ? pros_and_cons_blocks(parse_pros_and_cons(*reply)) : "");
+    }
     if (opening_in_two_paragraphs) {
         // Placed in a paragraph block, the opening's two paragraphs become two blocks.
         m_page.assign(split_paragraph_blocks(m_page.text()));
@@ -385,6 +416,8 @@ FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_fo
     replace_token("**POSTDATE**", dates.post_date);
     replace_token("**POSTDATEGMT**", dates.post_date_gmt);
     replace_token("**PUBDATE**", dates.pub_date);
+    // The line under the title: the day the page was built, as the user writes dates.
+    replace_token("**UPDATED**", m.clock.short_date_text(local));
     // Every character stays: the import files are UTF-8, which the importer and the REST API read whole.
     show_page_text();
 

@@ -30,6 +30,8 @@ struct PageOptions
     PictureSource pictures = PictureSource::Copies;
     // "Product facts in prompts": **FACTS-TABLE** gets the products' facts table (else it is emptied).
     bool product_facts = false;
+    // "Pros and cons": **PROS-CONS-k** gets product k's pros and cons lists (else it is emptied).
+    bool pros_and_cons = false;
 };
 
 struct PageAssemblyParts

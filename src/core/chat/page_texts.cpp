@@ -114,6 +114,15 @@ std::string features_prompt_with_facts(const std::string& field_text, const std:
     return field_text + subject + ": " + name + (facts.title.empty() ? std::string() : facts_block(facts));
 }
 
+std::string pros_and_cons_prompt(const ProductFacts& facts)
+{
+    return "using only the facts given and claiming no testing or use, write two or three pros and one or two "
+           "cons of " +
+           facts.title + facts_block(facts) +
+           "\n\nAnswer in two lines: \"Pros: \" and the pros separated by \"; \", then \"Cons: \" and the "
+           "cons separated by \"; \".";
+}
+
 namespace {
 
 // The prompts of one page: as the fields and the subject make them, or, with the products' facts, with the
@@ -161,7 +170,11 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
         return PageTextsOutcome::Complete;
     }
     m_log.lp1("Opening ChatGPT..");
-    m_log.progress().texts_started(static_cast<int>(std::size(PagePrompts)) + 3 * ProductSlots);
+    const bool pros_and_cons = m_pros_and_cons && m_pros_and_cons();
+    const PageFacts facts = pros_and_cons ? read_product_facts(page_folder) : PageFacts{};
+    const int asked_pros_and_cons = static_cast<int>(
+        std::count_if(facts.begin(), facts.end(), [](const ProductFacts& own) { return !own.title.empty(); }));
+    m_log.progress().texts_started(static_cast<int>(std::size(PagePrompts)) + 3 * ProductSlots + asked_pros_and_cons);
     const fs::path output_file = page_folder / files::Output;
     if (const int width = m_chat.requests_at_a_time(); width > 1) {
         return generate_together(page_folder, subject, width);
@@ -224,6 +237,15 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
                                    "ponelinebestfor" + n + "=")) {
                     return PageTextsOutcome::ChatGaveUp;
                 }
+                if (pros_and_cons && !facts[static_cast<std::size_t>(i)].title.empty()) {
+                    if (m_form.flags().stop_requested) {
+                        return PageTextsOutcome::Stopped;
+                    }
+                    if (!ask_and_store(pros_and_cons_prompt(facts[static_cast<std::size_t>(i)]),
+                                       files::pros_and_cons_key(i))) {
+                        return PageTextsOutcome::ChatGaveUp;
+                    }
+                }
             }
             m_form.do_events();
         }
@@ -243,6 +265,8 @@ PageTextsOutcome ChatPageTexts::generate_together(const fs::path& page_folder, c
         int product = -1;
     };
     std::vector<Entry> entries;
+    const bool pros_and_cons = m_pros_and_cons && m_pros_and_cons();
+    const PageFacts facts = pros_and_cons ? read_product_facts(page_folder) : PageFacts{};
     const PagePromptTexts texts = prompt_texts(page_folder, subject, m_product_facts && m_product_facts());
     for (const auto& prompt : PagePrompts) {
         entries.push_back({texts.page(m_form.text(prompt.field)), prompt.key});
@@ -264,6 +288,10 @@ PageTextsOutcome ChatPageTexts::generate_together(const fs::path& page_folder, c
                                    "pshorttitle" + n + "=", i});
                 entries.push_back({texts.features(m_form.text(controls::PromptBestSummary), product_name, i),
                                    "ponelinebestfor" + n + "=", i});
+                if (pros_and_cons && !facts[static_cast<std::size_t>(i)].title.empty()) {
+                    entries.push_back(
+                        {pros_and_cons_prompt(facts[static_cast<std::size_t>(i)]), files::pros_and_cons_key(i), i});
+                }
             }
         }
     }

@@ -36,6 +36,10 @@ public:
     // product-facts.txt holds (see prompts_with_facts); off, every prompt is the field's text and its subject
     // or product name alone.
     void set_product_facts(std::function<bool()> on) { m_product_facts = std::move(on); }
+    // "Pros and cons", read at every page: one more prompt for each product that has facts in the page's
+    // product-facts.txt (see pros_and_cons_prompt), stored under files::pros_and_cons_key after its features
+    // sentence; a product without facts gets none, so that nothing is asked that its page did not say.
+    void set_pros_and_cons(std::function<bool()> on) { m_pros_and_cons = std::move(on); }
 
 private:
     // The same texts, `width` prompts sent at a time.
@@ -45,6 +49,7 @@ private:
     ActivityLog& m_log;
     Chat& m_chat;
     std::function<bool()> m_product_facts;
+    std::function<bool()> m_pros_and_cons;
 };
 
 // "Prompts without testing claims": a second set of default texts for the ten prompt fields, which asks how
@@ -67,5 +72,9 @@ std::string product_prompt_with_facts(const std::string& field_text, const std::
                                       const ProductFacts& facts);
 std::string features_prompt_with_facts(const std::string& field_text, const std::string& subject,
                                        const std::string& product_name, const ProductFacts& facts);
+
+// The pros and cons prompt of a product with facts: two or three pros and one or two cons, from its facts
+// alone, in two lines "Pros: ..." and "Cons: ..." with the items separated by ";".
+std::string pros_and_cons_prompt(const ProductFacts& facts);
 
 } // namespace qf

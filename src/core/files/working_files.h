@@ -75,6 +75,22 @@ inline std::string picture(int n)
     return "image-" + std::to_string(n) + ".jpg";
 }
 
+// The a-output.txt key of the pros and cons reply of the product with index `n` (from 0), asked for with
+// "Pros and cons" on.
+inline std::string pros_and_cons_key(int n)
+{
+    return "pproscons" + std::to_string(n) + "=";
+}
+
+// The largest picture the product page of the product with index `n` (from 0) offers, kept beside
+// picture(n) when that is a smaller one, for the post's featured image. Its name is no ".jpg": it is no
+// picture of the page.
+inline constexpr int LargestPictureSlots = 3;
+inline std::string largest_picture(int n)
+{
+    return "largest-" + std::to_string(n) + ".jpeg";
+}
+
 // The import file of page `n` (from 1) in the final output folder.
 inline std::string numbered_import(int n)
 {

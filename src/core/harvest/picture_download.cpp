@@ -183,7 +183,8 @@ std::optional<std::string> main_picture_address(std::string_view markup, std::st
 
 void PictureDownload::download_picture(std::string_view markup, int slot, const std::filesystem::path& page_folder)
 {
-    const auto address = main_picture_address(markup, m_image_host, m_largest && m_largest());
+    const bool largest = m_largest && m_largest();
+    const auto address = main_picture_address(markup, m_image_host, largest);
     if (!address) {
         return;
     }
@@ -191,18 +192,30 @@ void PictureDownload::download_picture(std::string_view markup, int slot, const 
     if (m_keep_addresses && m_keep_addresses()) {
         add_lines(page_folder / files::PictureAddresses, {std::to_string(slot) + "=" + *address});
     }
-    const auto file = page_folder / files::picture(slot);
+    fetch(*address, page_folder / files::picture(slot), false);
+    // The post's featured image is made from the first products' largest pictures: one larger than the
+    // picture taken is kept beside it, when the store gives it.
+    if (!largest && slot < files::LargestPictureSlots) {
+        const auto large = main_picture_address(markup, m_image_host, true);
+        if (large && *large != *address) {
+            fetch(*large, page_folder / files::largest_picture(slot), true);
+        }
+    }
+}
+
+void PictureDownload::fetch(const std::string& address, const std::filesystem::path& file, bool only_a_picture) const
+{
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
         return;
     }
     HttpRequest request;
-    request.url = *address;
+    request.url = address;
     request.connect_timeout = m_connect_timeout;
     request.stall_timeout = m_stall_timeout;
     request.max_body_bytes = MaxBytes;
     const HttpResponse response = m_http.get(request);
-    if (!response.received) {
+    if (!response.received || (only_a_picture && response.status != 200)) {
         return;
     }
     write_file_atomic(file, response.body);

@@ -49,7 +49,9 @@ public:
     void set_largest_pictures(std::function<bool()> largest) { m_largest = std::move(largest); }
 
     // Stores the response body byte for byte, whatever its status, unless image-N.jpg exists
-    // already. Every failure leaves the slot without a picture, silently, and never a partial file.
+    // already. Every failure leaves the slot without a picture, silently, and never a partial file. For the
+    // first files::LargestPictureSlots products, without "Largest pictures", the largest picture the page
+    // offers is kept too (files::largest_picture), when it is another one and the store answers 200.
     void download_picture(std::string_view markup, int slot, const std::filesystem::path& page_folder);
 
     // Whether each picture's address is also kept, as "N=address" in the page's picture-addresses.txt (for
@@ -57,6 +59,10 @@ public:
     void set_keep_addresses(std::function<bool()> keep) { m_keep_addresses = std::move(keep); }
 
 private:
+    // Stores the response to a GET of `address` in `file` unless the file exists; with `only_a_picture`, only
+    // a 200 answer.
+    void fetch(const std::string& address, const std::filesystem::path& file, bool only_a_picture) const;
+
     std::function<bool()> m_keep_addresses;
     HttpClient& m_http;
     std::string m_image_host;

@@ -4,6 +4,7 @@
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
 #include "core/ports/xml_reader.h"
+#include "core/publish/featured_picture.h"
 #include "core/text/html_text.h"
 #include "core/text/markup.h"
 #include "core/text/strings.h"
@@ -82,6 +83,7 @@ std::string value_for(const std::vector<std::string>& lines, const std::string& 
 
 const char* const FeaturedMediaKey = "featured-media";
 const char* const SlotKey = "slot";
+const char* const NoFeaturedKey = "no-featured-image";
 
 } // namespace
 
@@ -166,6 +168,14 @@ std::optional<PageForPublishing> read_page_for_publishing(const fs::path& page_f
         page.excerpt = opening_paragraph_excerpt(page.content);
     }
     page.slug = text_of("wp:post_name");
+    // Only the two values WordPress knows are passed on: any other would make it refuse the post.
+    for (const auto& [element, status] :
+         {std::pair{"wp:comment_status", &page.comment_status}, std::pair{"wp:ping_status", &page.ping_status}}) {
+        const std::string value(trim_blanks(text_of(element)));
+        if (value == "open" || value == "closed") {
+            *status = value;
+        }
+    }
     for (const XmlElement& term : item->children) {
         if (term.name != "category" || term.text.empty()) {
             continue;
@@ -220,6 +230,8 @@ std::optional<PublishRecord> read_publish_record(const fs::path& page_folder)
                 record.featured_media = std::stoll(value);
             } else if (key == SlotKey) {
                 record.slot = value;
+            } else if (key == NoFeaturedKey) {
+                record.no_featured_image = value;
             } else if (key == "media") {
                 // "<file> <id> <address>"
                 const auto first = value.find(' ');
@@ -255,6 +267,9 @@ bool write_publish_record(const fs::path& page_folder, const PublishRecord& reco
     }
     if (!record.slot.empty()) {
         lines.push_back(std::string(SlotKey) + "=" + record.slot);
+    }
+    if (!record.no_featured_image.empty()) {
+        lines.push_back(std::string(NoFeaturedKey) + "=" + record.no_featured_image);
     }
     return write_lines(page_folder / RecordFile, lines);
 }
@@ -417,6 +432,11 @@ long long PagePublisher::featured_media(const std::vector<std::string>& pictures
     if (m_options.pictures != PictureSource::Copies) {
         return 0;
     }
+    if (m_options.composer != nullptr) {
+        const auto* wide = record.media_for(WideFeaturedPicture);
+        return wide && std::find(pictures.begin(), pictures.end(), WideFeaturedPicture) != pictures.end() ? wide->id
+                                                                                                          : 0;
+    }
     // The top pick's picture, else the page's first.
     const PublishRecord::Media* chosen = nullptr;
     int chosen_product = 5;
@@ -520,8 +540,25 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
 
     std::string failure;
     std::vector<std::string> uploads = page->pictures;
+    // Why the post gets no featured image, for the log and the record.
+    std::string no_featured;
     if (own_featured) {
         uploads.emplace_back(OwnFeaturedPicture);
+    } else if (m_options.pictures == PictureSource::StoreAddress) {
+        no_featured = "the page shows the store's own picture addresses, and no picture is uploaded to the site";
+    } else if (m_options.pictures == PictureSource::None) {
+        no_featured = "the page has no product pictures";
+    } else if (m_options.composer != nullptr) {
+        std::string why;
+        if (make_wide_featured_picture(page_folder, page->pictures, *m_options.composer, why)) {
+            uploads.emplace_back(WideFeaturedPicture);
+        } else {
+            no_featured = why;
+        }
+    }
+    record.no_featured_image = no_featured;
+    if (!no_featured.empty()) {
+        m_log("No featured image: " + no_featured);
     }
     if (!upload_pictures(page_folder, uploads, record, failure) ||
         !describe_pictures(page_folder, page->pictures, record, failure)) {
@@ -555,6 +592,12 @@ PublishResult PagePublisher::publish(const fs::path& page_folder)
     }
     if (!page->slug.empty()) {
         post["slug"] = page->slug;
+    }
+    if (!page->comment_status.empty()) {
+        post["comment_status"] = page->comment_status;
+    }
+    if (!page->ping_status.empty()) {
+        post["ping_status"] = page->ping_status;
     }
     for (const auto& [list, route, key] : {std::tuple{&page->categories, "/wp/v2/categories", "categories"},
                                            std::tuple{&page->tags, "/wp/v2/tags", "tags"}}) {

@@ -12,6 +12,7 @@
 
 namespace qf {
 
+class PictureComposer;
 class XmlReader;
 
 // What a finished page's import file gives a post.
@@ -26,6 +27,10 @@ struct PageForPublishing
     std::string excerpt;
     // The page's picture copies (in its folder) that its content names, by file name.
     std::vector<std::string> pictures;
+    // wp:comment_status and wp:ping_status: "open" or "closed"; "" when the item gives neither (the site's
+    // default then holds).
+    std::string comment_status;
+    std::string ping_status;
 };
 
 // What a product picture's media item says: its product's shortened title (else the title) as alternative
@@ -58,8 +63,9 @@ struct PublishRecord
     bool published = false;
     long long post_id = 0; // 0: no post made yet
     std::string link;
-    long long featured_media = 0; // 0: none
-    std::string slot;             // the scheduled date ("YYYY-MM-DD HH:MM", the site's time); "" = none
+    long long featured_media = 0;  // 0: none
+    std::string slot;              // the scheduled date ("YYYY-MM-DD HH:MM", the site's time); "" = none
+    std::string no_featured_image; // why the post has no featured image; "" when it has one
     struct Media
     {
         std::string file;
@@ -108,6 +114,9 @@ struct PublishOptions
     // With a schedule that names no first slot, the publisher takes tomorrow at 09:00 of the site and tells it
     // here, so that it is kept: the schedule then stays where it began instead of moving with every day.
     std::function<void(WallMinute first)> first_slot_chosen;
+    // With copies of the pictures, the featured image is a wide picture of the page's first products made by
+    // this composer (see make_wide_featured_picture); without one, the top pick's picture.
+    const PictureComposer* composer = nullptr;
 };
 
 // The options that the settings give.

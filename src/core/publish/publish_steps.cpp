@@ -63,6 +63,7 @@ PublishResult publish_page(const PublishingParts& parts, const fs::path& page_fo
             " to check (claims.txt): it goes to WordPress as a draft until they are marked checked in the pages "
             "built list");
     }
+    options.composer = parts.composer;
     options.first_slot_chosen = [&parts](WallMinute first) {
         if (parts.keep_schedule_first) {
             parts.keep_schedule_first(slot_text(first));

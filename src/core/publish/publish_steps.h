@@ -26,6 +26,8 @@ struct PublishingParts
     std::function<ExtraSettings()> settings;
     // Keeps the first slot ("YYYY-MM-DD HH:MM") that a schedule without one was given at its first post.
     std::function<void(const std::string& first_slot)> keep_schedule_first = {};
+    // Makes the wide featured image of a page with copies of its pictures; none: the top pick's picture.
+    const PictureComposer* composer = nullptr;
 };
 
 // The account the settings name.

@@ -24,6 +24,7 @@ constexpr const char* PublishAfterEachPage = "publish-after-each-page";
 constexpr const char* PostStatus = "post-status";
 constexpr const char* LargestPictures = "largest-pictures";
 constexpr const char* ProductFacts = "product-facts";
+constexpr const char* ProsAndCons = "pros-and-cons";
 constexpr const char* ProductPageWait = "product-page-wait-seconds";
 constexpr const char* Schedule = "schedule";
 constexpr const char* ScheduleFirst = "schedule-first";
@@ -215,6 +216,13 @@ ExtraSettingsRead read_extra_settings(const std::filesystem::path& file, SecretP
                 read.problems.push_back(unreadable(key, value));
             }
         }
+        if (key == keys::ProsAndCons) {
+            if (value == "1" || value == "0") {
+                s.pros_and_cons = value == "1";
+            } else {
+                read.problems.push_back(unreadable(key, value));
+            }
+        }
         if (key == keys::ProductPageWait) {
             // Only ever longer than the fixed waits; a longer wait than the most is the most.
             int seconds = 0;
@@ -261,6 +269,7 @@ ExtraSettingsWrite write_extra_settings(const std::filesystem::path& file, const
     };
     lines.push_back(record(keys::ProductPageWait, std::to_string(s.product_page_wait_seconds)));
     lines.push_back(record(keys::ProductFacts, s.product_facts ? "1" : "0"));
+    lines.push_back(record(keys::ProsAndCons, s.pros_and_cons ? "1" : "0"));
     result.written = write_lines(file, lines);
     return result;
 }

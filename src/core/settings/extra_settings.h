@@ -66,6 +66,11 @@ struct ExtraSettings
     // prompt and file is as without it.
     bool product_facts = false;
 
+    // "Pros and cons": one more prompt for each product that has facts, asking for its pros and cons from its
+    // facts alone, stored in a-output.txt and placed as two lists under its review; off, no prompt is added
+    // and the page has no such lists.
+    bool pros_and_cons = false;
+
     // The model requests name: api_model, or the endpoint's default.
     std::string model() const;
     static std::string default_model(ApiEndpoint endpoint);

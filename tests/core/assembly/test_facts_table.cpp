@@ -159,5 +159,28 @@ TEST(FactsTable, TheTokenFromThePagesFiles)
     EXPECT_EQ(fill(true, false), "<![CDATA[<p>before</p>\n\n<p>after</p>]]>");
 }
 
+// A product's key facts: the brand (its store label dropped) and its values of the table's labels, in the
+// table's order; a label it lacks is left out; nothing at all gives no list.
+TEST(FactsTable, KeyFactsListTheBrandAndTheTablesLabels)
+{
+    const std::array<ProductFactsRow, 5> products = {
+        row("Mill", "", "Brand: Peugeot", {"Height: 18 cm", "Colour: Black", "Material: Wood"}),
+        row("Grinder", "", "Visit the <WMF> Store", {"Colour: Steel", "Height: 20 cm"}),
+        row("Shaker", "", "", {"Weight: 90 g"}),
+    };
+    const std::vector<std::string> labels = facts_table_labels(products);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Height", "Colour"}));
+    EXPECT_EQ(key_facts_list(products[0], labels),
+              "<!-- wp:list {\"className\":\"review-key-facts\"} -->\n<ul class=\"review-key-facts\">"
+              "<!-- wp:list-item -->\n<li><strong>Brand:</strong> Peugeot</li>\n<!-- /wp:list-item -->\n\n"
+              "<!-- wp:list-item -->\n<li><strong>Height:</strong> 18 cm</li>\n<!-- /wp:list-item -->\n\n"
+              "<!-- wp:list-item -->\n<li><strong>Colour:</strong> Black</li>\n<!-- /wp:list-item --></ul>\n"
+              "<!-- /wp:list -->");
+    EXPECT_THAT(key_facts_list(products[1], labels),
+                HasSubstr("<li><strong>Brand:</strong> Visit the &lt;WMF&gt; Store</li>"));
+    EXPECT_EQ(key_facts_list(products[2], labels), "");
+    EXPECT_EQ(key_facts_list(products[3], labels), "");
+}
+
 } // namespace
 } // namespace qf

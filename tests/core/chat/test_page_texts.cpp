@@ -393,6 +393,46 @@ TEST(PageTextsWithFacts, OnEachProductIsNamedByItsTitleWithItsFactsAndThePagePro
     }
 }
 
+// "Pros and cons" adds one prompt after the features sentence of each product with facts, one at a time and
+// together; its reply is stored under its own key; a product without facts is asked nothing more; off, the
+// prompts are those of before.
+TEST(PageTextsWithFacts, ProsAndConsAskOnceForEachProductWithFactsAfterItsFeatures)
+{
+    for (const int width : {1, 4}) {
+        SCOPED_TRACE(width);
+        for (const bool on : {false, true}) {
+            Page page;
+            page.write_details(3);
+            write_facts(page);
+            page.chat.width = width;
+            page.texts.set_product_facts([] { return true; });
+            page.texts.set_pros_and_cons([on] { return on; });
+            EXPECT_EQ(page.run(), PageTextsOutcome::Complete);
+            std::vector<std::string> expected = prompts_of(true, width);
+            if (on) {
+                for (int i = 1; i >= 0; --i) {
+                    ProductFacts facts = read_product_facts(page.folder.path())[static_cast<std::size_t>(i)];
+                    expected.insert(expected.begin() + 7 + 3 * (i + 1), pros_and_cons_prompt(facts));
+                }
+            }
+            EXPECT_EQ(page.chat.prompts, expected);
+            const auto keys = page.keys();
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), "pproscons0="), on ? 1 : 0);
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), "pproscons1="), on ? 1 : 0);
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), "pproscons2="), 0) << "no facts, no question";
+            if (on) {
+                EXPECT_EQ(*std::next(std::find(keys.begin(), keys.end(), "ponelinebestfor0=")), "pproscons0=");
+            }
+        }
+    }
+    const ProductFacts facts{"Mill 3", "Peugeot", "Brand: Peugeot", {"Ceramic burr"}, {"Height: 18 cm"}, "A pepper mill."};
+    const std::string prompt = pros_and_cons_prompt(facts);
+    EXPECT_TRUE(prompt.starts_with("using only the facts given and claiming no testing or use, write two or three "
+                                   "pros and one or two cons of Mill 3\n\nFacts from the product's page:"))
+        << prompt;
+    EXPECT_TRUE(contains(prompt, "- Ceramic burr\nHeight: 18 cm\nDescription: A pepper mill.")) << prompt;
+}
+
 TEST(PageTextsWithFacts, TheSecondPromptSetClaimsNoTest)
 {
     for (const auto& prompt : PromptsWithoutTestingClaims) {

@@ -513,5 +513,50 @@ TEST(DownloadPicture, LargestPicturesSettingReadAtEachDownload)
     EXPECT_EQ(read_file(page / "image-1.jpg"), "large");
 }
 
+// For the post's featured image the first three products keep the largest picture their page offers beside
+// the one shown, when it is another one and the store gives it; with "Largest pictures" on the picture taken
+// is that one already.
+TEST(DownloadPicture, TheFirstThreeProductsKeepTheirLargestPictureToo)
+{
+    test::TempFolder page;
+    test::FakeHttp http;
+    PictureDownload download(http, ImageHost);
+    bool largest = false;
+    download.set_largest_pictures([&largest] { return largest; });
+    const auto markup = [](const std::string& n) {
+        return "<img id=\"landingImage\" src=\"https://m.media-amazon.com/images/I/s" + n +
+               ".jpg\" data-old-hires=\"https://m.media-amazon.com/images/I/L" + n + ".jpg\">";
+    };
+    for (const char* n : {"0", "1", "2", "3"}) {
+        http.respond(std::string("https://m.media-amazon.com/images/I/s") + n + ".jpg", 200, std::string("shown ") + n);
+        const bool gone = std::string(n) == "1";
+        http.respond(std::string("https://m.media-amazon.com/images/I/L") + n + ".jpg", gone ? 404 : 200,
+                     gone ? std::string("<html>gone</html>") : std::string("large ") + n);
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+        download.download_picture(markup(std::to_string(slot)), slot, page.path());
+    }
+    EXPECT_EQ(read_file(page / "image-0.jpg"), "shown 0");
+    EXPECT_EQ(read_file(page / "largest-0.jpeg"), "large 0");
+    EXPECT_FALSE(fs::exists(page / "largest-1.jpeg")) << "only a picture the store gave";
+    EXPECT_EQ(read_file(page / "largest-2.jpeg"), "large 2");
+    EXPECT_FALSE(fs::exists(page / "largest-3.jpeg")) << "the fourth product is not in the featured image";
+    EXPECT_EQ(http.calls().size(), 7u);
+
+    // Shown and largest the same picture, or "Largest pictures" on: one download.
+    test::TempFolder other;
+    test::FakeHttp plain;
+    PictureDownload once(plain, ImageHost);
+    once.download_picture(
+        "<div class=\"aui-da-main-image-click\"><img src=\"https://images.example/images/I/a.jpg\"></div>", 0,
+        other.path());
+    largest = true;
+    download.download_picture(markup("3"), 0, other.path());
+    EXPECT_EQ(plain.calls().size(), 1u);
+    EXPECT_EQ(http.calls().size(), 8u);
+    EXPECT_EQ(read_file(other / "image-0.jpg"), "large 3");
+    EXPECT_FALSE(fs::exists(other / "largest-0.jpeg"));
+}
+
 } // namespace
 } // namespace qf

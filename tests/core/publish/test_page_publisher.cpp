@@ -1,7 +1,9 @@
 #include "core/publish/page_publisher.h"
 
 #include "core/files/line_file.h"
+#include "core/publish/featured_picture.h"
 #include "fakes/fake_http.h"
+#include "fakes/fake_picture_composer.h"
 #include "fakes/fake_xml_reader.h"
 #include "support/assembly_page.h"
 #include "support/page_import.h"
@@ -15,6 +17,7 @@
 namespace qf {
 namespace {
 
+namespace fs = std::filesystem;
 using json = nlohmann::json;
 using test::FakeHttp;
 using test::FakeXmlReader;
@@ -293,6 +296,149 @@ TEST(PagePublisher, PublishesPicturesThenThePostAndUpdatesItTheNextTime)
     EXPECT_EQ(c.site.media.size(), 5u);
     EXPECT_EQ(c.site.posts.size(), 1u);
     EXPECT_EQ(c.site.categories.size(), 2u); // "Kitchen & Home" found again despite its "&amp;"
+}
+
+// The item's comment and ping status reach the post; a value WordPress does not know, or none, leaves the
+// site's default.
+TEST(PagePublisher, ThePostTakesTheItemsCommentAndPingStatus)
+{
+    struct Case
+    {
+        std::optional<std::string> comments;
+        std::optional<std::string> pings;
+        const char* sent_comments; // "" = not sent
+        const char* sent_pings;
+    };
+    const Case cases[] = {
+        {"closed", "closed", "closed", "closed"},
+        {" open ", "closed", "open", "closed"},
+        {"shut", "open", "", "open"},
+        {std::nullopt, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comments.value_or("(none)"));
+        TempFolder page;
+        FakeXmlReader xml;
+        const std::string content = "<p>Opening.</p>";
+        std::string file = page_import_file(content);
+        XmlElement tree = page_import_tree(content);
+        XmlElement& item = tree.children.at(0).children.at(1);
+        for (const auto& [name, value] :
+             {std::pair{"wp:comment_status", c.comments}, std::pair{"wp:ping_status", c.pings}}) {
+            if (value) {
+                XmlElement element;
+                element.name = name;
+                element.text = *value;
+                item.children.push_back(element);
+                file.insert(file.find("</item>"),
+                            std::string("<") + name + "><![CDATA[" + *value + "]]></" + name + ">\r\n");
+            }
+        }
+        xml.documents[file] = tree;
+        ASSERT_TRUE(write_file_atomic(page / "awebpage_to_load.xml", file));
+        const auto read = read_page_for_publishing(page.path(), xml);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->comment_status, c.sent_comments);
+        EXPECT_EQ(read->ping_status, c.sent_pings);
+
+        MemorySite site;
+        WordPressClient client(site.http, {"http://wp", "anna", "pw pw"}, [](auto) {});
+        PagePublisher publisher(client, xml, PostStatus::Draft, [](const std::string&) {});
+        const PublishResult result = publisher.publish(page.path());
+        ASSERT_TRUE(result.published) << result.failure;
+        const json& post = site.posts.at(result.post_id);
+        for (const auto& [key, sent] :
+             {std::pair{"comment_status", c.sent_comments}, std::pair{"ping_status", c.sent_pings}}) {
+            if (*sent == 0) {
+                EXPECT_FALSE(post.contains(key)) << key;
+            } else {
+                EXPECT_EQ(post.value(key, ""), sent) << key;
+            }
+        }
+    }
+}
+
+// With copies of the pictures the featured image is the wide picture of the first three products, each from
+// its largest picture when the download kept one, else the downloaded picture, else the copy; made once and
+// uploaded once. The user's own picture still wins; with the store's addresses or no pictures there is none,
+// and the log and the record say why.
+TEST(PagePublisher, TheFeaturedImageIsAWidePictureOfTheFirstThreeProducts)
+{
+    PublishCase c;
+    write_file_atomic(c.page / "image-0.jpg", "downloaded 0");
+    write_file_atomic(c.page / files::largest_picture(1), "largest 1");
+    write_file_atomic(c.page / "image-1.jpg", "downloaded 1");
+    test::FakePictureComposer composer;
+    PublishOptions options;
+    options.composer = &composer;
+    PagePublisher publisher(c.client, c.xml, options, [&c](const std::string& line) { c.log.push_back(line); });
+    const PublishResult first = publisher.publish(c.page.path());
+    ASSERT_TRUE(first.published) << first.failure;
+    ASSERT_EQ(composer.calls.size(), 1u);
+    EXPECT_EQ(composer.calls[0], (std::vector<std::string>{"downloaded 0", "largest 1", "JPEG2"}));
+    EXPECT_EQ(read_file(c.page / WideFeaturedPicture), "JPEG 1200x630 downloaded 0 largest 1 JPEG2");
+    const auto record = read_publish_record(c.page.path());
+    ASSERT_TRUE(record && record->media_for(WideFeaturedPicture));
+    EXPECT_EQ(c.site.posts.at(first.post_id)["featured_media"], record->media_for(WideFeaturedPicture)->id);
+    EXPECT_EQ(c.site.media.size(), 6u);
+    EXPECT_EQ(read_file(c.page / "wordpress-post.txt")->find("no-featured-image"), std::string::npos);
+
+    ASSERT_TRUE(publisher.publish(c.page.path()).published);
+    EXPECT_EQ(composer.calls.size(), 1u) << "made once";
+    EXPECT_EQ(c.site.media.size(), 6u) << "uploaded once";
+    EXPECT_EQ(c.site.posts.at(first.post_id)["featured_media"], record->media_for(WideFeaturedPicture)->id);
+
+    // The user's own picture.
+    write_file_atomic(c.page / OwnFeaturedPicture, "own photo");
+    ASSERT_TRUE(publisher.publish(c.page.path()).published);
+    EXPECT_EQ(c.site.posts.at(first.post_id)["featured_media"],
+              read_publish_record(c.page.path())->media_for(OwnFeaturedPicture)->id);
+    fs::remove(c.page / OwnFeaturedPicture);
+
+    struct Case
+    {
+        PictureSource source;
+        const char* why;
+    };
+    for (const Case& other :
+         {Case{PictureSource::StoreAddress,
+               "the page shows the store's own picture addresses, and no picture is uploaded to the site"},
+          Case{PictureSource::None, "the page has no product pictures"}}) {
+        options.pictures = other.source;
+        c.log.clear();
+        PagePublisher without(c.client, c.xml, options, [&c](const std::string& line) { c.log.push_back(line); });
+        ASSERT_TRUE(without.publish(c.page.path()).published);
+        EXPECT_EQ(c.site.posts.at(first.post_id).value("featured_media", 0), 0) << other.why;
+        EXPECT_NE(std::find(c.log.begin(), c.log.end(), std::string("No featured image: ") + other.why), c.log.end());
+        EXPECT_EQ(read_publish_record(c.page.path())->no_featured_image, other.why);
+        EXPECT_NE(read_file(c.page / "wordpress-post.txt")->find(std::string("no-featured-image=") + other.why),
+                  std::string::npos);
+    }
+}
+
+// Pictures that cannot be read give no featured image and say so; a page without picture copies asks nothing.
+TEST(PagePublisher, NoWidePictureWithoutReadablePictures)
+{
+    PublishCase c;
+    for (int n = 0; n < 5; ++n) {
+        write_file_atomic(c.page / ("555-" + std::to_string(n) + ".jpg"), "not a picture");
+    }
+    test::FakePictureComposer composer;
+    PublishOptions options;
+    options.composer = &composer;
+    PagePublisher publisher(c.client, c.xml, options, [&c](const std::string& line) { c.log.push_back(line); });
+    const PublishResult result = publisher.publish(c.page.path());
+    ASSERT_TRUE(result.published) << result.failure;
+    EXPECT_FALSE(c.site.posts.at(result.post_id).contains("featured_media"));
+    EXPECT_FALSE(fs::exists(c.page / WideFeaturedPicture));
+    EXPECT_EQ(read_publish_record(c.page.path())->no_featured_image,
+              "the product pictures could not be read as pictures");
+
+    TempFolder empty;
+    EXPECT_TRUE(wide_featured_sources(empty.path(), {}).empty());
+    std::string why;
+    EXPECT_FALSE(make_wide_featured_picture(empty.path(), {"77-0.jpg"}, composer, why));
+    EXPECT_EQ(why, "the page has no product picture to make it from");
 }
 
 TEST(PagePublisher, AFailedSaveLeavesThePageUnpublishedAndTheNextTryUploadsNothingTwice)

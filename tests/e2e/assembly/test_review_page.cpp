@@ -18,6 +18,7 @@
 #include "core/run/activity_log.h"
 #include "core/run/build_run.h"
 #include "core/run/session_state.h"
+#include "core/text/html_text.h"
 #include "core/text/safe_name.h"
 #include "core/text/saved_page.h"
 #include "core/text/strings.h"
@@ -627,7 +628,9 @@ TEST(ShippedTemplate, TextsReadBackExactlyFromTheImportFile)
                 write_file_atomic(real.app / "escaped.xml", escaped_template);
                 real.assembler.set_template_file(real.app / "escaped.xml");
             }
-            write_lines(real.page / "a-output.txt", {"H-2-title.=" + c.text, "", "H1-title=" + c.text});
+            // The review's heading is the product's shortened title, as its caption.
+            write_lines(real.page / "a-output.txt",
+                        {"H-2-title.=" + c.text, "", "H1-title=" + c.text, "", "pshorttitle0=" + c.text});
             write_lines(real.page / "details.txt", {"pdtitle0=" + c.text, "palinky0=https://amzn.to/x"});
             const auto written = real.build();
             ASSERT_TRUE(written);
@@ -750,7 +753,9 @@ using test::inspect;
 std::string without_dates(const std::string& page)
 {
     static const std::regex dates("<(pubDate|wp:post_date|wp:post_date_gmt)>[^<]*(<!\\[CDATA\\[[^\\]]*\\]\\]>)?</");
-    return std::regex_replace(page, dates, "<$1></");
+    // The line under the title names the day the page was built.
+    static const std::regex updated("<small>Updated [^<]*</small>");
+    return std::regex_replace(std::regex_replace(page, dates, "<$1></"), updated, "<small>Updated </small>");
 }
 
 std::string quoted(const fs::path& path)
@@ -774,7 +779,9 @@ TEST(BuildPagesRun, HarvestedProductsAndRepliesBecomeImportFilesAndPictures)
         EXPECT_TRUE(xpath_text(*written, ("/rss/channel/item[wp:post_id='" + std::to_string(250 + page) + "']").c_str(),
                                &items));
         EXPECT_EQ(items, 1);
-        EXPECT_THAT(*written, HasSubstr("Product Number " + std::to_string(5 * page - 1) + " Headphones & Co"));
+        // The store's title stands whole as the review picture's title.
+        EXPECT_THAT(*written,
+                    HasSubstr("title=\"Product Number " + std::to_string(5 * page - 1) + " Headphones &amp; Co\""));
     }
     // Five renamed pictures a page, byte for byte the downloads.
     int copies = 0;
@@ -867,9 +874,9 @@ TEST(BuildPagesRun, EveryCharacterOfRepliesAndTitlesReachesThePagesAndTheMaster)
         const auto content = xpath_text(*written, "//item/content:encoded");
         ASSERT_TRUE(content);
         EXPECT_THAT(*content, HasSubstr("<h2>" + EveryScript + "</h2>"));
-        EXPECT_THAT(*content, HasSubstr("Kopfh\xC3\xB6rer " + std::to_string(5 * page - 5) +
+        EXPECT_THAT(*content, HasSubstr("title=\"Kopfh\xC3\xB6rer " + std::to_string(5 * page - 5) +
                                         " Gr\xC3\xB6\xC3\x9F"
-                                        "e \xE6\x97\xA5\xE6\x9C\xAC & Co"));
+                                        "e \xE6\x97\xA5\xE6\x9C\xAC &amp; Co\""));
         EXPECT_EQ(xpath_text(*written, "//item/wp:post_name"), replace_all(EveryScript, " ", "-"));
     }
     const auto master = read_file(r.final_folder() / "amasterwebpage_to_load.xml");
@@ -879,8 +886,8 @@ TEST(BuildPagesRun, EveryCharacterOfRepliesAndTitlesReachesThePagesAndTheMaster)
     EXPECT_EQ(items, 2);
     EXPECT_EQ(xpath_text(*master, "/rss/channel/item[2]/title"), EveryScript);
     EXPECT_THAT(xpath_text(*master, "/rss/channel/item[2]/content:encoded").value_or(""),
-                HasSubstr("Kopfh\xC3\xB6rer 9 Gr\xC3\xB6\xC3\x9F"
-                          "e \xE6\x97\xA5\xE6\x9C\xAC & Co"));
+                HasSubstr("title=\"Kopfh\xC3\xB6rer 9 Gr\xC3\xB6\xC3\x9F"
+                          "e \xE6\x97\xA5\xE6\x9C\xAC &amp; Co\""));
     EXPECT_THAT(well_formedness_lines(r.form.log_messages()), ::testing::IsEmpty());
 }
 

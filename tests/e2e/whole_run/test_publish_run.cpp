@@ -4,9 +4,11 @@
 #include "e2e/whole_run/whole_run.h"
 
 #include "adapters/curl/curl_http.h"
+#include "adapters/qt/qt_picture_composer.h"
 #include "adapters/qt/qt_xml_reader.h"
 #include "core/claims/page_claims.h"
 #include "core/files/line_file.h"
+#include "core/publish/featured_picture.h"
 #include "core/publish/page_publisher.h"
 #include "core/text/strings.h"
 #include "gui/wordpress_dialog.h"
@@ -38,6 +40,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 namespace qf::test {
 namespace {
@@ -165,6 +169,153 @@ void expect_password_nowhere(WholeRun& run, const fs::path& app)
     }
 }
 
+// The blocks of post `post_id` as WordPress's block editor has them, signed in as the site's administrator:
+// each block's name, "!" after one the editor finds invalid, inner blocks indented; empty (and a failure) when
+// the editor did not open the post.
+QString editor_blocks(WholeRun& run, long long post_id)
+{
+    QWebEngineProfile editor_profile;
+    LoopbackOnly loopback_only;
+    editor_profile.setUrlRequestInterceptor(&loopback_only);
+    const QUrl site_address(QString::fromStdString(wordpress_site().address));
+    for (const auto& [name, value] : admin_cookies()) {
+        QNetworkCookie cookie(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+        cookie.setPath(QStringLiteral("/"));
+        editor_profile.cookieStore()->setCookie(cookie, site_address);
+    }
+    QWebEnginePage editor_page(&editor_profile);
+    QWebEngineView editor;
+    editor.setPage(&editor_page);
+    editor.resize(1280, 900);
+    editor.show();
+    editor.load(QUrl(QString::fromStdString(wordpress_site().address +
+                                            "/wp-admin/post.php?post=" + std::to_string(post_id) + "&action=edit")));
+    // Each block's name, "!" after one the editor finds invalid, inner blocks indented; empty until the
+    // editor has the post's blocks.
+    const QString list_blocks =
+        QStringLiteral("(function () {"
+                       "  if (!window.wp || !wp.data || !wp.data.select('core/block-editor')) return '';"
+                       "  const lines = [];"
+                       "  const walk = (blocks, depth) => blocks.forEach(b => {"
+                       "    lines.push(' '.repeat(depth) + b.name + (b.isValid ? '' : ' !'));"
+                       "    walk(b.innerBlocks, depth + 1);"
+                       "  });"
+                       "  walk(wp.data.select('core/block-editor').getBlocks(), 0);"
+                       "  return lines.join('\\n');"
+                       "})()");
+    // Answers still on their way when the page goes are given to their callbacks empty: they write here, never
+    // into what is returned.
+    const auto latest = std::make_shared<QString>();
+    for (int i = 0; i < 600 && latest->isEmpty(); ++i) {
+        editor_page.runJavaScript(list_blocks, [latest](const QVariant& value) { *latest = value.toString(); });
+        run.wait(100);
+    }
+    QString blocks = *latest;
+    if (blocks.isEmpty()) {
+        QString shown;
+        editor_page.runJavaScript(
+            QStringLiteral("document.title + ' | ' + (document.body ? document.body.innerText : '')"),
+            [&shown](const QVariant& value) { shown = value.toString(); });
+        run.wait(500);
+        ADD_FAILURE() << "the editor did not open the post: " << editor.url().toString().toStdString() << ": "
+                      << shown.left(600).toStdString();
+    }
+    return blocks;
+}
+
+// What a PHP script of tests/support says when run on the test's site with one argument.
+std::string php_on_site(const char* script, const std::string& argument)
+{
+    const std::string command = "WP_ROOT='" + wordpress_site().root + "' php '" + QUILLFORGE_TESTS_SOURCE +
+                                "/support/" + script + "' '" + argument + "' 2>&1";
+    std::string said;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "php did not start";
+        return said;
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        said += line;
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << said;
+    return said;
+}
+
+// Runs Debian's headless Chromium on `address` with `options` added, in a fresh profile of its own and with
+// nothing fetched beyond what the page names; what it prints.
+std::string headless_chromium(const std::string& options, const std::string& address)
+{
+    TempFolder profile;
+    // Chromium's sandbox cannot start as root; as any other user it stays on.
+    const std::string command = std::string("chromium --headless --disable-gpu --no-first-run "
+                                            "--disable-background-networking --disable-component-update "
+                                            "--disable-sync --hide-scrollbars ") +
+                                (::geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir='" +
+                                profile.path().string() + "' " + options + " '" + address + "' 2>/dev/null";
+    std::string said;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "chromium did not start";
+        return said;
+    }
+    char buffer[8192];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        said.append(buffer, got);
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return said;
+}
+
+// The post at `link` laid out by the browser in a window `width` pixels wide and 900 high, measured from a
+// page of the same site that holds it in a frame of that size: the top of its title, the page's widths, its
+// comment forms and buttons.
+json measured_in_browser(const std::string& link, int width)
+{
+    const std::string name = "measure-" + std::to_string(width) + ".html";
+    const std::string page =
+        "<!doctype html><html><body style=\"margin:0\"><iframe id=\"post\" style=\"border:0;width:" +
+        std::to_string(width) + "px;height:900px\" src=\"" + link +
+        "\"></iframe><pre id=\"out\"></pre><script>"
+        "document.getElementById('post').addEventListener('load', () => setTimeout(() => {"
+        "  const d = document.getElementById('post').contentDocument;"
+        "  const title = d.querySelector('h1');"
+        "  const featured = d.querySelector('.wp-block-post-featured-image img');"
+        "  document.getElementById('out').textContent = 'MEASURED' + JSON.stringify({"
+        "    title_top: title ? Math.round(title.getBoundingClientRect().top) : -1,"
+        "    title: title ? title.textContent.trim() : '',"
+        "    scroll_width: d.documentElement.scrollWidth,"
+        "    client_width: d.documentElement.clientWidth,"
+        "    picks_overflow: (f => f ? f.scrollWidth - f.clientWidth : -1)(d.querySelector('figure.review-picks')),"
+        "    pictures_outside_cells: [...d.querySelectorAll('figure.review-picks td img')].filter(i =>"
+        "      i.getBoundingClientRect().right > i.closest('td').getBoundingClientRect().right + 1).length,"
+        "    comment_forms: d.querySelectorAll('#respond, form.comment-form, .wp-block-post-comments-form').length,"
+        "    buttons: d.querySelectorAll('a.wp-block-button__link').length,"
+        "    review_headings: [...d.querySelectorAll('.wp-block-post-content h3')]"
+        "      .filter(h => /^[0-9]+\\. /.test(h.textContent.trim())).length,"
+        "    key_fact_lists: d.querySelectorAll('ul.review-key-facts').length,"
+        "    pros: d.querySelectorAll('ul.review-pros').length,"
+        "    cons: d.querySelectorAll('ul.review-cons').length,"
+        "    featured: featured ? [featured.naturalWidth, featured.naturalHeight] : []"
+        "  });"
+        "}, 1000));"
+        "</script></body></html>";
+    EXPECT_TRUE(write_file_atomic(fs::path(wordpress_site().root) / name, page));
+    const std::string dom = headless_chromium(
+        "--virtual-time-budget=20000 --window-size=" + std::to_string(width + 20) + ",1000 --dump-dom",
+        wordpress_site().address + "/" + name);
+    const auto at = dom.find("MEASURED");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "nothing measured at " << width << ": " << dom.substr(0, 600);
+        return json::object();
+    }
+    const auto end = dom.find("</pre>", at);
+    const std::string text = replace_all(
+        replace_all(replace_all(dom.substr(at + 8, end - at - 8), "&quot;", "\""), "&lt;", "<"), "&gt;", ">");
+    return json::parse(replace_all(text, "&amp;", "&"), nullptr, false);
+}
+
 class PublishRun : public ::testing::Test
 {
 protected:
@@ -194,12 +345,17 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
         SCOPED_TRACE("page " + std::to_string(page));
         const auto record = read_publish_record(page_folder(run_folder, page));
         ASSERT_TRUE(record && record->published);
-        ASSERT_EQ(record->media.size(), 3u);
+        // The three pictures, and the wide featured image made of them.
+        ASSERT_EQ(record->media.size(), 4u);
+        ASSERT_TRUE(record->media_for(WideFeaturedPicture));
+        EXPECT_EQ(record->featured_media, record->media_for(WideFeaturedPicture)->id);
         const json post = read_post(record->post_id);
         EXPECT_EQ(post["status"], "draft");
         const std::string content = post["content"]["raw"];
         for (const auto& media : record->media) {
-            EXPECT_THAT(content, HasSubstr("src=\"" + media.url + "\""));
+            if (media.file != WideFeaturedPicture) {
+                EXPECT_THAT(content, HasSubstr("src=\"" + media.url + "\""));
+            }
         }
         EXPECT_THAT(content, ::testing::Not(HasSubstr("reviews.example.org/wp-content/uploads/2024/05/")));
         const auto import = read_file(page_folder(run_folder, page) / "awebpage_to_load.xml").value_or("");
@@ -247,60 +403,19 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
         << view->url().toString().toStdString() << ": " << text.left(300).toStdString();
     run.wait(2000);
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
-    EXPECT_TRUE(view->grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post.png"), "PNG"));
+    EXPECT_TRUE(view->grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post-plain-theme.png"), "PNG"));
     // Further down: a review with its captioned picture and its button, and the questions and answers.
     view->page()->runJavaScript(QStringLiteral("window.scrollTo(0, document.querySelectorAll('h3')[1]"
                                                ".getBoundingClientRect().top + window.scrollY - 40)"));
     run.wait(1000);
-    EXPECT_TRUE(view->grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post-review.png"), "PNG"));
+    EXPECT_TRUE(
+        view->grab().save(QStringLiteral(QUILLFORGE_SCREENSHOTS "/wordpress-post-plain-theme-review.png"), "PNG"));
 
     // The post in WordPress's block editor, signed in as the site's administrator: every part of the page is a
     // block of its own, and the editor finds none whose markup it would have written otherwise (it offers to
     // "recover" such a block, or shows the whole post as one "Classic" block when it has no blocks).
-    QWebEngineProfile editor_profile;
-    LoopbackOnly loopback_only;
-    editor_profile.setUrlRequestInterceptor(&loopback_only);
-    const QUrl site_address(QString::fromStdString(wordpress_site().address));
-    for (const auto& [name, value] : admin_cookies()) {
-        QNetworkCookie cookie(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
-        cookie.setPath(QStringLiteral("/"));
-        editor_profile.cookieStore()->setCookie(cookie, site_address);
-    }
-    QWebEnginePage editor_page(&editor_profile);
-    QWebEngineView editor;
-    editor.setPage(&editor_page);
-    editor.resize(1280, 900);
-    editor.show();
-    editor.load(QUrl(QString::fromStdString(
-        wordpress_site().address + "/wp-admin/post.php?post=" + std::to_string(live.post_id) + "&action=edit")));
-    // Each block's name, "!" after one the editor finds invalid, inner blocks indented; empty until the
-    // editor has the post's blocks.
-    const QString list_blocks =
-        QStringLiteral("(function () {"
-                       "  if (!window.wp || !wp.data || !wp.data.select('core/block-editor')) return '';"
-                       "  const lines = [];"
-                       "  const walk = (blocks, depth) => blocks.forEach(b => {"
-                       "    lines.push(' '.repeat(depth) + b.name + (b.isValid ? '' : ' !'));"
-                       "    walk(b.innerBlocks, depth + 1);"
-                       "  });"
-                       "  walk(wp.data.select('core/block-editor').getBlocks(), 0);"
-                       "  return lines.join('\\n');"
-                       "})()");
-    QString blocks;
-    for (int i = 0; i < 600 && blocks.isEmpty(); ++i) {
-        editor_page.runJavaScript(list_blocks, [&blocks](const QVariant& value) { blocks = value.toString(); });
-        run.wait(100);
-    }
-    if (blocks.isEmpty()) {
-        QString shown;
-        editor_page.runJavaScript(
-            QStringLiteral("document.title + ' | ' + (document.body ? document.body.innerText : '')"),
-            [&shown](const QVariant& value) { shown = value.toString(); });
-        run.wait(500);
-        ADD_FAILURE() << "the editor did not open the post: " << editor.url().toString().toStdString() << ": "
-                      << shown.left(600).toStdString();
-        return;
-    }
+    const QString blocks = editor_blocks(run, live.post_id);
+    ASSERT_FALSE(blocks.isEmpty());
     const QStringList lines = blocks.split(QLatin1Char('\n'));
     EXPECT_FALSE(blocks.contains(QLatin1Char('!'))) << blocks.toStdString();
     EXPECT_FALSE(blocks.contains(QStringLiteral("core/freeform"))) << blocks.toStdString();
@@ -310,6 +425,116 @@ TEST_F(PublishRun, TwoPagesReachWordPressWithTheirPictures)
     EXPECT_EQ(lines.count(QStringLiteral("core/buttons")), 3) << blocks.toStdString();
     EXPECT_EQ(lines.count(QStringLiteral(" core/button")), 3) << blocks.toStdString();
     EXPECT_EQ(lines.count(QStringLiteral("core/heading")), 5 + 3 + 4) << blocks.toStdString();
+}
+
+// A run of five products with the facts and the pros and cons on, published to the site on WordPress's
+// default theme, Twenty Twenty-Three, and looked at in a real browser as a reader sees it: the title on the
+// first screen of a desktop (the wide featured image above it is 1200 x 630, not a product picture drawn
+// full width), nothing wider than a phone, no comment form, a heading, key facts, pros and cons and one
+// button for each product; and the block editor takes every block of it as valid. Its pictures are the
+// guide's pictures of a published post.
+TEST_F(PublishRun, AFiveProductPageReadsFinishedOnTwentyTwentyThree)
+{
+    ASSERT_EQ(php_on_site("wordpress_theme.php", "twentytwentythree"), "twentytwentythree\n");
+    struct PlainThemeAfter
+    {
+        ~PlainThemeAfter() { php_on_site("wordpress_theme.php", "quillforge-plain"); }
+    } plain_theme_after;
+
+    FixtureSiteOptions options;
+    options.best_seller_pages = 1;
+    options.products_per_page = 6;
+    options.large_pictures = true;
+    options.product_title = review_product_title;
+    options.completion_answer = review_answer;
+    FixtureSite site(options);
+    TempFolder app;
+    WholeRun run(site, app.path());
+    ASSERT_TRUE(run.start());
+    fill_in_settings(run, site);
+    run.type(controls::PagesToBuild, "1");
+    run.type(controls::ProductCount, "5");
+    choose(run, "Product facts in prompts");
+    choose(run, "Pros and cons");
+    set_up_wordpress(run, wordpress_site().address, wordpress_site().password);
+    const std::string settings = read_file(app / "settings.txt").value_or("");
+    ASSERT_THAT(settings, HasSubstr("product-facts=1"));
+    ASSERT_THAT(settings, HasSubstr("pros-and-cons=1"));
+    run.press(controls::BuildPages);
+
+    const fs::path run_folder = run.newest_run_folder();
+    ASSERT_FALSE(run_folder.empty());
+    const fs::path page = page_folder(run_folder, 1);
+    const auto record = read_publish_record(page);
+    ASSERT_TRUE(record && record->published) << read_file(page / "wordpress-post.txt").value_or("no record");
+    // The run's own publishing made the wide picture of the first three products' largest pictures.
+    ASSERT_TRUE(record->media_for(WideFeaturedPicture));
+    EXPECT_EQ(record->featured_media, record->media_for(WideFeaturedPicture)->id);
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_TRUE(fs::exists(page / files::largest_picture(n))) << n;
+    }
+
+    // Published for readers, as the run publishes (the same composer).
+    CurlHttp http;
+    WordPressClient client(http, {wordpress_site().address, wordpress_site().user, wordpress_site().password}, {});
+    const QtXmlReader xml;
+    const QtPictureComposer composer;
+    PublishOptions publish;
+    publish.status = PostStatus::Publish;
+    publish.composer = &composer;
+    PagePublisher publisher(client, xml, publish, [](const std::string&) {});
+    const PublishResult live = publisher.publish(page);
+    ASSERT_TRUE(live.published) << live.failure;
+    const json post = read_post(live.post_id);
+    EXPECT_EQ(post["comment_status"], "closed");
+    EXPECT_EQ(post["ping_status"], "closed");
+    const RestAnswer featured = client.get("/wp/v2/media/" + std::to_string(record->featured_media), "");
+    const json media = json::parse(featured.body, nullptr, false);
+    EXPECT_EQ(media["media_details"]["width"], WideFeaturedWidth);
+    EXPECT_EQ(media["media_details"]["height"], WideFeaturedHeight);
+
+    const json desktop = measured_in_browser(live.link, 1280);
+    const json phone = measured_in_browser(live.link, 390);
+    std::printf("[browser] 1280: %s\n[browser] 390: %s\n", desktop.dump().c_str(), phone.dump().c_str());
+    ASSERT_TRUE(desktop.is_object() && phone.is_object());
+    EXPECT_EQ(desktop.value("title", ""), post["title"]["raw"].get<std::string>());
+    EXPECT_GE(desktop.value("title_top", -1), 0);
+    EXPECT_LT(desktop.value("title_top", 9999), 900) << "the title on the first screen";
+    EXPECT_EQ(desktop.value("featured", json::array()), json::array({WideFeaturedWidth, WideFeaturedHeight}));
+    EXPECT_LE(phone.value("scroll_width", 9999), phone.value("client_width", 0)) << "no sideways scroll";
+    EXPECT_EQ(phone.value("picks_overflow", -1), 0) << "the picks table fits a phone whole";
+    EXPECT_EQ(phone.value("pictures_outside_cells", -1), 0);
+    for (const json& seen : {desktop, phone}) {
+        EXPECT_EQ(seen.value("comment_forms", -1), 0);
+        EXPECT_EQ(seen.value("buttons", -1), 5) << "one button for each product";
+        EXPECT_EQ(seen.value("review_headings", -1), 5);
+        EXPECT_EQ(seen.value("key_fact_lists", -1), 5);
+        EXPECT_EQ(seen.value("pros", -1), 5);
+        EXPECT_EQ(seen.value("cons", -1), 5);
+    }
+
+    // The guide's pictures: the first screens of a desktop and of a phone.
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QUILLFORGE_SCREENSHOTS)));
+    for (const auto& [name, size] :
+         {std::pair{"wordpress-post.png", "1280,4300"}, std::pair{"wordpress-post-phone.png", "390,4700"}}) {
+        const std::string file = std::string(QUILLFORGE_SCREENSHOTS) + "/" + name;
+        headless_chromium("--virtual-time-budget=20000 --window-size=" + std::string(size) + " --screenshot='" + file +
+                              "'",
+                          live.link);
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+
+    // The block editor takes every block as valid: the facts table, the key facts and the pros and cons too.
+    const QString blocks = editor_blocks(run, live.post_id);
+    ASSERT_FALSE(blocks.isEmpty());
+    const QStringList lines = blocks.split(QLatin1Char('\n'));
+    EXPECT_FALSE(blocks.contains(QLatin1Char('!'))) << blocks.toStdString();
+    EXPECT_FALSE(blocks.contains(QStringLiteral("core/freeform"))) << blocks.toStdString();
+    EXPECT_FALSE(blocks.contains(QStringLiteral("core/missing"))) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/table")), 2) << "the picks and the facts: " << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/list")), 5 + 2 * 5) << blocks.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("core/buttons")), 5) << blocks.toStdString();
+    EXPECT_GE(lines.count(QStringLiteral(" core/list-item")), 5 * 2 + 5 * 3) << blocks.toStdString();
 }
 
 TEST_F(PublishRun, ASiteDownLeavesThePagesPendingUntilPublishPendingPages)

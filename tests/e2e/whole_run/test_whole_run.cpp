@@ -8,6 +8,7 @@
 #include "core/chat/page_texts.h"
 #include "core/files/line_file.h"
 #include "core/text/encoding.h"
+#include "core/text/html_text.h"
 #include "core/text/strings.h"
 
 #include "support/temp_folder.h"
@@ -550,8 +551,9 @@ TEST(EveryCharacter, AGermanRunKeepsSubjectTitlesAndReplies)
         EXPECT_EQ(written.title, reply);
         EXPECT_EQ(written.post_name, replace_all(reply, " ", "-"));
         EXPECT_THAT(written.content, HasSubstr(reply + " (write 2 paragraphs about " + subject + ")"));
-        EXPECT_THAT(written.content, HasSubstr(read_titles[0]));
-        EXPECT_THAT(written.content, HasSubstr(read_titles[1]));
+        // The store's titles stand whole as the review pictures' titles.
+        EXPECT_THAT(written.content, HasSubstr("title=\"" + attribute_value(read_titles[0]) + "\""));
+        EXPECT_THAT(written.content, HasSubstr("title=\"" + attribute_value(read_titles[1]) + "\""));
     }
 }
 

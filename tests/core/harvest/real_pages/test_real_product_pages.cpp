@@ -194,8 +194,14 @@ TEST(RealProductPages, EveryPageGivesItsDecodedTitleAndItsPicture)
                       (std::vector<std::string>{"patitle0=Some-Product-Words",
                                                 "pdtitle0=" + std::string(limit ? page.title : page.whole_title),
                                                 "palinky0=" + std::string(ShortLink)}));
-            ASSERT_EQ(r.http.calls().size(), 1u);
+            // Without "Largest pictures" the first products' largest picture is asked for too, for the page's
+            // wide featured picture, when the page offers a larger one.
+            const bool largest_too = limit && std::string_view(page.largest) != page.picture;
+            ASSERT_EQ(r.http.calls().size(), largest_too ? 2u : 1u);
             EXPECT_EQ(r.http.calls()[0].request.url, picture);
+            if (largest_too) {
+                EXPECT_EQ(r.http.calls()[1].request.url, page.largest);
+            }
             EXPECT_EQ(read_file(r.page / "image-0.jpg"), "JPEG of " + std::string(page.file));
         }
     }
