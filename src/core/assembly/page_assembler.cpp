@@ -2,8 +2,8 @@
 
 #include "core/assembly/import_files.h"
 #include "core/assembly/pictures.h"
-#include "core/claims/page_claims.h"
 #include "core/assembly/pros_cons.h"
+#include "core/claims/page_claims.h"
 #include "core/files/line_file.h"
 #include "core/files/product_facts.h"
 #include "core/files/unfinished_page.h"

@@ -425,7 +425,8 @@ TEST(PageTextsWithFacts, ProsAndConsAskOnceForEachProductWithFactsAfterItsFeatur
             }
         }
     }
-    const ProductFacts facts{"Mill 3", "Peugeot", "Brand: Peugeot", {"Ceramic burr"}, {"Height: 18 cm"}, "A pepper mill."};
+    const ProductFacts facts{"Mill 3",         "Peugeot",         "Brand: Peugeot",
+                             {"Ceramic burr"}, {"Height: 18 cm"}, "A pepper mill."};
     const std::string prompt = pros_and_cons_prompt(facts);
     EXPECT_TRUE(prompt.starts_with("using only the facts given and claiming no testing or use, write two or three "
                                    "pros and one or two cons of Mill 3\n\nFacts from the product's page:"))
