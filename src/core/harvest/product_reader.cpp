@@ -1,6 +1,7 @@
 #include "core/harvest/product_reader.h"
 
 #include "core/files/line_file.h"
+#include "core/files/write_failure.h"
 #include "core/files/product_facts.h"
 #include "core/files/working_files.h"
 #include "core/harvest/picture_download.h"
@@ -377,11 +378,18 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     if (m_facts_parser && m_product_facts && m_product_facts()) {
         // From the markup already read: the page is not loaded again.
         const ProductFacts facts = facts_from_page(m_facts_parser->parse(markup), *m_facts_parser);
-        add_lines(page_folder / files::ProductFacts, product_facts_lines(facts, slot));
+        if (!add_lines(page_folder / files::ProductFacts, product_facts_lines(facts, slot))) {
+            return note_write_failure(page_folder / files::ProductFacts);
+        }
     }
     details_lines.push_back(key("palinky", slot) + link_text);
-    add_lines(details_temp, details_temp_lines);
-    add_lines(details, details_lines);
+    // details.txt last: a slot counts as read once its line is there.
+    if (!add_lines(details_temp, details_temp_lines)) {
+        return note_write_failure(details_temp);
+    }
+    if (!add_lines(details, details_lines)) {
+        return note_write_failure(details);
+    }
     return true;
 }
 

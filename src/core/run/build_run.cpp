@@ -4,6 +4,7 @@
 #include "core/files/line_file.h"
 #include "core/files/unfinished_page.h"
 #include "core/files/working_files.h"
+#include "core/files/write_failure.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/page_scripts.h"
@@ -113,6 +114,8 @@ RunEnd BuildRun::run()
 
     m_start_time = m.clock.now();
     m_not_well_formed.clear();
+    // A failure noted outside a run (a snapshot, the settings) is not this run's.
+    take_write_failure();
     m_pages_finished = 0;
     m_start_ms = m.clock.monotonic_ms();
 
@@ -131,6 +134,9 @@ RunEnd BuildRun::run()
 
     m.harvest.begin_run();
     put_back_unfinished_links(settled);
+    if (const auto end = write_failure_exit()) {
+        return *end;
+    }
     FormFlags& flags = form.flags();
     flags.stop_requested = false;
     m.session.chat_wait_seconds = 0;
@@ -221,10 +227,14 @@ void BuildRun::put_back_unfinished_links(const SettledPage& settled)
     }
     const auto put_back = m.harvest.put_back_first(settled.links);
     if (!put_back) {
-        m.log.lp1("Could not save " + (m.session.app_folder / files::LinkList).string());
+        // The links stay on record; a page begun now would take them into its own record and lose them.
+        note_write_failure(m.session.app_folder / files::LinkList);
         return;
     }
-    record.clear();
+    if (!record.clear()) {
+        note_write_failure(record.file());
+        return;
+    }
     if (*put_back > 0) {
         m.log.lp1(std::to_string(*put_back) + (*put_back == 1 ? " link" : " links") +
                   " of an unfinished page put back first in amlinks.txt");
@@ -270,6 +280,10 @@ bool BuildRun::harvest_loop(RunEnd& end)
             form.set_text(controls::CurrentPage, "1");
         } else {
             m.harvest.harvest_links(form.checked(controls::GetLinksOnly));
+            if (const auto failed = write_failure_exit()) {
+                end = *failed;
+                return false;
+            }
             if (form.flags().stop_requested) {
                 end = stop_exit();
                 return false;
@@ -315,17 +329,27 @@ RunEnd BuildRun::page_loop()
         const fs::path subject_folder = m_run_folder / safe_name_part(subject);
         const fs::path page_folder = subject_folder / ("page-" + std::to_string(page));
 
-        make_folder(subject_folder);
         if (form.flags().stop_requested) {
             return stop_exit();
         }
-        make_folder(page_folder);
-        UnfinishedPage(m.session.app_folder).begin_page(m.session.post_id_counter);
-        remove_file(page_folder / files::Details);
-        remove_file(page_folder / files::Output);
-        remove_file(page_folder / files::ProductFacts);
-        remove_file(m.session.app_folder / files::LinkListTemp);
-        make_folder(final_output_folder);
+        for (const fs::path& folder : {subject_folder, page_folder, final_output_folder}) {
+            if (!make_folder(folder)) {
+                note_write_failure(folder);
+            }
+        }
+        if (const UnfinishedPage record(m.session.app_folder); !record.begin_page(m.session.post_id_counter)) {
+            note_write_failure(record.file());
+        }
+        // The page's files of an earlier try go, so that nothing of it is taken for this page's.
+        for (const fs::path& file : {page_folder / files::Details, page_folder / files::Output,
+                                     page_folder / files::ProductFacts, m.session.app_folder / files::LinkListTemp}) {
+            if (!remove_file(file)) {
+                note_write_failure(file);
+            }
+        }
+        if (const auto end = write_failure_exit()) {
+            return *end;
+        }
 
         // A count changed during the run is read as typed, but never beyond the template's places.
         const long long slot_count =
@@ -338,6 +362,9 @@ RunEnd BuildRun::page_loop()
                     return stop_exit();
                 }
                 const auto link = m.harvest.take_next_link();
+                if (const auto end = write_failure_exit()) {
+                    return *end;
+                }
                 if (!link) {
                     m.log.lp1("1 No more links in AMLINKS.TXT ");
                     form.message_box("No more links in AMLINKS.TXT ");
@@ -354,18 +381,29 @@ RunEnd BuildRun::page_loop()
                     }
                     return report(RunEnd::EmptyLinkLine);
                 }
-                if (m.products.read_product(slot, *link, page_folder)) {
+                const bool read = m.products.read_product(slot, *link, page_folder);
+                if (const auto end = write_failure_exit()) {
+                    return *end;
+                }
+                if (read) {
                     break;
                 }
                 // The store asked the user to act instead of showing the product: the link waits first in the
                 // list and is opened again once the user has answered, or stays there on Stop Build.
                 if (const auto ask = m.products.store_asks()) {
-                    if (!m.harvest.hold_link_for_user(*ask, *link)) {
+                    const bool answered = m.harvest.hold_link_for_user(*ask, *link);
+                    if (const auto end = write_failure_exit()) {
+                        return *end;
+                    }
+                    if (!answered) {
                         return stop_exit();
                     }
                     form.delay(50);
                 } else {
                     m.harvest.link_rejected(*link);
+                    if (const auto end = write_failure_exit()) {
+                        return *end;
+                    }
                 }
             }
             form.delay(50);
@@ -375,7 +413,12 @@ RunEnd BuildRun::page_loop()
         }
         m.log.lp1("Completed building Amazon Links..");
 
-        switch (m.texts.generate_page_texts(page_folder, subject)) {
+        const PageTextsOutcome texts = m.texts.generate_page_texts(page_folder, subject);
+        // A reply that could not be stored makes no complete page: the run ends here, whatever came after.
+        if (const auto end = write_failure_exit()) {
+            return *end;
+        }
+        switch (texts) {
         case PageTextsOutcome::Stopped:
             return stop_exit();
         case PageTextsOutcome::ChatGaveUp:
@@ -388,7 +431,13 @@ RunEnd BuildRun::page_loop()
 
         m.assembly.fill_page_template(page_folder);
         m.assembly.place_pictures(page_folder, final_output_folder);
+        if (const auto end = write_failure_exit()) {
+            return *end;
+        }
         FinishedPage finished = m.assembly.finish_page(page, page_folder, final_output_folder);
+        if (const auto end = write_failure_exit()) {
+            return *end;
+        }
         ++m_pages_finished;
         const std::string import_name = files::numbered_import(page);
         m.log.progress().page_built({page, m.session.post_id_counter, final_output_folder / import_name,
@@ -401,10 +450,16 @@ RunEnd BuildRun::page_loop()
             }
         }
         if (!write_current_page(m.session.app_folder, page, m.session.post_id_counter)) {
-            m.log.lp1("Could not save " + (m.session.app_folder / files::CurrentPage).string());
+            // The page is built, but its post id is not recorded: the record stays, and the next start, which
+            // finds the page in its master file, records the id so that it is not handed out again.
+            note_write_failure(m.session.app_folder / files::CurrentPage);
+            return *write_failure_exit();
         }
         // The page is written and recorded: its links are used for good.
-        UnfinishedPage(m.session.app_folder).clear();
+        if (const UnfinishedPage record(m.session.app_folder); !record.clear()) {
+            note_write_failure(record.file());
+            return *write_failure_exit();
+        }
         m.log.lp1("Completed building page");
     }
     return report(RunEnd::AllPagesBuilt);
@@ -428,6 +483,49 @@ RunEnd BuildRun::stop_exit()
     m.log.lp1("Stop build exited..");
     unlock_all(m.form);
     return RunEnd::Stopped;
+}
+
+std::optional<RunEnd> BuildRun::write_failure_exit()
+{
+    if (!noted_write_failure()) {
+        return std::nullopt;
+    }
+    return write_failure_exit(*take_write_failure());
+}
+
+RunEnd BuildRun::write_failure_exit(const WriteFailure& failure)
+{
+    const std::string message = failure.message();
+    m.log.lp1(message + " (" + failure.file.string() + ")");
+    m.form.message_box(message);
+    take_write_failure();
+    // The page in progress is settled as the next start would: judged by its files. One whose import files are
+    // not all written is not built: the import files it wrote go, its post id is given back, and its links go
+    // back first in the list now when the list takes them, otherwise they stay on record for the next run.
+    const UnfinishedPage record(m.session.app_folder);
+    const SettledPage settled = settle_unfinished_page(m.session.app_folder);
+    if (settled.finished) {
+        if (!noted_write_failure()) {
+            record.clear();
+        }
+    } else {
+        if (settled.post_id_before) {
+            m.session.post_id_counter = *settled.post_id_before;
+            m.form.set_text(controls::PostIdStart, std::to_string(*settled.post_id_before));
+        }
+        const auto put_back = settled.links.empty() ? std::optional<std::size_t>(0)
+                                                    : m.harvest.put_back_first(settled.links);
+        if (put_back && record.clear()) {
+            if (!settled.links.empty()) {
+                m.log.lp1(std::to_string(settled.links.size()) + (settled.links.size() == 1 ? " link" : " links") +
+                          " of the page put back first in amlinks.txt");
+            }
+        } else {
+            m.log.lp1("The page's links stay in " + record.file().string() + " for the next run");
+        }
+    }
+    take_write_failure();
+    return report(RunEnd::WriteFailed);
 }
 
 RunEnd BuildRun::report(RunEnd end)

@@ -14,6 +14,7 @@
 namespace qf {
 
 class ActivityLog;
+struct WriteFailure;
 class Browser;
 class Form;
 struct SessionState;
@@ -33,6 +34,7 @@ enum class RunEnd {
     LinksUsedUp,
     EmptyLinkLine,
     AllPagesBuilt,
+    WriteFailed, // a working file could not be written: the run stopped and said which and why
 };
 
 // The name of a run's folder: the time in the user's time format without ":", then the short date
@@ -80,6 +82,10 @@ private:
     RunEnd page_loop();
     RunEnd report(RunEnd end);
     RunEnd stop_exit();
+    // Ends the run when a step noted a file it could not write (the user is told which and why, the page's
+    // links go back or stay on record); nullopt when none was noted.
+    std::optional<RunEnd> write_failure_exit();
+    RunEnd write_failure_exit(const WriteFailure& failure);
     void remove_page_without_products(const std::filesystem::path& page_folder,
                                       const std::filesystem::path& final_output_folder);
     void start_run_folder();

@@ -655,7 +655,8 @@ TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
     const UnfinishedPage record(f.app.path());
     ASSERT_TRUE(record.add_link("https://www.amazon.com/Built-A/dp/B0EXAMPLE"));
     ASSERT_TRUE(record.mark_writing({4, 254, f.app / "page.xml", f.app / "numbered.xml", master, -1}));
-    ASSERT_TRUE(write_file_atomic(master, "<item/>\r\n"));
+    ASSERT_TRUE(write_file_atomic(f.app / "numbered.xml", "<item><wp:post_id>254</wp:post_id></item>\r\n"));
+    ASSERT_TRUE(write_file_atomic(master, "<item><wp:post_id>254</wp:post_id></item>\r\n"));
     f.add_links(1);
     f.form.set_text(qf::controls::ProductCount, "1");
 
@@ -671,7 +672,8 @@ TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
     ASSERT_TRUE(write_current_page(c.app.path(), 3, 253));
     const UnfinishedPage continued(c.app.path());
     ASSERT_TRUE(continued.mark_writing({4, 254, c.app / "page.xml", c.app / "numbered.xml", c.app / "m.xml", -1}));
-    ASSERT_TRUE(write_file_atomic(c.app / "m.xml", "<item/>\r\n"));
+    ASSERT_TRUE(write_file_atomic(c.app / "page.xml", "<item><wp:post_id>254</wp:post_id></item>\r\n"));
+    ASSERT_TRUE(write_file_atomic(c.app / "m.xml", "<item><wp:post_id>254</wp:post_id></item>\r\n"));
     c.form.set_checked(qf::controls::ContinueBuild, true);
     c.add_links(1);
     c.form.set_text(qf::controls::ProductCount, "1");
