@@ -2,8 +2,8 @@
 
 #include "core/chat/chat.h"
 #include "core/files/line_file.h"
-#include "core/files/write_failure.h"
 #include "core/files/working_files.h"
+#include "core/files/write_failure.h"
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
 #include "core/text/strings.h"

@@ -1,9 +1,9 @@
 #include "core/harvest/product_reader.h"
 
 #include "core/files/line_file.h"
-#include "core/files/write_failure.h"
 #include "core/files/product_facts.h"
 #include "core/files/working_files.h"
+#include "core/files/write_failure.h"
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_facts_reader.h"
 #include "core/harvest/store_page.h"

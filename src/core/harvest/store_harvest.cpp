@@ -209,8 +209,8 @@ void StoreHarvest::save_link_table()
         m_form.message_box("Links saved, links Completed.." + robot_checks_line(robot_checks()));
     } else {
         // The links are gone with the run when they cannot be kept: say so instead of reporting them saved.
-        const std::string failure = "Could not save " + m_files.list().string() + ": " +
-                                    write_failure_reason(last_write_error());
+        const std::string failure =
+            "Could not save " + m_files.list().string() + ": " + write_failure_reason(last_write_error());
         m_log.lp1(failure);
         m_form.message_box(failure);
     }

@@ -513,8 +513,8 @@ RunEnd BuildRun::write_failure_exit(const WriteFailure& failure)
             m.session.post_id_counter = *settled.post_id_before;
             m.form.set_text(controls::PostIdStart, std::to_string(*settled.post_id_before));
         }
-        const auto put_back = settled.links.empty() ? std::optional<std::size_t>(0)
-                                                    : m.harvest.put_back_first(settled.links);
+        const auto put_back =
+            settled.links.empty() ? std::optional<std::size_t>(0) : m.harvest.put_back_first(settled.links);
         if (put_back && record.clear()) {
             if (!settled.links.empty()) {
                 m.log.lp1(std::to_string(settled.links.size()) + (settled.links.size() == 1 ? " link" : " links") +
