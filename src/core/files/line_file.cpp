@@ -96,6 +96,17 @@ namespace {
 
 thread_local std::error_code t_last_write_error;
 
+WriteRefusal& write_refusal()
+{
+    static WriteRefusal refusal;
+    return refusal;
+}
+
+std::error_code refused(const fs::path& file)
+{
+    return write_refusal() ? write_refusal()(file) : std::error_code();
+}
+
 std::error_code errno_error(std::errc fallback)
 {
     return errno != 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(fallback);
@@ -155,6 +166,9 @@ bool write_once(const fs::path& file, std::string_view content)
     const auto status = fs::status(file, ec);
     if (!ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
         return failed_with(std::make_error_code(std::errc::permission_denied));
+    }
+    if (const auto error = refused(file)) {
+        return failed_with(error);
     }
     fs::path temporary = file;
     temporary += ".part-" + process_mark() + "-" + std::to_string(sequence++);
@@ -291,8 +305,16 @@ bool write_lines(const fs::path& file, const std::vector<std::string>& lines)
     return write_file_atomic(file, content);
 }
 
+void set_write_refusal(WriteRefusal refusal)
+{
+    write_refusal() = std::move(refusal);
+}
+
 bool append_line(const fs::path& file, std::string_view line)
 {
+    if (const auto error = refused(file)) {
+        return failed_with(error);
+    }
     std::error_code ec;
     const bool existed = fs::exists(file, ec);
     errno = 0;

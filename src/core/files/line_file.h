@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,13 @@ bool is_part_file(std::string_view name);
 
 // Removes the temporary files that a cut inside a write left in `folder` (not below it); the number removed.
 std::size_t remove_part_files(const std::filesystem::path& folder);
+
+// A stand-in for the disk's refusals, for tests that follow a failed write through a whole run: when set, it is
+// asked before every write (write_file_atomic, append_line) with the file's path, and a non-zero error it
+// returns is taken as the system's answer to that write, the file left as the system leaves it then (as it
+// was). Unset in the program.
+using WriteRefusal = std::function<std::error_code(const std::filesystem::path& file)>;
+void set_write_refusal(WriteRefusal refusal);
 
 // Deletes a file when it exists; false only when it exists and could not be deleted.
 bool remove_file(const std::filesystem::path& file);

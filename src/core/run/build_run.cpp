@@ -246,7 +246,9 @@ void BuildRun::start_run_folder()
     m_run_name = make_run_name(m.clock, m.clock.now());
     // The products folder is made when missing: without it no page of the run could be written.
     m_run_folder = m.session.app_folder / files::ProductsFolder / m_run_name;
-    make_folder(m_run_folder);
+    if (!make_folder(m_run_folder)) {
+        note_write_failure(m_run_folder);
+    }
     if (LogRecord* record = m.log.record()) {
         record->begin_run(m_run_folder);
     }
