@@ -111,6 +111,17 @@ bool LinkFiles::put_back(const std::string& link) const
     return true;
 }
 
+bool LinkFiles::put_back_after(const std::string& link, std::size_t after) const
+{
+    std::vector<std::string> lines = read_lines(list()).value_or(std::vector<std::string>{});
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(after, lines.size())), link);
+    if (!write_lines(list(), lines)) {
+        return false;
+    }
+    UnfinishedPage(app_folder).drop_link(link);
+    return true;
+}
+
 std::optional<std::size_t> LinkFiles::put_back_first(const std::vector<std::string>& links) const
 {
     std::vector<std::string> lines = read_lines(list()).value_or(std::vector<std::string>{});

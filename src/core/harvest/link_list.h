@@ -57,6 +57,10 @@ struct LinkFiles
     // Puts `link` back as the first line of the list (made when missing), the list replaced as a whole,
     // and then drops it from the record of the unfinished page. False when the list could not be written.
     bool put_back(const std::string& link) const;
+    // Puts `link` back into the list after its first `after` lines (at its end when it holds fewer), the list
+    // replaced as a whole, and then drops it from the record of the unfinished page. False when the list could
+    // not be written.
+    bool put_back_after(const std::string& link, std::size_t after) const;
     // Puts the links back first in the list, in their order, each one that the list does not hold already;
     // the list is replaced as a whole. The number put back, or nullopt when the list could not be written.
     std::optional<std::size_t> put_back_first(const std::vector<std::string>& links) const;

@@ -273,6 +273,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     const auto details_temp = page_folder / files::DetailsTemp;
 
     m_store_asks.reset();
+    m_may_pass = false;
     m_form.set_panes_visible(false);
     m_log.lp1("Link Navigating Amazon Webbrowser...");
     m_form.flags().page_loaded = false;
@@ -284,6 +285,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         m_log.lp1("Waiting for webpage to complete loading.. 1");
         if (rounds > MaxLoadingRounds) {
             m_form.message_box("Goto linkagain:");
+            m_may_pass = true;
             return false;
         }
         const std::string loading = m_browser.eval_script(page_scripts::BodyMarkup);
@@ -337,6 +339,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         if (page == StorePage::NotFound) {
             m_log.lp1("The store has no page at this link (page not found): " + link);
         }
+        m_may_pass = page != StorePage::NotFound;
         m_log.lp1("No link received, Click, try again..");
         m_form.delay(500);
         return false;
@@ -349,6 +352,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     if (!cuts.title) {
         m_log.lp1("dtitle=" + cuts.logged);
         m_log.lp1("No product title on the page, link passed over");
+        m_may_pass = true;
         return false;
     }
 

@@ -53,6 +53,11 @@ void StoreHarvest::link_rejected(const std::string& link)
     }
 }
 
+bool StoreHarvest::put_back_later(const std::string& link, std::size_t after)
+{
+    return m_files.put_back_after(link, after) || note_write_failure(m_files.list());
+}
+
 bool StoreHarvest::check_store_login()
 {
     m_browser.set_zoom(0.5);

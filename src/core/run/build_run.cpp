@@ -114,6 +114,7 @@ RunEnd BuildRun::run()
 
     m_start_time = m.clock.now();
     m_not_well_formed.clear();
+    m_tried_again.clear();
     // A failure noted outside a run (a snapshot, the settings) is not this run's.
     take_write_failure();
     m_pages_finished = 0;
@@ -401,7 +402,22 @@ RunEnd BuildRun::page_loop()
                         return stop_exit();
                     }
                     form.delay(50);
+                } else if (m.products.failure_may_pass() &&
+                           std::find(m_tried_again.begin(), m_tried_again.end(), *link) == m_tried_again.end()) {
+                    // A slow page, a bar that did not show its link: the product is not lost for it. It is tried
+                    // once more, after the links that the page's other places take.
+                    m_tried_again.push_back(*link);
+                    m.log.lp1("The product page may come whole later: its link is tried again after the page's "
+                              "other links: " +
+                              *link);
+                    m.harvest.put_back_later(*link, static_cast<std::size_t>(slot_count - slot - 1));
+                    if (const auto end = write_failure_exit()) {
+                        return *end;
+                    }
                 } else {
+                    if (m.products.failure_may_pass()) {
+                        m.log.lp1("The product page failed a second time: its link is dropped: " + *link);
+                    }
                     m.harvest.link_rejected(*link);
                     if (const auto end = write_failure_exit()) {
                         return *end;

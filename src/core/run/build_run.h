@@ -99,6 +99,8 @@ private:
     // Import files of this run that a strict XML reader refuses, by name, in the order they were found.
     std::vector<std::string> m_not_well_formed;
     std::filesystem::path m_run_folder;
+    // The links whose product page failed for a reason that may pass, put back once this run.
+    std::vector<std::string> m_tried_again;
     // Pages of this run whose import files have been written.
     int m_pages_finished = 0;
     // The post id a run cut off in a page would have gone on from (the id before the page it did not finish,

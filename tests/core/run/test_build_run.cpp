@@ -50,6 +50,8 @@ public:
     bool signed_in = true;
     std::deque<std::optional<std::string>> links;
     std::set<std::string> rejected;
+    // Links whose product page fails for a reason that may pass, and how many times it does.
+    std::map<std::string, int> passing_failures;
     // Links the store answers with a robot check or its sign-in (once each), and the user's answer to each
     // wait: true Continue, false Stop Build (Continue when none is left).
     std::map<std::string, StoreAsk> asks;
@@ -138,6 +140,13 @@ public:
         return count;
     }
     void link_rejected(const std::string& link) override { rejected_seen.push_back(link); }
+    bool put_back_later(const std::string& link, std::size_t after) override
+    {
+        calls.push_back("put_back_later " + link + " " + std::to_string(after));
+        links.insert(links.begin() + static_cast<std::ptrdiff_t>(std::min(after, links.size())), link);
+        return true;
+    }
+    bool failure_may_pass() const override { return m_may_pass; }
     bool wait_before_product() override { return on_wait ? on_wait() : true; }
     std::optional<StoreAsk> store_asks() const override { return m_asked; }
     bool read_product(int slot, const std::string& link, const fs::path& page_folder) override
@@ -152,7 +161,14 @@ public:
             asks.erase(ask);
             return false;
         }
+        m_may_pass = false;
         if (rejected.count(link) != 0) {
+            return false;
+        }
+        if (const auto passing = passing_failures.find(link);
+            passing != passing_failures.end() && passing->second > 0) {
+            --passing->second;
+            m_may_pass = true;
             return false;
         }
         append_line(page_folder / "details.txt", "palinky" + std::to_string(slot) + "=" + link);
@@ -214,6 +230,7 @@ private:
     ActivityLog& m_log;
     SessionState& m_session;
     std::optional<StoreAsk> m_asked;
+    bool m_may_pass = false;
     int robot_check_count = 0;
 };
 
@@ -592,6 +609,45 @@ TEST(BuildRun, RejectedLinkIsReplacedByTheNextForTheSameSlot)
     EXPECT_EQ(f.steps.links.size(), 1u) << "a rejected link is used up all the same";
     EXPECT_EQ(f.steps.rejected_seen, std::vector<std::string>{"https://www.amazon.com/Product-1/dp/B0EXAMPLE"})
         << "and leaves the record of the unfinished page";
+}
+
+// A product page that failed for a reason that may pass (a slow page, no short link, no title) costs no link:
+// the link is tried again after the links the page's other places take, once; failing again, it is dropped
+// with a line that says so.
+TEST(BuildRun, APassingFailureTriesTheLinkOnceMoreAfterThePagesOtherLinks)
+{
+    const auto product = [](int n) { return "https://www.amazon.com/Product-" + std::to_string(n) + "/dp/B0EXAMPLE"; };
+    struct Case
+    {
+        const char* what;
+        int fails;                      // times Product-0's page fails
+        std::vector<std::string> slots; // the links read into the page's places, in order
+        std::vector<std::string> dropped;
+    };
+    for (const Case& c : {
+             Case{"once", 1, {product(1), product(2), product(0)}, {}},
+             Case{"twice", 2, {product(1), product(2), product(3)}, {product(0)}},
+         }) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        f.form.set_text(qf::controls::ProductCount, "3");
+        f.add_links(5);
+        f.steps.passing_failures[product(0)] = c.fails;
+        EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+        EXPECT_EQ(f.steps.count("put_back_later " + product(0) + " 2"), 1) << "put back after the page's 2 others";
+        std::vector<std::string> read;
+        const fs::path page1 = f.run_folder / "Bluetooth-Headphones" / "page-1";
+        for (const auto& line : read_lines(page1 / "details.txt").value_or(std::vector<std::string>{})) {
+            read.push_back(line.substr(line.find('=') + 1));
+        }
+        EXPECT_EQ(read, c.slots);
+        EXPECT_EQ(f.steps.rejected_seen, c.dropped);
+        EXPECT_EQ(f.steps.count("read_product"), 3 + c.fails);
+        if (!c.dropped.empty()) {
+            EXPECT_THAT(f.form.log_messages(),
+                        Contains("The product page failed a second time: its link is dropped: " + product(0)));
+        }
+    }
 }
 
 // The record of a page that an earlier run did not finish: its links go back first in the list in every
