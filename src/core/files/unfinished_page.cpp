@@ -18,6 +18,8 @@ namespace {
 
 namespace keys {
 constexpr std::string_view PostIdBefore = "post-id-before=";
+constexpr std::string_view Subject = "subject=";
+constexpr std::string_view StartAddress = "start-address=";
 constexpr std::string_view Link = "link=";
 constexpr std::string_view Page = "page=";
 constexpr std::string_view PostId = "post-id=";
@@ -124,6 +126,10 @@ UnfinishedPageRecord UnfinishedPage::read() const
         const auto value = [&text](std::string_view key) { return text.substr(key.size()); };
         if (text.starts_with(keys::PostIdBefore)) {
             record.post_id_before = leading_integer(value(keys::PostIdBefore));
+        } else if (text.starts_with(keys::Subject)) {
+            record.subject = std::string(value(keys::Subject));
+        } else if (text.starts_with(keys::StartAddress)) {
+            record.start_address = std::string(value(keys::StartAddress));
         } else if (text.starts_with(keys::Link)) {
             if (!value(keys::Link).empty()) {
                 record.links.emplace_back(value(keys::Link));
@@ -158,6 +164,10 @@ bool UnfinishedPage::write(const UnfinishedPageRecord& record) const
     if (record.post_id_before) {
         lines.push_back(std::string(keys::PostIdBefore) + std::to_string(*record.post_id_before));
     }
+    if (record.subject) {
+        lines.push_back(std::string(keys::Subject) + *record.subject);
+        lines.push_back(std::string(keys::StartAddress) + record.start_address);
+    }
     for (const auto& link : record.links) {
         lines.push_back(std::string(keys::Link) + link);
     }
@@ -177,6 +187,17 @@ bool UnfinishedPage::begin_page(long long post_id_before) const
 {
     UnfinishedPageRecord record = read();
     record.post_id_before = post_id_before;
+    record.writing.reset();
+    return write(record);
+}
+
+bool UnfinishedPage::begin_page(long long post_id_before, const std::string& subject,
+                                const std::string& start_address) const
+{
+    UnfinishedPageRecord record = read();
+    record.post_id_before = post_id_before;
+    record.subject = subject;
+    record.start_address = start_address;
     record.writing.reset();
     return write(record);
 }
@@ -244,6 +265,8 @@ SettledPage settle_unfinished_page(const fs::path& app_folder)
         }
     }
     settled.post_id_before = record.post_id_before;
+    settled.subject = record.subject;
+    settled.start_address = record.start_address;
     for (const auto& link : record.links) {
         if (std::find(settled.links.begin(), settled.links.end(), link) == settled.links.end()) {
             settled.links.push_back(link);

@@ -63,10 +63,11 @@ inline constexpr const char* RunLog = "run-log.txt";
 inline constexpr const char* FinalOutputFolder = "final-output-folder";
 inline constexpr const char* MasterImport = "amasterwebpage_to_load.xml";
 
-// The subject's link archive beside the program: "amlinks" + the subject made safe as a name + ".txt".
+// The subject's link archive beside the program: "amlinks" + the subject made safe as a name + ".txt". An
+// empty name would name the link list itself: it is "_" then.
 inline std::string link_archive(const std::string& safe_subject)
 {
-    return "amlinks" + safe_subject + ".txt";
+    return "amlinks" + (safe_subject.empty() ? std::string("_") : safe_subject) + ".txt";
 }
 
 // The downloaded picture of the product with index `n` (from 0) in a page's folder.

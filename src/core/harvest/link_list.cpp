@@ -60,13 +60,7 @@ bool LinkTable::add(const std::string& link)
 
 std::filesystem::path LinkFiles::archive(std::string_view subject) const
 {
-    // An empty subject would otherwise name the link list itself. (Pushed rather than assigned: GCC 12 at -O3
-    // takes the assignment of "_" for an overlapping copy.)
-    std::string name = safe_name_part(subject);
-    if (name.empty()) {
-        name.push_back('_');
-    }
-    return app_folder / files::link_archive(name);
+    return app_folder / files::link_archive(safe_name_part(subject));
 }
 
 std::optional<std::string> LinkFiles::take_next_link() const

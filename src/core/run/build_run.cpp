@@ -226,6 +226,32 @@ void BuildRun::put_back_unfinished_links(const SettledPage& settled)
         record.clear();
         return;
     }
+    const std::string subject = m.form.text(controls::GeneralSubject);
+    if (settled.subject && *settled.subject != subject && !m.form.checked(controls::ContinueBuild)) {
+        // A harvest of another subject: the links belong to their own subject's list, not to this run's pages.
+        // They go into that subject's archive (those it lacks), from which a run of it can take them again.
+        const fs::path archive = m.session.app_folder / files::link_archive(safe_name_part(*settled.subject));
+        const auto archived = read_lines(archive).value_or(std::vector<std::string>{});
+        std::vector<std::string> missing;
+        for (const auto& link : settled.links) {
+            if (std::find(archived.begin(), archived.end(), link) == archived.end()) {
+                missing.push_back(link);
+            }
+        }
+        if (!missing.empty() && !add_lines(archive, missing)) {
+            note_write_failure(archive);
+            return;
+        }
+        if (!record.clear()) {
+            note_write_failure(record.file());
+            return;
+        }
+        const auto count = settled.links.size();
+        m.log.lp1(std::to_string(count) + (count == 1 ? " link" : " links") + " of an unfinished page of \"" +
+                  *settled.subject + "\" kept in " + archive.filename().string() + ", not in this run of \"" + subject +
+                  "\"");
+        return;
+    }
     const auto put_back = m.harvest.put_back_first(settled.links);
     if (!put_back) {
         // The links stay on record; a page begun now would take them into its own record and lose them.
@@ -340,7 +366,8 @@ RunEnd BuildRun::page_loop()
                 note_write_failure(folder);
             }
         }
-        if (const UnfinishedPage record(m.session.app_folder); !record.begin_page(m.session.post_id_counter)) {
+        if (const UnfinishedPage record(m.session.app_folder);
+            !record.begin_page(m.session.post_id_counter, subject, form.text(controls::AmazonStartUrl))) {
             note_write_failure(record.file());
         }
         // The page's files of an earlier try go, so that nothing of it is taken for this page's.

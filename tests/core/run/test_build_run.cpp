@@ -700,6 +700,58 @@ TEST(UnfinishedPage, ItsLinksGoBackFirstInEveryMode)
     EXPECT_THAT(f.form.log_messages(), Not(Contains(::testing::HasSubstr("of an unfinished page"))));
 }
 
+// The links of an unfinished page go back to their own subject: a Continue build or a run of the same subject
+// puts them back first; a harvest of another subject leaves them in that subject's archive, not in its pages.
+TEST(UnfinishedPage, ItsLinksGoBackToTheirOwnSubject)
+{
+    const std::vector<std::string> taken = {"https://www.amazon.com/Old-Speaker-A/dp/B0EXAMPLE",
+                                            "https://www.amazon.com/Old-Speaker-B/dp/B0EXAMPLE"};
+    struct Case
+    {
+        const char* what;
+        std::string recorded_subject;
+        bool continue_build;
+        bool put_back;
+    };
+    for (const Case& c : {Case{"the same subject", "Bluetooth Headphones", false, true},
+                          Case{"another subject, harvested", "Bluetooth Speakers", false, false},
+                          Case{"another subject, continued", "Bluetooth Speakers", true, true}}) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        f.form.set_text(qf::controls::ProductCount, "2");
+        f.form.set_checked(qf::controls::ContinueBuild, c.continue_build);
+        f.add_links(3);
+        const UnfinishedPage record(f.app.path());
+        ASSERT_TRUE(record.begin_page(250, c.recorded_subject, "https://www.amazon.com/best"));
+        ASSERT_TRUE(write_lines(f.app / "amlinksBluetooth-Speakers.txt", {taken[1]}));
+        for (const auto& link : taken) {
+            ASSERT_TRUE(record.add_link(link));
+        }
+        f.run();
+        EXPECT_EQ(f.steps.put_back.size(), c.put_back ? 1u : 0u);
+        EXPECT_EQ(f.steps.count("read_product 0 " + taken[0]), c.put_back ? 1 : 0);
+        EXPECT_FALSE(fs::exists(record.file()));
+        if (!c.put_back) {
+            EXPECT_EQ(read_lines(f.app / "amlinksBluetooth-Speakers.txt"),
+                      (std::vector<std::string>{taken[1], taken[0]}))
+                << "each link once in its subject's archive";
+            EXPECT_THAT(f.form.log_messages(),
+                        Contains("2 links of an unfinished page of \"Bluetooth Speakers\" kept in "
+                                 "amlinksBluetooth-Speakers.txt, not in this run of \"Bluetooth Headphones\""));
+        }
+    }
+    // The record names the subject and the address of the run that took the links.
+    RunFixture f;
+    f.form.set_text(qf::controls::ProductCount, "1");
+    f.add_links(1);
+    f.steps.on_read = [&f](int, const std::string&) {
+        const UnfinishedPageRecord page = UnfinishedPage(f.app.path()).read();
+        EXPECT_EQ(page.subject, "Bluetooth Headphones");
+        EXPECT_EQ(page.start_address, f.form.text(qf::controls::AmazonStartUrl));
+    };
+    f.run();
+}
+
 // A run cut off after the master file took its page but before current-page.txt recorded it: the page counts
 // as built, and its post id is not handed out again.
 TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
