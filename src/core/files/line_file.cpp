@@ -275,17 +275,24 @@ bool is_part_file(std::string_view name)
     return name.find(".part-") != std::string_view::npos;
 }
 
-std::size_t remove_part_files(const fs::path& folder)
+std::size_t remove_part_files(const fs::path& folder, int depth)
 {
     std::size_t removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code type_error;
-        if (!it->is_regular_file(type_error)) {
+        if (it->is_symlink(type_error)) {
+            continue;
+        }
+        if (it->is_directory(type_error)) {
+            if (depth > 0) {
+                removed += remove_part_files(it->path(), depth - 1);
+            }
             continue;
         }
         const auto name = it->path().filename().u8string();
-        if (is_part_file(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))) {
+        if (it->is_regular_file(type_error) &&
+            is_part_file(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))) {
             std::error_code remove_error;
             if (fs::remove(it->path(), remove_error)) {
                 ++removed;
@@ -350,7 +357,9 @@ bool add_lines(const fs::path& file, const std::vector<std::string>& lines)
     const bool exists = fs::exists(file, ec) || ec;
     std::optional<std::string> content = exists ? read_file(write_target(file)) : std::string();
     if (!content) {
-        return failed_with(std::make_error_code(std::errc::permission_denied));
+        std::error_code type_error;
+        return failed_with(std::make_error_code(fs::is_directory(file, type_error) ? std::errc::is_a_directory
+                                                                                   : std::errc::permission_denied));
     }
     if (!content->empty() && content->back() != '\n') {
         *content += "\r\n";

@@ -57,8 +57,9 @@ std::string write_failure_reason(std::error_code error);
 // Whether a file name is a temporary file of write_file_atomic's.
 bool is_part_file(std::string_view name);
 
-// Removes the temporary files that a cut inside a write left in `folder` (not below it); the number removed.
-std::size_t remove_part_files(const std::filesystem::path& folder);
+// Removes the temporary files that a cut inside a write left in `folder` and in the folders below it down to
+// `depth` levels (0: only `folder` itself); the number removed. Symbolic links to folders are not followed.
+std::size_t remove_part_files(const std::filesystem::path& folder, int depth = 0);
 
 // A stand-in for the disk's refusals, for tests that follow a failed write through a whole run: when set, it is
 // asked before every write (write_file_atomic, append_line) with the file's path, and a non-zero error it
