@@ -56,6 +56,9 @@ inline constexpr const char* PictureAddresses = "picture-addresses.txt";
 // What each product page says of its product (title, brand, bullets, detail rows, description), one
 // "key{slot}=value" line each; written only with "Product facts in prompts" on.
 inline constexpr const char* ProductFacts = "product-facts.txt";
+// What publishing to WordPress keeps of the page: its state ("state=published" or "state=unpublished"), its
+// post and its uploaded pictures.
+inline constexpr const char* PublishRecord = "wordpress-post.txt";
 
 // In a run's folder and its final output folder.
 // Every line of the run's activity log with its time of day.

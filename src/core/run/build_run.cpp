@@ -204,6 +204,16 @@ SettledPage BuildRun::settle_finished_page()
     SettledPage settled = settle_unfinished_page(m.session.app_folder);
     m_given_back_id = settled.post_id_before;
     if (settled.finished) {
+        const PageWriting& page = *settled.finished;
+        m.log.lp1("Page " + std::to_string(page.page) + " (post id " + std::to_string(page.post_id) +
+                  ") of the run that was cut off was written whole: it counts as built");
+        // Publishing after each page marks the page unpublished before it begins: a cut in the middle leaves it
+        // so, and only the menu's command publishes it now.
+        const auto published = read_lines(page.page_file.parent_path() / files::PublishRecord);
+        if (published && std::find(published->begin(), published->end(), "state=unpublished") != published->end()) {
+            m.log.lp1("It was being published when the run was cut off: it waits in \"Publish pending pages\" "
+                      "(Publish menu)");
+        }
         // The cut-off run would have gone on from this id: continue mode does.
         m_given_back_id = settled.finished->post_id;
         if (leading_integer(m.form.text(controls::PostIdStart)) < settled.finished->post_id) {
@@ -349,6 +359,20 @@ RunEnd BuildRun::page_loop()
     }
     const fs::path final_output_folder = m_run_folder / files::FinalOutputFolder;
     const long long page_count = leading_integer(form.text(controls::PagesToBuild));
+    // Read once for the run, never beyond the template's places. A run begun in links-only mode had the field
+    // checked by nobody: it is checked here.
+    std::string counted_text = form.text(controls::ProductCount);
+    const long long slot_count = std::min<long long>(leading_integer(counted_text), files::ProductSlots);
+    if (slot_count < 1) {
+        const std::string problem = "Product no: of \"" + counted_text + "\" is not a whole number from 1 to " +
+                                    std::to_string(files::ProductSlots) +
+                                    ". Type how many products each page shows, such as 5.";
+        m.log.lp1(problem);
+        form.message_box(problem);
+        form.focus_field(controls::ProductCount);
+        unlock_all(form);
+        return RunEnd::FieldRefused;
+    }
     m.log.progress().start_pages(page_count);
 
     for (int page = 1; page <= page_count; ++page) {
@@ -381,9 +405,13 @@ RunEnd BuildRun::page_loop()
             return *end;
         }
 
-        // A count changed during the run is read as typed, but never beyond the template's places.
-        const long long slot_count =
-            std::min<long long>(leading_integer(form.text(controls::ProductCount)), files::ProductSlots);
+        // The count is the run's: one typed since (0 would build pages without products) waits for the next.
+        if (const std::string typed = form.text(controls::ProductCount); typed != counted_text) {
+            counted_text = typed;
+            m.log.lp1("Product no: changed to \"" + typed + "\" during the run: this run goes on with " +
+                      std::to_string(slot_count) + (slot_count == 1 ? " product" : " products") +
+                      " a page; the change counts from the next run");
+        }
         for (int slot = 0; slot < slot_count; ++slot) {
             form.set_text(controls::CurrentProductLink, std::to_string(slot + 1));
             m.log.progress().product_started(slot + 1, slot_count);

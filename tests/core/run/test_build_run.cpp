@@ -700,6 +700,65 @@ TEST(UnfinishedPage, ItsLinksGoBackFirstInEveryMode)
     EXPECT_THAT(f.form.log_messages(), Not(Contains(::testing::HasSubstr("of an unfinished page"))));
 }
 
+// "Product no:" is read once for the run: changed during it (0 would build pages without products) it is
+// ignored with a line that says so; a run begun in links-only mode checks it before its first page.
+TEST(BuildRun, TheProductCountIsReadOnceForTheRun)
+{
+    RunFixture f;
+    f.form.set_text(qf::controls::PagesToBuild, "2");
+    f.form.set_text(qf::controls::ProductCount, "2");
+    f.add_links(5);
+    f.steps.on_read = [&f](int, const std::string&) { f.form.set_text(qf::controls::ProductCount, "0"); };
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(f.steps.count("read_product 1 "), 2) << "both pages have their 2 products";
+    EXPECT_EQ(f.steps.links.size(), 1u);
+    EXPECT_THAT(f.form.log_messages(), Contains("Product no: changed to \"0\" during the run: this run goes on with "
+                                                "2 products a page; the change counts from the next run"));
+
+    RunFixture links_only;
+    links_only.form.set_checked(qf::controls::GetLinksOnly, true);
+    links_only.form.set_text(qf::controls::LinkPageLimit, "1");
+    links_only.form.set_text(qf::controls::ProductCount, "0");
+    links_only.add_links(2);
+    links_only.steps.on_harvest = [&links_only] { links_only.form.set_checked(qf::controls::GetLinksOnly, false); };
+    EXPECT_EQ(links_only.run(), RunEnd::FieldRefused);
+    EXPECT_EQ(links_only.steps.count("read_product"), 0);
+    EXPECT_EQ(links_only.steps.links.size(), 2u) << "no link is used up";
+}
+
+// A run cut off while it published a page after writing it: the next start says that the page is built and
+// waits in "Publish pending pages".
+TEST(UnfinishedPage, APageCutOffWhilePublishingIsSaidToWaitForPublishing)
+{
+    for (const bool publishing : {true, false}) {
+        SCOPED_TRACE(publishing ? "cut while publishing" : "not published after each page");
+        RunFixture f;
+        const fs::path page = f.app / "products" / "run" / "Subject" / "page-1";
+        const fs::path final_folder = f.app / "products" / "run" / "final-output-folder";
+        fs::create_directories(page);
+        fs::create_directories(final_folder);
+        const std::string item = "<item><wp:post_id>251</wp:post_id></item>\r\n";
+        ASSERT_TRUE(write_file_atomic(page / "awebpage_to_load.xml", item));
+        ASSERT_TRUE(write_file_atomic(final_folder / "awebpage_to_load-1.xml", item));
+        ASSERT_TRUE(write_file_atomic(final_folder / "amasterwebpage_to_load.xml", item));
+        if (publishing) {
+            ASSERT_TRUE(write_lines(page / "wordpress-post.txt", {"state=unpublished"}));
+        }
+        ASSERT_TRUE(UnfinishedPage(f.app.path())
+                        .mark_writing({1, 251, page / "awebpage_to_load.xml", final_folder / "awebpage_to_load-1.xml",
+                                       final_folder / "amasterwebpage_to_load.xml", -1}));
+        f.form.set_text(qf::controls::ProductCount, "1");
+        f.add_links(1);
+        f.run();
+        EXPECT_THAT(f.form.log_messages(),
+                    Contains("Page 1 (post id 251) of the run that was cut off was written whole: it counts as built"));
+        const std::string waits =
+            "It was being published when the run was cut off: it waits in \"Publish pending pages\" (Publish menu)";
+        const auto logged = f.form.log_messages();
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), waits), publishing ? 1 : 0);
+    }
+}
+
 // The links of an unfinished page go back to their own subject: a Continue build or a run of the same subject
 // puts them back first; a harvest of another subject leaves them in that subject's archive, not in its pages.
 TEST(UnfinishedPage, ItsLinksGoBackToTheirOwnSubject)
