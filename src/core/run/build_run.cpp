@@ -219,7 +219,11 @@ SettledPage BuildRun::settle_finished_page()
         if (leading_integer(m.form.text(controls::PostIdStart)) < settled.finished->post_id) {
             m.form.set_text(controls::PostIdStart, std::to_string(settled.finished->post_id));
         }
-        UnfinishedPage(m.session.app_folder).clear();
+        // Kept while current-page.txt could not be brought up to the page: the next start tries again, and this
+        // run stops on the failure before it hands out an id.
+        if (!noted_write_failure()) {
+            UnfinishedPage(m.session.app_folder).clear();
+        }
     }
     return settled;
 }
