@@ -528,7 +528,8 @@ struct Program::Parts
                                        chat_start_page});
             const RunEnd end = run.run();
             // Once the closing message box is answered: the pages built, each with its preview.
-            if (end == RunEnd::AllPagesBuilt || end == RunEnd::LinksUsedUp || end == RunEnd::EmptyLinkLine) {
+            if (end == RunEnd::AllPagesBuilt || end == RunEnd::LinksUsedUp || end == RunEnd::EmptyLinkLine ||
+                end == RunEnd::WriteFailed) {
                 last_run_folder = run.run_folder();
                 show_built_pages();
             }

@@ -74,6 +74,11 @@ struct ChildArgs
     int pages = Pages;
     CutPoint cut;
     bool cut_set = false;
+    std::string subject = Subject;
+    // A cut inside the `write_nth`th write of files named `write_file`: its temporary file made, partly
+    // written, and the program killed before the rename.
+    std::string write_file;
+    int write_nth = 0;
 };
 
 int run_child(const ChildArgs& a)
@@ -84,7 +89,7 @@ int run_child(const ChildArgs& a)
     }
     run.type(controls::AmazonStartUrl, a.start_url);
     run.type(controls::AmazonCountry, a.store_host);
-    run.type(controls::GeneralSubject, Subject);
+    run.type(controls::GeneralSubject, a.subject);
     run.type(controls::PagesToBuild, std::to_string(a.pages));
     run.type(controls::ProductCount, std::to_string(PerPage));
     run.type(controls::WebsiteDomain, "https://reviews.example.org");
@@ -95,6 +100,22 @@ int run_child(const ChildArgs& a)
     run.tick(controls::ContinueBuild, a.continue_build);
 
     int seen = 0;
+    int writes = 0;
+    if (!a.write_file.empty()) {
+        set_write_refusal([&](const fs::path& file) {
+            if (file.filename().string() == a.write_file && ++writes == a.write_nth) {
+                // What a kill between the temporary file and its rename leaves: the file as it was, and the
+                // new content in part under the temporary name.
+                std::FILE* part = std::fopen((file.string() + ".part-0000000000000000-0").c_str(), "wb");
+                if (part != nullptr) {
+                    std::fputs("<half", part);
+                    std::fclose(part);
+                }
+                ::kill(::getpid(), SIGKILL);
+            }
+            return std::error_code();
+        });
+    }
     if (a.cut_set && a.cut.at_page_built) {
         run.program().log().progress().set_page_built_handler([&](const BuiltPage&) {
             if (++seen == a.cut.occurrence) {
@@ -128,7 +149,16 @@ struct ChildEnd
     int code = -1;
 };
 
-ChildEnd start_child(const FixtureSite& site, const fs::path& app, bool continue_build, int pages, const CutPoint* cut)
+// What else a child is told: the subject it types, a write it is cut inside.
+struct ChildExtras
+{
+    std::string subject = Subject;
+    std::string write_file;
+    int write_nth = 0;
+};
+
+ChildEnd start_child(const FixtureSite& site, const fs::path& app, bool continue_build, int pages, const CutPoint* cut,
+                     const ChildExtras& extras = {})
 {
     std::vector<std::string> args = {self_path,
                                      ChildFlag,
@@ -141,6 +171,10 @@ ChildEnd start_child(const FixtureSite& site, const fs::path& app, bool continue
         args.push_back(cut->at_page_built ? "built" : "log");
         args.push_back(cut->text);
         args.push_back(std::to_string(cut->occurrence));
+    }
+    args.push_back("--subject=" + extras.subject);
+    if (!extras.write_file.empty()) {
+        args.push_back("--cut-write=" + std::to_string(extras.write_nth) + ":" + extras.write_file);
     }
     std::vector<char*> argv;
     for (auto& arg : args) {
@@ -282,7 +316,9 @@ std::multiset<std::string> kept_links(const fs::path& app, const std::vector<Fin
         if (line.starts_with("link=")) {
             on_record.insert(line.substr(5));
         } else if (line.starts_with("numbered-file=")) {
-            const fs::path named = line.substr(14);
+            // The record names the page's files relative to the program's folder.
+            const fs::path named =
+                fs::path(line.substr(14)).is_absolute() ? fs::path(line.substr(14)) : app / line.substr(14);
             page_built = std::any_of(finished.begin(), finished.end(),
                                      [&named](const FinishedPage& page) { return page.numbered_file == named; });
         }
@@ -412,6 +448,160 @@ TEST_F(CutRuns, EveryCutLeavesEveryLinkOnceAndEveryFileWhole)
     }
 }
 
+// Every file below `folder` whose name marks the temporary file of a write.
+std::vector<fs::path> part_files(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().find(".part-") != std::string::npos) {
+            found.push_back(it->path());
+        }
+    }
+    return found;
+}
+
+// Every line the program logged in `app`: its own log's and every run's.
+std::vector<std::string> logged_lines(const fs::path& app)
+{
+    std::vector<std::string> lines = lines_of(app / "quillforge.log");
+    std::error_code error;
+    for (const auto& run : fs::directory_iterator(app / "products", error)) {
+        const auto logged = lines_of(run.path() / "run-log.txt");
+        lines.insert(lines.end(), logged.begin(), logged.end());
+    }
+    return lines;
+}
+
+// A Continue build after a cut runs to the end of the list: every product is then in one finished page, no link
+// is left anywhere, and the pages have the ids 251 and 252, each once.
+void expect_continued_to_the_end(const FixtureSite& site, const fs::path& app)
+{
+    const ChildEnd again = start_child(site, app, true, Pages + 1, nullptr);
+    ASSERT_FALSE(again.killed);
+    ASSERT_EQ(again.code, 0);
+    std::multiset<std::string> built;
+    std::multiset<std::string> ids;
+    for (const auto& page : finished_pages(app)) {
+        built.insert(page.short_links.begin(), page.short_links.end());
+        ids.insert(page.post_id);
+    }
+    std::multiset<std::string> all;
+    for (int i = 0; i < Products; ++i) {
+        all.insert(site.short_link(static_cast<std::size_t>(i)));
+    }
+    EXPECT_EQ(built, all) << "every harvested product is in one finished page";
+    EXPECT_EQ(ids, (std::multiset<std::string>{"251", "252"})) << "no post id used twice or skipped";
+    EXPECT_TRUE(lines_of(app / "amlinks.txt").empty());
+    EXPECT_TRUE(kept_links(app).empty()) << "no link is left on record of an unfinished page";
+    EXPECT_EQ(lines_of(app / "current-page.txt").back(), "252");
+}
+
+// A kill inside a write, between its temporary file and the rename: the file stays as it was, the temporary
+// file goes at the next start, and the run continued from there comes to the uncut run's end.
+TEST_F(CutRuns, ACutInsideAWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    struct Case
+    {
+        const char* file;
+        int nth;
+    };
+    // The link list at the second link taken, page 1's second product, its fourth reply, its master file.
+    for (const Case& c : {Case{"amlinks.txt", 3}, Case{"details.txt", 2}, Case{"a-output.txt", 4},
+                          Case{"amasterwebpage_to_load.xml", 1}}) {
+        SCOPED_TRACE(std::string(c.file) + " #" + std::to_string(c.nth));
+        TempFolder app;
+        ASSERT_TRUE(m_site.lay_out_app_folder(app.path()));
+        ChildExtras extras;
+        extras.write_file = c.file;
+        extras.write_nth = c.nth;
+        const ChildEnd cut_off = start_child(m_site, app.path(), false, Pages, nullptr, extras);
+        ASSERT_TRUE(cut_off.killed);
+        EXPECT_EQ(part_files(app.path()).size(), 1u) << "the cut leaves its temporary file";
+        expect_continued_to_the_end(m_site, app.path());
+        EXPECT_THAT(lines_of(app / "quillforge.log"),
+                    ::testing::Contains(::testing::HasSubstr("1 temporary file of an interrupted write removed")));
+        EXPECT_TRUE(part_files(app.path()).empty());
+        std::cout << "[ CUT      ] inside a write of " << c.file << " #" << c.nth << ", continued" << std::endl;
+    }
+}
+
+// After a cut in page 2, a normal Build Pages of another subject: its pages are built from its own harvest,
+// and the cut page's links stay with their subject, in its archive.
+TEST_F(CutRuns, ACutFollowedByABuildOfAnotherSubject)
+{
+    TempFolder app;
+    ASSERT_TRUE(m_site.lay_out_app_folder(app.path()));
+    const CutPoint cut{"opening page 2's second product", "Link Navigating Amazon Webbrowser...", 5};
+    ASSERT_TRUE(start_child(m_site, app.path(), false, Pages, &cut).killed);
+    ChildExtras other;
+    other.subject = "Coffee Grinders";
+    const ChildEnd next = start_child(m_site, app.path(), false, 1, nullptr, other);
+    ASSERT_FALSE(next.killed);
+    ASSERT_EQ(next.code, 0);
+
+    std::vector<std::string> grinders;
+    std::error_code error;
+    for (const auto& run : fs::directory_iterator(app / "products", error)) {
+        const auto links = short_links(run.path() / "Coffee-Grinders" / "page-1");
+        grinders.insert(grinders.end(), links.begin(), links.end());
+    }
+    EXPECT_EQ(grinders, (std::vector<std::string>{m_site.short_link(0), m_site.short_link(1), m_site.short_link(2)}))
+        << "the new subject's page is built from its own list, first to last";
+    EXPECT_THAT(logged_lines(app.path()),
+                ::testing::Contains(::testing::HasSubstr(
+                    "2 links of an unfinished page of \"Bluetooth Speakers\" kept in amlinksBluetooth-Speakers.txt")));
+    const auto archive = lines_of(app / "amlinksBluetooth-Speakers.txt");
+    for (const std::size_t taken : {3u, 4u}) {
+        EXPECT_EQ(std::count(archive.begin(), archive.end(), m_site.link(taken)), 1) << m_site.link(taken);
+    }
+    EXPECT_TRUE(kept_links(app.path()).size() == lines_of(app / "amlinks.txt").size()) << "nothing left on record";
+}
+
+// A cut with page 1's import files written, before current-page.txt: then the run's folder removed, or the
+// program's folder moved. What is on disk decides: a removed page is not built (its links and its id come
+// back), a moved one is.
+TEST_F(CutRuns, ACutPageIsJudgedByWhatIsOnDiskAfterItsFolderIsRemovedOrMoved)
+{
+    const CutPoint cut{"with page 1's files written, before current-page.txt", "", 1, true};
+    {
+        SCOPED_TRACE("the run's folder removed");
+        TempFolder app;
+        ASSERT_TRUE(m_site.lay_out_app_folder(app.path()));
+        ASSERT_TRUE(start_child(m_site, app.path(), false, Pages, &cut).killed);
+        std::error_code error;
+        for (const auto& run : fs::directory_iterator(app / "products", error)) {
+            fs::remove_all(run.path(), error);
+        }
+        expect_continued_to_the_end(m_site, app.path());
+    }
+    {
+        SCOPED_TRACE("the program's folder moved");
+        TempFolder root;
+        ASSERT_TRUE(m_site.lay_out_app_folder(root / "before"));
+        ASSERT_TRUE(start_child(m_site, root / "before", false, Pages, &cut).killed);
+        fs::rename(root / "before", root / "after");
+        expect_continued_to_the_end(m_site, root / "after");
+        EXPECT_THAT(lines_of(root / "after" / "quillforge.log"),
+                    ::testing::Contains(::testing::HasSubstr("Page 1 (post id 251) of the run that was cut off")));
+    }
+}
+
+// A cut while the page is published after it was written: the next start says that it waits in "Publish
+// pending pages", and the run goes on from the page after it.
+TEST_F(CutRuns, ACutWhilePublishing)
+{
+    TempFolder app;
+    ASSERT_TRUE(m_site.lay_out_app_folder(app.path()));
+    ASSERT_TRUE(write_lines(app / "settings.txt", {"publish-after-each-page=1"}));
+    // No site is set up: the page is marked unpublished and the cut comes as publishing ends.
+    const CutPoint cut{"publishing page 1", "Publishing to WordPress failed: ", 1};
+    ASSERT_TRUE(start_child(m_site, app.path(), false, Pages, &cut).killed);
+    expect_continued_to_the_end(m_site, app.path());
+    EXPECT_THAT(lines_of(app / "quillforge.log"),
+                ::testing::Contains(::testing::HasSubstr("it waits in \"Publish pending pages\"")));
+}
+
 } // namespace
 } // namespace qf::test
 
@@ -426,7 +616,7 @@ int main(int argc, char** argv)
     qf::test::self_path = std::filesystem::canonical("/proc/self/exe").string();
     // A child never runs the tests itself (it would start children of its own): with the flag, whatever else.
     if (argc >= 2 && std::string(argv[1]) == qf::test::ChildFlag) {
-        if (argc != 7 && argc != 10) {
+        if (argc < 7) {
             return 2;
         }
         // The steps the test names are its own: a child's program says nothing to the watcher's file.
@@ -440,11 +630,25 @@ int main(int argc, char** argv)
         a.store_host = argv[4];
         a.continue_build = std::string(argv[5]) == "continue";
         a.pages = std::stoi(argv[6]);
-        a.cut_set = argc == 10;
+        int next = 7;
+        a.cut_set = argc >= 10 && (std::string(argv[7]) == "built" || std::string(argv[7]) == "log");
         if (a.cut_set) {
             a.cut.at_page_built = std::string(argv[7]) == "built";
             a.cut.text = argv[8];
             a.cut.occurrence = std::stoi(argv[9]);
+            next = 10;
+        }
+        for (; next < argc; ++next) {
+            const std::string option = argv[next];
+            if (option.starts_with("--subject=")) {
+                a.subject = option.substr(10);
+            } else if (option.starts_with("--cut-write=")) {
+                const std::string value = option.substr(12);
+                a.write_nth = std::stoi(value.substr(0, value.find(':')));
+                a.write_file = value.substr(value.find(':') + 1);
+            } else {
+                return 2;
+            }
         }
         return qf::test::run_child(a);
     }

@@ -5,6 +5,7 @@
 #include "core/assembly/import_files.h"
 #include "core/files/current_page.h"
 #include "core/files/line_file.h"
+#include "core/files/write_failure.h"
 #include "core/harvest/link_list.h"
 #include "core/harvest/picture_download.h"
 #include "core/settings/preferences.h"
@@ -147,7 +148,7 @@ TEST(FileFaults, LineFileWritesFailWholeAndLeaveNothingBehind)
 const char* const Template = "<?xml version=\"1.0\"?>\n<rss><channel>\n<title>Shop</title>\n<item>\n"
                              "<wp:post_id>**CHANGEPOSTID**</wp:post_id>\n</item>\n</channel></rss>\n";
 
-TEST(FileFaults, ImportFilesAreWholeOrAbsentAndWhatWasNotSavedIsLogged)
+TEST(FileFaults, ImportFilesAreWholeOrAbsentAndTheFirstNotSavedIsNamed)
 {
     struct Case
     {
@@ -206,28 +207,34 @@ TEST(FileFaults, ImportFilesAreWholeOrAbsentAndWhatWasNotSavedIsLogged)
         const std::string whole = import_file_content(page.assembler.page_text());
         ASSERT_THAT(whole, HasSubstr("<wp:post_id>251</wp:post_id>"));
 
+        // Written in this order; the first that cannot be saved is noted for the run, which stops there: the
+        // files after it are not written for a page that is not built.
         const fs::path files[] = {page.page_folder / "awebpage_to_load.xml",
                                   page.final_folder / "awebpage_to_load-1.xml",
                                   page.final_folder / "amasterwebpage_to_load.xml"};
-        const auto log = page.form.log_messages();
+        const auto noted = take_write_failure();
+        ASSERT_TRUE(noted);
+        bool refused_before = false;
         for (const fs::path& file : files) {
             SCOPED_TRACE(file.filename().string());
             const bool refused_here =
                 file == in_the_way || (c.refusal != Refusal::FolderInTheWay && file.parent_path() == page.final_folder);
             if (file == in_the_way) {
                 EXPECT_TRUE(fs::is_directory(file / "inside")) << "the folder in the way is left alone";
-            } else if (refused_here && c.master_before && file.filename() == "amasterwebpage_to_load.xml") {
+            } else if ((refused_here || refused_before) && c.master_before &&
+                       file.filename() == "amasterwebpage_to_load.xml") {
                 EXPECT_EQ(read_file(file), earlier_master) << "the master keeps what it had, whole";
-            } else if (refused_here) {
+            } else if (refused_here || refused_before) {
                 EXPECT_FALSE(fs::exists(file));
             } else {
                 EXPECT_EQ(read_file(file), whole) << "a file that could be saved holds the whole page";
             }
-            const bool logged = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
-                return line.find(file.filename().string()) != std::string::npos;
-            });
-            EXPECT_EQ(logged, refused_here) << ::testing::PrintToString(log);
+            if (refused_here && !refused_before) {
+                EXPECT_EQ(noted->file, file) << "the first file that could not be saved is the one named";
+            }
+            refused_before = refused_before || refused_here;
         }
+        const auto log = page.form.log_messages();
         EXPECT_FALSE(any_temporary(names_in(page.page_folder)));
         EXPECT_FALSE(any_temporary(names_in(page.final_folder)));
         EXPECT_THAT(log, Contains("New post id: 251"));

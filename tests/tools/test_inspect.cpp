@@ -246,9 +246,15 @@ TEST(InspectPage, WarnsForEachPictureTokenLeftAndPrintsEachInputOnce)
     for (const char* name : {"a-output.txt", "details.txt"}) {
         std::filesystem::copy_file(ReviewPage + "/" + name, folder.path / name);
     }
+    // Nothing is written beside the program: a record of an unfinished page there would be settled by the
+    // next run of an installed program.
+    const std::filesystem::path record =
+        std::filesystem::path(QUILLFORGE_INSPECT).parent_path() / "unfinished-page.txt";
+    std::filesystem::remove(record);
     const auto outcome = inspect("page --page-folder '" + folder.path.string() + "'" + ShippedTemplate);
     EXPECT_EQ(outcome.code, 0);
     ASSERT_NE(outcome.out.find("<wp:post_id>251</wp:post_id>"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(record));
     const auto err = lines_of(outcome.err);
 
     std::vector<std::string> warned;

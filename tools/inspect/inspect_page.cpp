@@ -251,6 +251,10 @@ int inspect_page(const Arguments& args)
     if (used_post_ids) {
         assembler.set_used_post_ids_file(*used_post_ids);
     }
+    // The template and the used post ids are the program's (taken above); what a run keeps beside the program
+    // while it writes a page (the record of the unfinished page) goes into the working folder, which goes:
+    // nothing is written outside the folders the user gave.
+    session.app_folder = work.path();
 
     if (master) {
         // Added to a master file, the page is dated after the pages already in it, as in a run.

@@ -8,6 +8,7 @@
 #include "core/files/product_facts.h"
 #include "core/files/unfinished_page.h"
 #include "core/files/working_files.h"
+#include "core/files/write_failure.h"
 #include "core/ports/clock.h"
 #include "core/ports/form.h"
 #include "core/ports/xml_check.h"
@@ -346,8 +347,11 @@ void PageAssembler::place_pictures_with_stamp(const fs::path& page_folder, const
             // The copies are what the user uploads; a copy that fails is passed over. Each is written whole
             // under a temporary name, so that a cut leaves no picture in part to be uploaded.
             if (const auto picture = read_file(original)) {
-                write_file_atomic(page_folder / copy_name, *picture);
-                write_file_atomic(final_output_folder / copy_name, *picture);
+                for (const fs::path& copy : {page_folder / copy_name, final_output_folder / copy_name}) {
+                    if (!write_file_atomic(copy, *picture)) {
+                        m.log.lp1("Could not save " + copy.string() + ": " + write_failure_reason(last_write_error()));
+                    }
+                }
             }
 
             const std::string address = m.form.text(controls::WebsiteImagesFolder) + copy_name;
@@ -428,21 +432,23 @@ FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_fo
     const fs::path page_file = page_folder / files::PageImport;
     const fs::path numbered_file = final_output_folder / files::numbered_import(page_number);
     const fs::path master_file = final_output_folder / files::MasterImport;
-    // The run goes on after a file that could not be saved, but the user must learn which one is missing
-    // before importing the rest.
-    const auto save = [this](const fs::path& file, std::string_view text) {
-        if (!write_file_atomic(file, text)) {
-            m.log.lp1("Could not save " + file.string());
-        }
+    // A file that cannot be saved is noted for the run, which stops: the page is not built, and the files it
+    // did write go again when the page is settled.
+    const auto save = [](const fs::path& file, std::string_view text) {
+        return write_file_atomic(file, text) || note_write_failure(file);
     };
     // The record of the unfinished page learns where its files go before the first is written: a run cut
     // off before the master file has the page removes the others and gives the post id back; after it, the
     // page counts as built.
-    UnfinishedPage(m.session.app_folder)
-        .mark_writing(
-            {page_number, m.session.post_id_counter, page_file, numbered_file, master_file, file_length(master_file)});
-    save(page_file, content);
-    save(numbered_file, content);
+    const UnfinishedPage record(m.session.app_folder);
+    if (!record.mark_writing({page_number, m.session.post_id_counter, page_file, numbered_file, master_file,
+                              file_length(master_file)})) {
+        note_write_failure(record.file());
+        return finished;
+    }
+    if (!save(page_file, content) || !save(numbered_file, content)) {
+        return finished;
+    }
 
     // A file that a strict reader refuses is logged and named to the run's report under `name`.
     const auto check = [this, &finished](const fs::path& file, std::string_view text, const fs::path& name) {
@@ -459,7 +465,7 @@ FinishedPage PageAssembler::finish_page(int page_number, const fs::path& page_fo
     if (const auto master = add_to_master_file(master_file, content)) {
         check(master_file, *master, master_file);
     } else {
-        m.log.lp1("Could not save " + master_file.string());
+        note_write_failure(master_file);
     }
     return finished;
 }

@@ -77,13 +77,33 @@ std::string picture_stamp(const Clock& clock)
     return stamp;
 }
 
+namespace {
+
+// "image-N.jpg" or "{stamp}-N.jpg": a name before a last "-", then digits, then ".jpg" ending the name.
+bool is_page_picture_name(std::string_view name)
+{
+    constexpr std::string_view Ending = ".jpg";
+    if (!name.ends_with(Ending)) {
+        return false;
+    }
+    const std::string_view stem = name.substr(0, name.size() - Ending.size());
+    const auto dash = stem.rfind('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 >= stem.size()) {
+        return false;
+    }
+    return std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(dash) + 1, stem.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
 std::vector<std::string> list_page_pictures(const fs::path& folder)
 {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (contains(name, ".jpg") && it->is_regular_file(ec)) {
+        if (is_page_picture_name(name) && it->is_regular_file(ec)) {
             names.push_back(std::move(name));
         }
     }

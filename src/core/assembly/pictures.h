@@ -26,8 +26,9 @@ long long target_height(std::string_view field_text);
 // without ":", with "PM", "AM", "pm", "am" and every blank removed (14122024094712).
 std::string picture_stamp(const Clock& clock);
 
-// The names of the files directly in `folder` that contain ".jpg", sorted by name; empty when the
-// folder is missing.
+// The names of the page's pictures directly in `folder`, sorted by name: the downloads "image-N.jpg" and the
+// copies "{stamp}-N.jpg" (N a number), nothing else (no temporary file of a write, no other file with ".jpg" in
+// its name); empty when the folder is missing.
 std::vector<std::string> list_page_pictures(const std::filesystem::path& folder);
 
 } // namespace qf

@@ -3,6 +3,7 @@
 #include "core/chat/chat.h"
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
+#include "core/files/write_failure.h"
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
 #include "core/text/strings.h"
@@ -40,9 +41,10 @@ using files::ProductSlots;
 // An entry of a-output.txt: the key and the reply on one line (a reply with line breaks runs on over
 // more lines), then an empty line. The file is written whole with every entry, so a run that ends early
 // leaves every reply received so far, and a cut leaves no entry in part.
-void append_entry(const fs::path& output_file, const std::string& key, const std::string& reply)
+// False when the file could not be written: the failure is noted for the run, which asks for nothing more.
+bool append_entry(const fs::path& output_file, const std::string& key, const std::string& reply)
 {
-    add_lines(output_file, {key + reply, ""});
+    return add_lines(output_file, {key + reply, ""}) || note_write_failure(output_file);
 }
 
 // The product's facts as lines of one block, each on its own line; the maker or the authors named as such.
@@ -180,15 +182,15 @@ PageTextsOutcome ChatPageTexts::generate_page_texts(const fs::path& page_folder,
         return generate_together(page_folder, subject, width);
     }
 
-    // Sends one prompt and stores its reply; false when the chat gave up, whose reply is not stored.
+    // Sends one prompt and stores its reply; false when the chat gave up, whose reply is not stored, or when
+    // the reply could not be stored (noted for the run, which then ends on that rather than on the chat).
     auto ask_and_store = [&](const std::string& prompt, const std::string& key) {
         m_log.progress().text_started();
         const std::string reply = m_chat.ask_chat(prompt, "startchat");
         if (reply == ChatStop) {
             return false;
         }
-        append_entry(output_file, key, reply);
-        return true;
+        return append_entry(output_file, key, reply);
     };
 
     const PagePromptTexts texts = prompt_texts(page_folder, subject, m_product_facts && m_product_facts());
@@ -312,7 +314,10 @@ PageTextsOutcome ChatPageTexts::generate_together(const fs::path& page_folder, c
             if (entry.product >= 0) {
                 m_form.set_text(controls::CurrentProduct, std::to_string(entry.product + 1));
             }
-            append_entry(output_file, entry.key, replies[k]);
+            if (!append_entry(output_file, entry.key, replies[k])) {
+                // Noted for the run, which ends on it: no further batch is paid for.
+                return PageTextsOutcome::Stopped;
+            }
         }
         // Every reply of a batch was on its way when Stop was pressed: all are kept, and the page ends
         // after them. After the last batch, as after the last features sentence, the page is finished.

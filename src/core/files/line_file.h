@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace qf {
@@ -20,9 +23,12 @@ std::optional<std::vector<std::string>> read_lines(const std::filesystem::path& 
 // The whole file as bytes; nullopt when it cannot be opened.
 std::optional<std::string> read_file(const std::filesystem::path& file);
 
-// Replaces `file` with `content` as a whole: written to a temporary name beside it, flushed, then
-// renamed into place, so the old file stays whole until the new one is. False on any failure, the
-// temporary file then removed.
+// Replaces `file` with `content` as a whole: written to a temporary name beside it (`file` + ".part-" and a
+// mark), flushed, renamed into place and the folder flushed, so the old file stays whole until the new one
+// is, through a power cut too. A symbolic link is followed: its target gets the content. A file without
+// write permission is not replaced. A cause that may pass (the file held by another program) is tried again a
+// few times, a short while apart. False on any failure, the temporary file then removed and the cause left
+// for last_write_error.
 bool write_file_atomic(const std::filesystem::path& file, std::string_view content);
 
 // Replaces `file` with the lines, each followed by CR LF (atomically, as above).
@@ -40,6 +46,27 @@ bool add_lines(const std::filesystem::path& file, const std::vector<std::string>
 
 // A snapshot of a page's markup: the text followed by CR LF, replacing the file.
 bool write_snapshot(const std::filesystem::path& file, std::string_view markup);
+
+// Why the last write of this thread that returned false failed (a write that succeeded clears it).
+std::error_code last_write_error();
+
+// A failure's cause in words for the user, to follow "Could not save NAME: ": "the file is read-only",
+// "the disk is full", "the file is held by another program", ...
+std::string write_failure_reason(std::error_code error);
+
+// Whether a file name is a temporary file of write_file_atomic's.
+bool is_part_file(std::string_view name);
+
+// Removes the temporary files that a cut inside a write left in `folder` and in the folders below it down to
+// `depth` levels (0: only `folder` itself); the number removed. Symbolic links to folders are not followed.
+std::size_t remove_part_files(const std::filesystem::path& folder, int depth = 0);
+
+// A stand-in for the disk's refusals, for tests that follow a failed write through a whole run: when set, it is
+// asked before every write (write_file_atomic, append_line) with the file's path, and a non-zero error it
+// returns is taken as the system's answer to that write, the file left as the system leaves it then (as it
+// was). Unset in the program.
+using WriteRefusal = std::function<std::error_code(const std::filesystem::path& file)>;
+void set_write_refusal(WriteRefusal refusal);
 
 // Deletes a file when it exists; false only when it exists and could not be deleted.
 bool remove_file(const std::filesystem::path& file);

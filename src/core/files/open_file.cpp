@@ -4,7 +4,10 @@
 #include <io.h>
 #include <string>
 #else
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace qf {
@@ -26,6 +29,12 @@ bool flush_to_disk(std::FILE* out)
     return std::fflush(out) == 0 && ::_commit(::_fileno(out)) == 0;
 }
 
+bool flush_folder_to_disk(const std::filesystem::path&)
+{
+    // A rename on NTFS is journalled with the file system's metadata.
+    return true;
+}
+
 #else
 
 std::FILE* open_file(const std::filesystem::path& file, const char* mode)
@@ -36,6 +45,18 @@ std::FILE* open_file(const std::filesystem::path& file, const char* mode)
 bool flush_to_disk(std::FILE* out)
 {
     return std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+}
+
+bool flush_folder_to_disk(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // Some file systems cannot sync a folder and say so: the rename stands all the same.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    ::close(fd);
+    return synced;
 }
 
 #endif

@@ -16,4 +16,8 @@ std::FILE* open_file(const std::filesystem::path& file, const char* mode);
 // contents on the disk; true when both succeeded.
 bool flush_to_disk(std::FILE* out);
 
+// Asks the system to put `folder`'s own entries (a file just renamed into it) on the disk; true when it did,
+// or when the system keeps no such thing apart from the files.
+bool flush_folder_to_disk(const std::filesystem::path& folder);
+
 } // namespace qf

@@ -15,6 +15,7 @@ namespace qf {
 // after the change.
 //
 // Lines: "post-id-before=" and the run's post id when the page began (the id of the page before it);
+// "subject=" and "start-address=", the run's subject and best-seller address, whose list the links came from;
 // "link=" and a link, in the order they were taken; and, from the start of the import files' writing,
 // "page=", "post-id=", "page-file=", "numbered-file=", "master-file=" and "master-size=" (the master file's
 // length before the page was added, -1 when it did not exist).
@@ -33,6 +34,8 @@ struct PageWriting
 struct UnfinishedPageRecord
 {
     std::optional<long long> post_id_before;
+    std::optional<std::string> subject;
+    std::string start_address;
     std::vector<std::string> links;
     std::optional<PageWriting> writing;
 
@@ -51,6 +54,8 @@ public:
     // A page begins: the record holds the run's post id at this moment (the links of an earlier page, which
     // there should be none of, stay).
     bool begin_page(long long post_id_before) const;
+    // The same, naming the run's subject and best-seller address, whose list the page's links come from.
+    bool begin_page(long long post_id_before, const std::string& subject, const std::string& start_address) const;
     // Adds a link taken off the list for the page. False when the record could not be written.
     bool add_link(const std::string& link) const;
     // Drops the first record of `link` (a link the store rejected, or one put back in the list).
@@ -78,6 +83,9 @@ struct SettledPage
     // For a page that did not finish: the run's post id when it began, so that the next run hands out the
     // page's id again.
     std::optional<long long> post_id_before;
+    // The subject (and best-seller address) of the run the page was built in, when the record names it.
+    std::optional<std::string> subject;
+    std::string start_address;
 };
 
 // Looks at the record in `app_folder` and settles the page it describes: a page whose master file holds it

@@ -56,6 +56,9 @@ inline constexpr const char* PictureAddresses = "picture-addresses.txt";
 // What each product page says of its product (title, brand, bullets, detail rows, description), one
 // "key{slot}=value" line each; written only with "Product facts in prompts" on.
 inline constexpr const char* ProductFacts = "product-facts.txt";
+// What publishing to WordPress keeps of the page: its state ("state=published" or "state=unpublished"), its
+// post and its uploaded pictures.
+inline constexpr const char* PublishRecord = "wordpress-post.txt";
 
 // In a run's folder and its final output folder.
 // Every line of the run's activity log with its time of day.
@@ -63,10 +66,11 @@ inline constexpr const char* RunLog = "run-log.txt";
 inline constexpr const char* FinalOutputFolder = "final-output-folder";
 inline constexpr const char* MasterImport = "amasterwebpage_to_load.xml";
 
-// The subject's link archive beside the program: "amlinks" + the subject made safe as a name + ".txt".
+// The subject's link archive beside the program: "amlinks" + the subject made safe as a name + ".txt". An
+// empty name would name the link list itself: it is "_" then.
 inline std::string link_archive(const std::string& safe_subject)
 {
-    return "amlinks" + safe_subject + ".txt";
+    return "amlinks" + (safe_subject.empty() ? std::string("_") : safe_subject) + ".txt";
 }
 
 // The downloaded picture of the product with index `n` (from 0) in a page's folder.

@@ -3,6 +3,7 @@
 #include "core/files/line_file.h"
 #include "core/files/unfinished_page.h"
 #include "core/files/working_files.h"
+#include "core/files/write_failure.h"
 #include "core/text/safe_name.h"
 #include "core/text/strings.h"
 
@@ -59,13 +60,7 @@ bool LinkTable::add(const std::string& link)
 
 std::filesystem::path LinkFiles::archive(std::string_view subject) const
 {
-    // An empty subject would otherwise name the link list itself. (Pushed rather than assigned: GCC 12 at -O3
-    // takes the assignment of "_" for an overlapping copy.)
-    std::string name = safe_name_part(subject);
-    if (name.empty()) {
-        name.push_back('_');
-    }
-    return app_folder / files::link_archive(name);
+    return app_folder / files::link_archive(safe_name_part(subject));
 }
 
 std::optional<std::string> LinkFiles::take_next_link() const
@@ -74,20 +69,46 @@ std::optional<std::string> LinkFiles::take_next_link() const
     if (!lines || lines->empty()) {
         return std::nullopt;
     }
-    if (!lines->front().empty()) {
-        UnfinishedPage(app_folder).add_link(lines->front());
+    const std::string& link = lines->front();
+    const UnfinishedPage record(app_folder);
+    if (!link.empty() && !record.add_link(link)) {
+        // Nothing has changed: the link is still first in the list.
+        note_write_failure(record.file());
+        return std::nullopt;
     }
     const std::vector<std::string> rest(lines->begin() + 1, lines->end());
-    write_lines(temp(), rest);
-    // The list is replaced as a whole: a crash leaves either the old list or the new one.
-    write_lines(list(), rest);
-    return lines->front();
+    // The list is replaced as a whole: a crash leaves either the old list or the new one. A link still first
+    // in it is never handed out: it would be taken again by the next slot.
+    const bool temp_saved = write_lines(temp(), rest) || note_write_failure(temp());
+    if (!temp_saved || !write_lines(list(), rest)) {
+        if (temp_saved) {
+            note_write_failure(list());
+        }
+        if (!link.empty()) {
+            // Kept in the list; should the record not let it go, the next run finds it there and puts it
+            // back no second time.
+            record.drop_link(link);
+        }
+        return std::nullopt;
+    }
+    return link;
 }
 
 bool LinkFiles::put_back(const std::string& link) const
 {
     std::vector<std::string> lines = read_lines(list()).value_or(std::vector<std::string>{});
     lines.insert(lines.begin(), link);
+    if (!write_lines(list(), lines)) {
+        return false;
+    }
+    UnfinishedPage(app_folder).drop_link(link);
+    return true;
+}
+
+bool LinkFiles::put_back_after(const std::string& link, std::size_t after) const
+{
+    std::vector<std::string> lines = read_lines(list()).value_or(std::vector<std::string>{});
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(after, lines.size())), link);
     if (!write_lines(list(), lines)) {
         return false;
     }

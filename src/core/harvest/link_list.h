@@ -50,11 +50,17 @@ struct LinkFiles
     // Takes the first line off the list: nullopt when the list is missing, unreadable or of length
     // 0; otherwise the first line (possibly empty), the rest kept in the list and in the temp file. A link
     // is written into the record of the unfinished page before it leaves the list, so that a cut between
-    // the two leaves it in both (the next run puts it back once) rather than in neither.
+    // the two leaves it in both (the next run puts it back once) rather than in neither. When the record or
+    // the list cannot be written, nullopt too, the link left first in the list and the failure noted
+    // (note_write_failure).
     std::optional<std::string> take_next_link() const;
     // Puts `link` back as the first line of the list (made when missing), the list replaced as a whole,
     // and then drops it from the record of the unfinished page. False when the list could not be written.
     bool put_back(const std::string& link) const;
+    // Puts `link` back into the list after its first `after` lines (at its end when it holds fewer), the list
+    // replaced as a whole, and then drops it from the record of the unfinished page. False when the list could
+    // not be written.
+    bool put_back_after(const std::string& link, std::size_t after) const;
     // Puts the links back first in the list, in their order, each one that the list does not hold already;
     // the list is replaced as a whole. The number put back, or nullopt when the list could not be written.
     std::optional<std::size_t> put_back_first(const std::vector<std::string>& links) const;

@@ -2,6 +2,7 @@
 
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
+#include "core/files/write_failure.h"
 #include "core/ports/http.h"
 #include "core/text/markup.h"
 
@@ -190,7 +191,10 @@ void PictureDownload::download_picture(std::string_view markup, int slot, const 
     }
     // Kept for pages that show the store's own picture rather than a copy.
     if (m_keep_addresses && m_keep_addresses()) {
-        add_lines(page_folder / files::PictureAddresses, {std::to_string(slot) + "=" + *address});
+        if (!add_lines(page_folder / files::PictureAddresses, {std::to_string(slot) + "=" + *address})) {
+            note_write_failure(page_folder / files::PictureAddresses);
+            return;
+        }
     }
     fetch(*address, page_folder / files::picture(slot), false);
     // The post's featured image is made from the first products' largest pictures: one larger than the
@@ -218,7 +222,11 @@ void PictureDownload::fetch(const std::string& address, const std::filesystem::p
     if (!response.received || (only_a_picture && response.status != 200)) {
         return;
     }
-    write_file_atomic(file, response.body);
+    if (!write_file_atomic(file, response.body)) {
+        // A picture that did not come is passed over; one that came and cannot be kept is a file the run
+        // could not write.
+        note_write_failure(file);
+    }
 }
 
 } // namespace qf

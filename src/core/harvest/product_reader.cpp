@@ -3,6 +3,7 @@
 #include "core/files/line_file.h"
 #include "core/files/product_facts.h"
 #include "core/files/working_files.h"
+#include "core/files/write_failure.h"
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_facts_reader.h"
 #include "core/harvest/store_page.h"
@@ -272,6 +273,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     const auto details_temp = page_folder / files::DetailsTemp;
 
     m_store_asks.reset();
+    m_may_pass = false;
     m_form.set_panes_visible(false);
     m_log.lp1("Link Navigating Amazon Webbrowser...");
     m_form.flags().page_loaded = false;
@@ -283,6 +285,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         m_log.lp1("Waiting for webpage to complete loading.. 1");
         if (rounds > MaxLoadingRounds) {
             m_form.message_box("Goto linkagain:");
+            m_may_pass = true;
             return false;
         }
         const std::string loading = m_browser.eval_script(page_scripts::BodyMarkup);
@@ -338,6 +341,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
         if (page == StorePage::NotFound) {
             m_log.lp1("The store has no page at this link (page not found): " + link);
         }
+        m_may_pass = page != StorePage::NotFound;
         m_log.lp1("No link received, Click, try again..");
         m_form.delay(500);
         return false;
@@ -350,6 +354,7 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     if (!cuts.title) {
         m_log.lp1("dtitle=" + cuts.logged);
         m_log.lp1("No product title on the page, link passed over");
+        m_may_pass = true;
         return false;
     }
 
@@ -379,11 +384,18 @@ bool StoreProductReader::read_product(int slot, const std::string& link, const s
     if (m_facts_parser && m_product_facts && m_product_facts()) {
         // From the markup already read: the page is not loaded again.
         const ProductFacts facts = facts_from_page(m_facts_parser->parse(markup), *m_facts_parser);
-        add_lines(page_folder / files::ProductFacts, product_facts_lines(facts, slot));
+        if (!add_lines(page_folder / files::ProductFacts, product_facts_lines(facts, slot))) {
+            return note_write_failure(page_folder / files::ProductFacts);
+        }
     }
     details_lines.push_back(key("palinky", slot) + link_text);
-    add_lines(details_temp, details_temp_lines);
-    add_lines(details, details_lines);
+    // details.txt last: a slot counts as read once its line is there.
+    if (!add_lines(details_temp, details_temp_lines)) {
+        return note_write_failure(details_temp);
+    }
+    if (!add_lines(details, details_lines)) {
+        return note_write_failure(details);
+    }
     return true;
 }
 

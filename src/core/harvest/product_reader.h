@@ -60,6 +60,7 @@ public:
 
     bool read_product(int slot, const std::string& link, const std::filesystem::path& page_folder) override;
     std::optional<StoreAsk> store_asks() const override { return m_store_asks; }
+    bool failure_may_pass() const override { return m_may_pass; }
     // Waits the seconds set by set_product_page_wait in ticks, looking at Stop Build after each one.
     bool wait_before_product() override;
 
@@ -83,6 +84,7 @@ private:
     PictureDownload& m_pictures;
     std::filesystem::path m_app_folder;
     std::optional<StoreAsk> m_store_asks;
+    bool m_may_pass = false;
     std::function<int()> m_product_page_wait;
     const HtmlTree* m_facts_parser = nullptr;
     std::function<bool()> m_product_facts;

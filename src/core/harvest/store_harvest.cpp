@@ -3,6 +3,7 @@
 #include "core/files/line_file.h"
 #include "core/files/unfinished_page.h"
 #include "core/files/working_files.h"
+#include "core/files/write_failure.h"
 #include "core/harvest/store_page.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
@@ -47,7 +48,14 @@ std::optional<std::size_t> StoreHarvest::put_back_first(const std::vector<std::s
 
 void StoreHarvest::link_rejected(const std::string& link)
 {
-    UnfinishedPage(m_files.app_folder).drop_link(link);
+    if (const UnfinishedPage record(m_files.app_folder); !record.drop_link(link)) {
+        note_write_failure(record.file());
+    }
+}
+
+bool StoreHarvest::put_back_later(const std::string& link, std::size_t after)
+{
+    return m_files.put_back_after(link, after) || note_write_failure(m_files.list());
 }
 
 bool StoreHarvest::check_store_login()
@@ -155,13 +163,15 @@ void StoreHarvest::harvest_links(bool links_only)
     } else if (!accepted.empty()) {
         list_saved = add_lines(m_files.list(), accepted);
     }
+    if (!list_saved) {
+        // The run stops on it: pages built from an earlier list would not be this subject's.
+        note_write_failure(m_files.list());
+    }
     const auto archive = m_files.archive(m_form.text(controls::GeneralSubject));
     const bool archive_saved = accepted.empty() || add_lines(archive, accepted);
-    if (!list_saved) {
-        m_log.lp1("Could not save " + m_files.list().string());
-    }
     if (!archive_saved) {
-        m_log.lp1("Could not save " + archive.string());
+        // The links are in the list all the same; the archive is the subject's copy of them.
+        m_log.lp1("Could not save " + archive.string() + ": " + write_failure_reason(last_write_error()));
     }
 }
 
@@ -204,7 +214,8 @@ void StoreHarvest::save_link_table()
         m_form.message_box("Links saved, links Completed.." + robot_checks_line(robot_checks()));
     } else {
         // The links are gone with the run when they cannot be kept: say so instead of reporting them saved.
-        const std::string failure = "Could not save " + m_files.list().string();
+        const std::string failure =
+            "Could not save " + m_files.list().string() + ": " + write_failure_reason(last_write_error());
         m_log.lp1(failure);
         m_form.message_box(failure);
     }
@@ -224,7 +235,8 @@ bool StoreHarvest::hold_link_for_user(StoreAsk ask, const std::string& link)
 {
     // Back first in the list before the wait, so that Quit meanwhile leaves it there too.
     if (!m_files.put_back(link)) {
-        m_log.lp1("Could not save " + m_files.list().string());
+        // It stays on record, and the run stops on the failure rather than wait for the user.
+        return note_write_failure(m_files.list());
     }
     return m_store_wait.wait_for_user(ask);
 }

@@ -30,6 +30,7 @@ public:
     int robot_checks() const override { return m_store_wait.robot_checks(); }
     std::optional<std::size_t> put_back_first(const std::vector<std::string>& links) override;
     void link_rejected(const std::string& link) override;
+    bool put_back_later(const std::string& link, std::size_t after) override;
 
     int link_page() const { return m_link_page; }
     std::size_t links_harvested() const override { return m_table.links().size() - m_kept_first.size(); }

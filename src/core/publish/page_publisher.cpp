@@ -25,7 +25,7 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr const char* RecordFile = "wordpress-post.txt";
+constexpr const char* RecordFile = files::PublishRecord;
 
 bool is_url_char(char c)
 {

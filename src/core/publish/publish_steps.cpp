@@ -1,6 +1,7 @@
 #include "core/publish/publish_steps.h"
 
 #include "core/claims/page_claims.h"
+#include "core/files/write_failure.h"
 #include "core/ports/form.h"
 #include "core/run/activity_log.h"
 
@@ -97,7 +98,8 @@ FinishedPage PublishingPageAssembly::finish_page(int page_number, const fs::path
                                                  const fs::path& final_output_folder)
 {
     FinishedPage finished = m_inner.finish_page(page_number, page_folder, final_output_folder);
-    if (m.settings().publish_after_each_page) {
+    // A page whose import files could not all be written is not built: the run stops on it, nothing is sent.
+    if (m.settings().publish_after_each_page && !noted_write_failure()) {
         const PublishResult result = publish_page(m, page_folder);
         finished.publish_failure = result.published ? std::string() : result.failure;
     }

@@ -4,6 +4,7 @@
 #include "core/files/line_file.h"
 #include "core/files/unfinished_page.h"
 #include "core/files/working_files.h"
+#include "core/files/write_failure.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/page_scripts.h"
@@ -114,6 +115,9 @@ RunEnd BuildRun::run()
 
     m_start_time = m.clock.now();
     m_not_well_formed.clear();
+    m_tried_again.clear();
+    // A failure noted outside a run (a snapshot, the settings) is not this run's.
+    take_write_failure();
     m_pages_finished = 0;
     m_tally = {};
     m_start_ms = m.clock.monotonic_ms();
@@ -135,6 +139,9 @@ RunEnd BuildRun::run()
 
     m.harvest.begin_run();
     put_back_unfinished_links(settled);
+    if (const auto end = write_failure_exit()) {
+        return *end;
+    }
     FormFlags& flags = form.flags();
     flags.stop_requested = false;
     m.session.chat_wait_seconds = 0;
@@ -201,12 +208,26 @@ SettledPage BuildRun::settle_cut_off_page()
     SettledPage settled = settle_unfinished_page(m.session.app_folder);
     m_given_back_id = settled.post_id_before;
     if (settled.finished) {
+        const PageWriting& page = *settled.finished;
+        m.log.lp1("Page " + std::to_string(page.page) + " (post id " + std::to_string(page.post_id) +
+                  ") of the run that was cut off was written whole: it counts as built");
+        // Publishing after each page marks the page unpublished before it begins: a cut in the middle leaves it
+        // so, and only the menu's command publishes it now.
+        const auto published = read_lines(page.page_file.parent_path() / files::PublishRecord);
+        if (published && std::find(published->begin(), published->end(), "state=unpublished") != published->end()) {
+            m.log.lp1("It was being published when the run was cut off: it waits in \"Publish pending pages\" "
+                      "(Publish menu)");
+        }
         // The cut-off run would have gone on from this id: continue mode does.
         m_given_back_id = settled.finished->post_id;
         if (leading_integer(m.form.text(controls::PostIdStart)) < settled.finished->post_id) {
             m.form.set_text(controls::PostIdStart, std::to_string(settled.finished->post_id));
         }
-        UnfinishedPage(m.session.app_folder).clear();
+        // Kept while current-page.txt could not be brought up to the page: the next start tries again, and this
+        // run stops on the failure before it hands out an id.
+        if (!noted_write_failure()) {
+            UnfinishedPage(m.session.app_folder).clear();
+        }
     }
     return settled;
 }
@@ -223,12 +244,42 @@ void BuildRun::put_back_unfinished_links(const SettledPage& settled)
         record.clear();
         return;
     }
-    const auto put_back = m.harvest.put_back_first(settled.links);
-    if (!put_back) {
-        m.log.lp1("Could not save " + (m.session.app_folder / files::LinkList).string());
+    const std::string subject = m.form.text(controls::GeneralSubject);
+    if (settled.subject && *settled.subject != subject && !m.form.checked(controls::ContinueBuild)) {
+        // A harvest of another subject: the links belong to their own subject's list, not to this run's pages.
+        // They go into that subject's archive (those it lacks), from which a run of it can take them again.
+        const fs::path archive = m.session.app_folder / files::link_archive(safe_name_part(*settled.subject));
+        const auto archived = read_lines(archive).value_or(std::vector<std::string>{});
+        std::vector<std::string> missing;
+        for (const auto& link : settled.links) {
+            if (std::find(archived.begin(), archived.end(), link) == archived.end()) {
+                missing.push_back(link);
+            }
+        }
+        if (!missing.empty() && !add_lines(archive, missing)) {
+            note_write_failure(archive);
+            return;
+        }
+        if (!record.clear()) {
+            note_write_failure(record.file());
+            return;
+        }
+        const auto count = settled.links.size();
+        m.log.lp1(std::to_string(count) + (count == 1 ? " link" : " links") + " of an unfinished page of \"" +
+                  *settled.subject + "\" kept in " + archive.filename().string() + ", not in this run of \"" + subject +
+                  "\"");
         return;
     }
-    record.clear();
+    const auto put_back = m.harvest.put_back_first(settled.links);
+    if (!put_back) {
+        // The links stay on record; a page begun now would take them into its own record and lose them.
+        note_write_failure(m.session.app_folder / files::LinkList);
+        return;
+    }
+    if (!record.clear()) {
+        note_write_failure(record.file());
+        return;
+    }
     if (*put_back > 0) {
         m.log.lp1(std::to_string(*put_back) + (*put_back == 1 ? " link" : " links") +
                   " of an unfinished page put back first in amlinks.txt");
@@ -240,7 +291,9 @@ void BuildRun::start_run_folder()
     m_run_name = make_run_name(m.clock, m.clock.now());
     // The products folder is made when missing: without it no page of the run could be written.
     m_run_folder = m.session.app_folder / files::ProductsFolder / m_run_name;
-    make_folder(m_run_folder);
+    if (!make_folder(m_run_folder)) {
+        note_write_failure(m_run_folder);
+    }
     if (LogRecord* record = m.log.record()) {
         record->begin_run(m_run_folder);
     }
@@ -274,6 +327,10 @@ bool BuildRun::harvest_loop(RunEnd& end)
             form.set_text(controls::CurrentPage, "1");
         } else {
             m.harvest.harvest_links(form.checked(controls::GetLinksOnly));
+            if (const auto failed = write_failure_exit()) {
+                end = *failed;
+                return false;
+            }
             if (form.flags().stop_requested) {
                 end = stop_exit();
                 return false;
@@ -310,6 +367,20 @@ RunEnd BuildRun::page_loop()
     }
     const fs::path final_output_folder = m_run_folder / files::FinalOutputFolder;
     const long long page_count = leading_integer(form.text(controls::PagesToBuild));
+    // Read once for the run, never beyond the template's places. A run begun in links-only mode had the field
+    // checked by nobody: it is checked here.
+    std::string counted_text = form.text(controls::ProductCount);
+    const long long slot_count = std::min<long long>(leading_integer(counted_text), files::ProductSlots);
+    if (slot_count < 1) {
+        const std::string problem = "Product no: of \"" + counted_text + "\" is not a whole number from 1 to " +
+                                    std::to_string(files::ProductSlots) +
+                                    ". Type how many products each page shows, such as 5.";
+        m.log.lp1(problem);
+        form.message_box(problem);
+        form.focus_field(controls::ProductCount);
+        unlock_all(form);
+        return RunEnd::FieldRefused;
+    }
     m.log.progress().start_pages(page_count);
 
     for (int page = 1; page <= page_count; ++page) {
@@ -319,29 +390,36 @@ RunEnd BuildRun::page_loop()
         const fs::path subject_folder = m_run_folder / safe_name_part(subject);
         const fs::path page_folder = subject_folder / ("page-" + std::to_string(page));
 
-        make_folder(subject_folder);
         if (form.flags().stop_requested) {
             return stop_exit();
         }
-        // The count is read afresh for every page: one changed during the run is checked as at the start,
-        // before the page takes a link.
-        if (const auto problem = product_count_problem(form)) {
-            m.log.lp1(problem->message);
-            form.message_box(problem->message);
-            form.focus_field(problem->field);
-            remove_if_empty(subject_folder);
-            unlock_all(form);
-            return RunEnd::FieldRefused;
+        for (const fs::path& folder : {subject_folder, page_folder, final_output_folder}) {
+            if (!make_folder(folder)) {
+                note_write_failure(folder);
+            }
         }
-        make_folder(page_folder);
-        UnfinishedPage(m.session.app_folder).begin_page(m.session.post_id_counter);
-        remove_file(page_folder / files::Details);
-        remove_file(page_folder / files::Output);
-        remove_file(page_folder / files::ProductFacts);
-        remove_file(m.session.app_folder / files::LinkListTemp);
-        make_folder(final_output_folder);
+        if (const UnfinishedPage record(m.session.app_folder);
+            !record.begin_page(m.session.post_id_counter, subject, form.text(controls::AmazonStartUrl))) {
+            note_write_failure(record.file());
+        }
+        // The page's files of an earlier try go, so that nothing of it is taken for this page's.
+        for (const fs::path& file : {page_folder / files::Details, page_folder / files::Output,
+                                     page_folder / files::ProductFacts, m.session.app_folder / files::LinkListTemp}) {
+            if (!remove_file(file)) {
+                note_write_failure(file);
+            }
+        }
+        if (const auto end = write_failure_exit()) {
+            return *end;
+        }
 
-        const long long slot_count = whole_count(form.text(controls::ProductCount)).value_or(files::ProductSlots);
+        // The count is the run's: one typed since (0 would build pages without products) waits for the next.
+        if (const std::string typed = form.text(controls::ProductCount); typed != counted_text) {
+            counted_text = typed;
+            m.log.lp1("Product no: changed to \"" + typed + "\" during the run: this run goes on with " +
+                      std::to_string(slot_count) + (slot_count == 1 ? " product" : " products") +
+                      " a page; the change counts from the next run");
+        }
         for (int slot = 0; slot < slot_count; ++slot) {
             form.set_text(controls::CurrentProductLink, std::to_string(slot + 1));
             m.log.progress().product_started(slot + 1, slot_count);
@@ -350,6 +428,9 @@ RunEnd BuildRun::page_loop()
                     return stop_exit();
                 }
                 const auto link = m.harvest.take_next_link();
+                if (const auto end = write_failure_exit()) {
+                    return *end;
+                }
                 if (!link) {
                     m.log.lp1("1 No more links in AMLINKS.TXT ");
                     form.message_box("No more links in AMLINKS.TXT ");
@@ -366,18 +447,44 @@ RunEnd BuildRun::page_loop()
                     }
                     return report(RunEnd::EmptyLinkLine);
                 }
-                if (m.products.read_product(slot, *link, page_folder)) {
+                const bool read = m.products.read_product(slot, *link, page_folder);
+                if (const auto end = write_failure_exit()) {
+                    return *end;
+                }
+                if (read) {
                     break;
                 }
                 // The store asked the user to act instead of showing the product: the link waits first in the
                 // list and is opened again once the user has answered, or stays there on Stop Build.
                 if (const auto ask = m.products.store_asks()) {
-                    if (!m.harvest.hold_link_for_user(*ask, *link)) {
+                    const bool answered = m.harvest.hold_link_for_user(*ask, *link);
+                    if (const auto end = write_failure_exit()) {
+                        return *end;
+                    }
+                    if (!answered) {
                         return stop_exit();
                     }
                     form.delay(50);
+                } else if (m.products.failure_may_pass() &&
+                           std::find(m_tried_again.begin(), m_tried_again.end(), *link) == m_tried_again.end()) {
+                    // A slow page, a bar that did not show its link: the product is not lost for it. It is tried
+                    // once more, after the links that the page's other places take.
+                    m_tried_again.push_back(*link);
+                    m.log.lp1("The product page may come whole later: its link is tried again after the page's "
+                              "other links: " +
+                              *link);
+                    m.harvest.put_back_later(*link, static_cast<std::size_t>(slot_count - slot - 1));
+                    if (const auto end = write_failure_exit()) {
+                        return *end;
+                    }
                 } else {
+                    if (m.products.failure_may_pass()) {
+                        m.log.lp1("The product page failed a second time: its link is dropped: " + *link);
+                    }
                     m.harvest.link_rejected(*link);
+                    if (const auto end = write_failure_exit()) {
+                        return *end;
+                    }
                 }
             }
             form.delay(50);
@@ -387,7 +494,12 @@ RunEnd BuildRun::page_loop()
         }
         m.log.lp1("Completed building Amazon Links..");
 
-        switch (m.texts.generate_page_texts(page_folder, subject)) {
+        const PageTextsOutcome texts = m.texts.generate_page_texts(page_folder, subject);
+        // A reply that could not be stored makes no complete page: the run ends here, whatever came after.
+        if (const auto end = write_failure_exit()) {
+            return *end;
+        }
+        switch (texts) {
         case PageTextsOutcome::Stopped:
             return stop_exit();
         case PageTextsOutcome::ChatGaveUp:
@@ -398,7 +510,13 @@ RunEnd BuildRun::page_loop()
 
         m.assembly.fill_page_template(page_folder);
         m.assembly.place_pictures(page_folder, final_output_folder);
+        if (const auto end = write_failure_exit()) {
+            return *end;
+        }
         FinishedPage finished = m.assembly.finish_page(page, page_folder, final_output_folder);
+        if (const auto end = write_failure_exit()) {
+            return *end;
+        }
         ++m_pages_finished;
         m_tally.add_page(finished);
         const std::string import_name = files::numbered_import(page);
@@ -412,10 +530,16 @@ RunEnd BuildRun::page_loop()
             }
         }
         if (!write_current_page(m.session.app_folder, page, m.session.post_id_counter)) {
-            m.log.lp1("Could not save " + (m.session.app_folder / files::CurrentPage).string());
+            // The page is built, but its post id is not recorded: the record stays, and the next start, which
+            // finds the page in its master file, records the id so that it is not handed out again.
+            note_write_failure(m.session.app_folder / files::CurrentPage);
+            return *write_failure_exit();
         }
         // The page is written and recorded: its links are used for good.
-        UnfinishedPage(m.session.app_folder).clear();
+        if (const UnfinishedPage record(m.session.app_folder); !record.clear()) {
+            note_write_failure(record.file());
+            return *write_failure_exit();
+        }
         m.log.lp1("Completed building page");
     }
     return report(RunEnd::AllPagesBuilt);
@@ -456,6 +580,49 @@ RunEnd BuildRun::stop_exit()
     m.log.lp1("Stop build exited..");
     unlock_all(m.form);
     return RunEnd::Stopped;
+}
+
+std::optional<RunEnd> BuildRun::write_failure_exit()
+{
+    if (!noted_write_failure()) {
+        return std::nullopt;
+    }
+    return write_failure_exit(*take_write_failure());
+}
+
+RunEnd BuildRun::write_failure_exit(const WriteFailure& failure)
+{
+    const std::string message = failure.message();
+    m.log.lp1(message + " (" + failure.file.string() + ")");
+    m.form.message_box(message);
+    take_write_failure();
+    // The page in progress is settled as the next start would: judged by its files. One whose import files are
+    // not all written is not built: the import files it wrote go, its post id is given back, and its links go
+    // back first in the list now when the list takes them, otherwise they stay on record for the next run.
+    const UnfinishedPage record(m.session.app_folder);
+    const SettledPage settled = settle_unfinished_page(m.session.app_folder);
+    if (settled.finished) {
+        if (!noted_write_failure()) {
+            record.clear();
+        }
+    } else {
+        if (settled.post_id_before) {
+            m.session.post_id_counter = *settled.post_id_before;
+            m.form.set_text(controls::PostIdStart, std::to_string(*settled.post_id_before));
+        }
+        const auto put_back =
+            settled.links.empty() ? std::optional<std::size_t>(0) : m.harvest.put_back_first(settled.links);
+        if (put_back && record.clear()) {
+            if (!settled.links.empty()) {
+                m.log.lp1(std::to_string(settled.links.size()) + (settled.links.size() == 1 ? " link" : " links") +
+                          " of the page put back first in amlinks.txt");
+            }
+        } else {
+            m.log.lp1("The page's links stay in " + record.file().string() + " for the next run");
+        }
+    }
+    take_write_failure();
+    return report(RunEnd::WriteFailed);
 }
 
 RunEnd BuildRun::report(RunEnd end)

@@ -15,6 +15,7 @@
 namespace qf {
 
 class ActivityLog;
+struct WriteFailure;
 class Browser;
 class Form;
 struct SessionState;
@@ -35,6 +36,7 @@ enum class RunEnd {
     LinksUsedUp,
     EmptyLinkLine,
     AllPagesBuilt,
+    WriteFailed, // a working file could not be written: the run stopped and said which and why
 };
 
 // The name of a run's folder: the time in the user's time format without ":", then the short date
@@ -83,6 +85,10 @@ private:
     RunEnd report(RunEnd end);
     RunEnd stop_exit();
     RunEnd chat_gave_up_exit(int page);
+    // Ends the run when a step noted a file it could not write (the user is told which and why, the page's
+    // links go back or stay on record); nullopt when none was noted.
+    std::optional<RunEnd> write_failure_exit();
+    RunEnd write_failure_exit(const WriteFailure& failure);
     void remove_page_without_products(const std::filesystem::path& page_folder,
                                       const std::filesystem::path& final_output_folder);
     void start_run_folder();
@@ -96,6 +102,8 @@ private:
     // Import files of this run that a strict XML reader refuses, by name, in the order they were found.
     std::vector<std::string> m_not_well_formed;
     std::filesystem::path m_run_folder;
+    // The links whose product page failed for a reason that may pass, put back once this run.
+    std::vector<std::string> m_tried_again;
     // Pages of this run whose import files have been written.
     int m_pages_finished = 0;
     // What the pages came to beyond being built (publishing), for the closing message.

@@ -57,6 +57,11 @@ public:
     // The store rejected `link` (no such page, an excluded product): it is used up for good and leaves the
     // record of the unfinished page.
     virtual void link_rejected(const std::string& link) = 0;
+    // The product page of `link` failed for a reason that may pass (it did not load in time, showed no short
+    // link or no title): the link goes back into the list after the next `after` links, which the page takes
+    // first, and leaves the record. False when the list could not be written (the failure is noted and the
+    // link stays on record).
+    virtual bool put_back_later(const std::string& link, std::size_t after) = 0;
 };
 
 // The product page reader, with the picture download.
@@ -70,6 +75,10 @@ public:
     // After read_product answered false: what the store asked of the user instead of showing the product,
     // when it did; nullopt when the product itself was rejected.
     virtual std::optional<StoreAsk> store_asks() const { return std::nullopt; }
+    // After read_product answered false and the store asked nothing: whether the failure may pass (the page
+    // did not load in time, showed no short link, named no product) rather than being the store's no (no
+    // such page, an excluded product).
+    virtual bool failure_may_pass() const { return false; }
     // The user's wait between product pages, before the next link is taken off the list, so that Quit or
     // Stop Build during it leaves the link in the list. False when Stop Build ended it.
     virtual bool wait_before_product() = 0;

@@ -1,6 +1,7 @@
 #include "core/startup/startup.h"
 
 #include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/ports/browser.h"
 #include "core/ports/form.h"
 #include "core/ports/http.h"
@@ -89,7 +90,16 @@ StartupEnd Startup::window_load()
         return end_process(StartupEnd::SecondInstance);
     }
 
+    // A cut inside a write (a crash, a power cut) leaves the write's temporary file beside the file it was
+    // replacing, whole or not; nothing else removes it. Only this copy of the program writes here now. The
+    // products folder holds run / subject / page folders and the run's output folder.
+    const std::size_t left =
+        remove_part_files(m.session.app_folder) + remove_part_files(m.session.app_folder / files::ProductsFolder, 3);
     m.preferences.load_at_startup();
+    if (left > 0) {
+        m.log.lp1(std::to_string(left) + (left == 1 ? " temporary file" : " temporary files") +
+                  " of an interrupted write removed");
+    }
 
     const ScreenSize screen = m.window.screen_size();
     m.log.lp1("ScreenRes: " + std::to_string(screen.width) + "x" + std::to_string(screen.height));

@@ -263,14 +263,18 @@ TEST(PlacePictures, NoneLeavesTheShippedTemplateWithoutEmptyLinks)
     }
 }
 
-TEST(PlacePictures, ListsJpgFilesByNameAndAMissingFolderAsNone)
+// Only the page's own pictures by their exact names: a temporary file that a cut inside a write left
+// ("image-1.jpg.part-…") or a file that only has ".jpg" in its name is no picture of the page.
+TEST(PlacePictures, ListsThePagesPicturesByTheirExactNamesAndAMissingFolderAsNone)
 {
     test::AssemblyPage page;
-    for (const char* name : {"image-2.jpg", "a.jpg.txt", "image-0.jpg", "details.txt"}) {
+    for (const char* name : {"image-2.jpg", "a.jpg.txt", "image-0.jpg", "details.txt", "image-1.jpg.part-0123abcd-4",
+                             "14122024094712-3.jpg", "14122024094712-3.jpg.part-0123abcd-5", "cover.jpg", "-1.jpg"}) {
         page.write_picture(name);
     }
     make_folder(page.page_folder / "sub.jpg");
-    EXPECT_THAT(list_page_pictures(page.page_folder), ElementsAre("a.jpg.txt", "image-0.jpg", "image-2.jpg"));
+    EXPECT_THAT(list_page_pictures(page.page_folder),
+                ElementsAre("14122024094712-3.jpg", "image-0.jpg", "image-2.jpg"));
     EXPECT_TRUE(list_page_pictures(page.app / "missing").empty());
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace qf {
 namespace {
 
@@ -139,6 +141,94 @@ TEST(FileHelpers, RemoveAndMakeFolder)
     EXPECT_TRUE(make_folder(folder / "a" / "b"));
     ASSERT_TRUE(write_file_atomic(folder / "file", "x"));
     EXPECT_FALSE(make_folder(folder / "file"));
+}
+
+// Why a write failed, in the words that follow "Could not save NAME: ", for each way the disk refuses it.
+TEST(WriteFileAtomic, SaysWhyItFailed)
+{
+    test::TempFolder folder;
+    ASSERT_TRUE(write_file_atomic(folder / "locked.txt", "old"));
+    fs::permissions(folder / "locked.txt", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directory(folder / "taken");
+    struct Case
+    {
+        const char* what;
+        fs::path file;
+        std::string reason;
+    };
+    for (const Case& c : {Case{"a file made read-only", folder / "locked.txt", "the file is read-only"},
+                          Case{"a folder at its name", folder / "taken", "a folder has its name"},
+                          Case{"no folder", folder / "gone" / "x.txt", "its folder is missing"}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(write_file_atomic(c.file, "new"));
+        EXPECT_EQ(write_failure_reason(last_write_error()), c.reason);
+        EXPECT_FALSE(add_lines(c.file, {"new"}));
+        EXPECT_EQ(write_failure_reason(last_write_error()), c.reason);
+    }
+    EXPECT_EQ(read_file(folder / "locked.txt"), "old") << "a read-only file is not replaced, not even by root";
+    EXPECT_TRUE(write_file_atomic(folder / "fine.txt", "new"));
+    EXPECT_FALSE(last_write_error()) << "a write that succeeds clears the cause";
+    EXPECT_EQ(write_failure_reason(std::make_error_code(std::errc::no_space_on_device)), "the disk is full");
+    EXPECT_EQ(write_failure_reason(std::make_error_code(std::errc::read_only_file_system)), "the disk is read-only");
+}
+
+// A file held for a moment by another program is written once it is let go; one held for good fails with that
+// cause after a few tries. A full disk is not tried again.
+TEST(WriteFileAtomic, TriesAgainWhileAnotherProgramHoldsTheFile)
+{
+    test::TempFolder folder;
+    for (const auto& [held, error, written, tries] : {std::tuple{2, std::errc::device_or_resource_busy, true, 3},
+                                                      std::tuple{99, std::errc::text_file_busy, false, 4},
+                                                      std::tuple{99, std::errc::no_space_on_device, false, 1}}) {
+        int attempts = 0;
+        set_write_refusal([&, held = held, error = error](const fs::path&) {
+            return ++attempts <= held ? std::make_error_code(error) : std::error_code();
+        });
+        EXPECT_EQ(write_file_atomic(folder / "held.txt", "text"), written);
+        set_write_refusal(nullptr);
+        EXPECT_EQ(attempts, tries);
+        if (!written && error != std::errc::no_space_on_device) {
+            EXPECT_EQ(write_failure_reason(last_write_error()), "the file is held by another program");
+        }
+    }
+    EXPECT_EQ(read_file(folder / "held.txt"), "text");
+}
+
+// A working file kept elsewhere through a symbolic link (prefs.txt in a synced folder) stays a link: the new
+// content goes to its target.
+TEST(WriteFileAtomic, WritesThroughASymbolicLinkToItsTarget)
+{
+    test::TempFolder folder;
+    fs::create_directory(folder / "synced");
+    ASSERT_TRUE(write_lines(folder / "synced" / "prefs.txt", {"old"}));
+    fs::create_symlink(fs::path("synced") / "prefs.txt", folder / "prefs.txt");
+    ASSERT_TRUE(write_lines(folder / "prefs.txt", {"new"}));
+    ASSERT_TRUE(add_lines(folder / "prefs.txt", {"more"}));
+    EXPECT_TRUE(fs::is_symlink(folder / "prefs.txt"));
+    EXPECT_EQ(read_file(folder / "synced" / "prefs.txt"), "new\r\nmore\r\n");
+}
+
+// What a cut inside a write leaves, its temporary file, goes; the files themselves stay, and so do folders,
+// files below the depth asked for and whatever a link leads to.
+TEST(RemovePartFiles, RemovesOnlyTheTemporaryFilesOfWrites)
+{
+    test::TempFolder folder;
+    const fs::path deep = folder / "run" / "subject" / "page-1";
+    fs::create_directories(deep);
+    fs::create_directories(folder / "elsewhere");
+    for (const fs::path& file :
+         {folder / "amlinks.txt", folder / "amlinks.txt.part-0123-1", deep / "details.txt",
+          deep / "details.txt.part-0123-2", deep / "image-0.jpg.part-0123-3", folder / "elsewhere" / "x.part-0123-4"}) {
+        ASSERT_TRUE(write_file_atomic(file, "x"));
+    }
+    fs::create_directory_symlink(folder / "elsewhere", folder / "run" / "link");
+    EXPECT_EQ(remove_part_files(folder / "run", 1), 0u) << "page-1 lies 2 levels below";
+    EXPECT_EQ(remove_part_files(folder / "run", 3), 2u);
+    EXPECT_EQ(remove_part_files(folder.path()), 1u);
+    EXPECT_TRUE(fs::exists(folder / "amlinks.txt"));
+    EXPECT_TRUE(fs::exists(deep / "details.txt"));
+    EXPECT_FALSE(fs::exists(deep / "details.txt.part-0123-2"));
+    EXPECT_TRUE(fs::exists(folder / "elsewhere" / "x.part-0123-4"));
 }
 
 } // namespace

@@ -152,7 +152,8 @@ TEST(SettleUnfinishedPage, ALaterPageOnRecordDoesNotMoveCurrentPageBack)
     const fs::path master = app / "master.xml";
     const UnfinishedPage record(app.path());
     ASSERT_TRUE(record.mark_writing({2, 254, app / "page.xml", app / "numbered.xml", master, -1}));
-    ASSERT_TRUE(write_file_atomic(master, "<item/>\r\n"));
+    ASSERT_TRUE(write_file_atomic(app / "page.xml", "<item><wp:post_id>254</wp:post_id></item>\r\n"));
+    ASSERT_TRUE(write_file_atomic(master, "<item><wp:post_id>254</wp:post_id></item>\r\n"));
     EXPECT_TRUE(settle_unfinished_page(app.path()).finished);
     EXPECT_EQ(read_current_page(app.path()), 300);
 }

@@ -2,6 +2,7 @@
 
 #include "core/files/line_file.h"
 #include "core/files/unfinished_page.h"
+#include "core/files/write_failure.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,50 @@ TEST(TakeNextLink, TakenLinksStayOnRecordUntilPutBack)
     ASSERT_EQ(files.take_next_link(), "b");
     ASSERT_EQ(files.take_next_link(), "");
     EXPECT_EQ(record.read().links, (Links{"a", "b"})) << "an empty line is no link";
+}
+
+// A link is handed out only once the record holds it and the list no longer does: when either file cannot be
+// written, nothing is handed out, the link is still first in the list and off the record, and the failure is
+// noted with its cause.
+TEST(TakeNextLink, AFileThatCannotBeWrittenHandsOutNothing)
+{
+    using Links = std::vector<std::string>;
+    for (const char* refused : {"unfinished-page.txt", "amlinks-temp.txt", "amlinks.txt"}) {
+        SCOPED_TRACE(refused);
+        test::TempFolder app;
+        LinkFiles files{app.path()};
+        const UnfinishedPage record(app.path());
+        ASSERT_TRUE(write_file_atomic(files.list(), "a\r\nb\r\n"));
+        ASSERT_EQ(files.take_next_link(), "a");
+        take_write_failure();
+        set_write_refusal([refused](const fs::path& file) {
+            return file.filename() == refused ? std::make_error_code(std::errc::no_space_on_device) : std::error_code();
+        });
+        EXPECT_EQ(files.take_next_link(), std::nullopt);
+        set_write_refusal(nullptr);
+        EXPECT_EQ(read_file(files.list()), "b\r\n") << "b is still first";
+        EXPECT_EQ(record.read().links, Links{"a"});
+        const auto failure = take_write_failure();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->message(), std::string("Could not save ") + refused + ": the disk is full");
+        EXPECT_EQ(files.take_next_link(), "b") << "and handed out once the disk lets it";
+    }
+}
+
+// A link whose page may come whole later goes back after the links the page takes first.
+TEST(PutBackAfter, AfterTheGivenLinesAndOffTheRecord)
+{
+    test::TempFolder app;
+    LinkFiles files{app.path()};
+    const UnfinishedPage record(app.path());
+    ASSERT_TRUE(write_file_atomic(files.list(), "a\r\nb\r\nc\r\n"));
+    ASSERT_EQ(files.take_next_link(), "a");
+    ASSERT_TRUE(files.put_back_after("a", 1));
+    EXPECT_EQ(read_file(files.list()), "b\r\na\r\nc\r\n");
+    EXPECT_TRUE(record.read().links.empty());
+    ASSERT_EQ(files.take_next_link(), "b");
+    ASSERT_TRUE(files.put_back_after("b", 9));
+    EXPECT_EQ(read_file(files.list()), "a\r\nc\r\nb\r\n") << "at the end of a shorter list";
 }
 
 TEST(PutBackFirst, InTheirOrderAndNeverTwice)

@@ -4,6 +4,7 @@
 #include "core/run/run_controls.h"
 
 #include "core/files/line_file.h"
+#include "core/files/write_failure.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_form.h"
 #include "fakes/fake_html_links.h"
@@ -175,8 +176,10 @@ TEST(HarvestLinks, LinksThatCannotBeSavedAreNotReportedSaved)
     f.harvest.harvest_links(true);
     f.harvest.save_link_table();
 
-    const std::string failure = "Could not save " + (f.app / "amlinks.txt").string();
+    const std::string failure = "Could not save " + (f.app / "amlinks.txt").string() + ": a folder has its name";
     EXPECT_THAT(f.form.log_messages(), Contains(failure));
+    EXPECT_EQ(take_write_failure()->message(), "Could not save amlinks.txt: a folder has its name")
+        << "the harvest's own append is noted for the run";
     EXPECT_THAT(f.form.log_messages(), Not(Contains("Links saved, links Completed..")));
     EXPECT_EQ(f.form.dialogs().back().text, failure);
     EXPECT_TRUE(fs::is_directory(f.app / "amlinks.txt" / "inside"));

@@ -50,6 +50,8 @@ public:
     bool signed_in = true;
     std::deque<std::optional<std::string>> links;
     std::set<std::string> rejected;
+    // Links whose product page fails for a reason that may pass, and how many times it does.
+    std::map<std::string, int> passing_failures;
     // Links the store answers with a robot check or its sign-in (once each), and the user's answer to each
     // wait: true Continue, false Stop Build (Continue when none is left).
     std::map<std::string, StoreAsk> asks;
@@ -138,6 +140,13 @@ public:
         return count;
     }
     void link_rejected(const std::string& link) override { rejected_seen.push_back(link); }
+    bool put_back_later(const std::string& link, std::size_t after) override
+    {
+        calls.push_back("put_back_later " + link + " " + std::to_string(after));
+        links.insert(links.begin() + static_cast<std::ptrdiff_t>(std::min(after, links.size())), link);
+        return true;
+    }
+    bool failure_may_pass() const override { return m_may_pass; }
     bool wait_before_product() override { return on_wait ? on_wait() : true; }
     std::optional<StoreAsk> store_asks() const override { return m_asked; }
     bool read_product(int slot, const std::string& link, const fs::path& page_folder) override
@@ -152,7 +161,14 @@ public:
             asks.erase(ask);
             return false;
         }
+        m_may_pass = false;
         if (rejected.count(link) != 0) {
+            return false;
+        }
+        if (const auto passing = passing_failures.find(link);
+            passing != passing_failures.end() && passing->second > 0) {
+            --passing->second;
+            m_may_pass = true;
             return false;
         }
         append_line(page_folder / "details.txt", "palinky" + std::to_string(slot) + "=" + link);
@@ -214,6 +230,7 @@ private:
     ActivityLog& m_log;
     SessionState& m_session;
     std::optional<StoreAsk> m_asked;
+    bool m_may_pass = false;
     int robot_check_count = 0;
 };
 
@@ -595,6 +612,45 @@ TEST(BuildRun, RejectedLinkIsReplacedByTheNextForTheSameSlot)
         << "and leaves the record of the unfinished page";
 }
 
+// A product page that failed for a reason that may pass (a slow page, no short link, no title) costs no link:
+// the link is tried again after the links the page's other places take, once; failing again, it is dropped
+// with a line that says so.
+TEST(BuildRun, APassingFailureTriesTheLinkOnceMoreAfterThePagesOtherLinks)
+{
+    const auto product = [](int n) { return "https://www.amazon.com/Product-" + std::to_string(n) + "/dp/B0EXAMPLE"; };
+    struct Case
+    {
+        const char* what;
+        int fails;                      // times Product-0's page fails
+        std::vector<std::string> slots; // the links read into the page's places, in order
+        std::vector<std::string> dropped;
+    };
+    for (const Case& c : {
+             Case{"once", 1, {product(1), product(2), product(0)}, {}},
+             Case{"twice", 2, {product(1), product(2), product(3)}, {product(0)}},
+         }) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        f.form.set_text(qf::controls::ProductCount, "3");
+        f.add_links(5);
+        f.steps.passing_failures[product(0)] = c.fails;
+        EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+        EXPECT_EQ(f.steps.count("put_back_later " + product(0) + " 2"), 1) << "put back after the page's 2 others";
+        std::vector<std::string> read;
+        const fs::path page1 = f.run_folder / "Bluetooth-Headphones" / "page-1";
+        for (const auto& line : read_lines(page1 / "details.txt").value_or(std::vector<std::string>{})) {
+            read.push_back(line.substr(line.find('=') + 1));
+        }
+        EXPECT_EQ(read, c.slots);
+        EXPECT_EQ(f.steps.rejected_seen, c.dropped);
+        EXPECT_EQ(f.steps.count("read_product"), 3 + c.fails);
+        if (!c.dropped.empty()) {
+            EXPECT_THAT(f.form.log_messages(),
+                        Contains("The product page failed a second time: its link is dropped: " + product(0)));
+        }
+    }
+}
+
 // The record of a page that an earlier run did not finish: its links go back first in the list in every
 // mode, once, with the count in the log; the page is then built from them.
 TEST(UnfinishedPage, ItsLinksGoBackFirstInEveryMode)
@@ -645,6 +701,117 @@ TEST(UnfinishedPage, ItsLinksGoBackFirstInEveryMode)
     EXPECT_THAT(f.form.log_messages(), Not(Contains(::testing::HasSubstr("of an unfinished page"))));
 }
 
+// "Product no:" is read once for the run: changed during it (0 would build pages without products) it is
+// ignored with a line that says so; a run begun in links-only mode checks it before its first page.
+TEST(BuildRun, TheProductCountIsReadOnceForTheRun)
+{
+    RunFixture f;
+    f.form.set_text(qf::controls::PagesToBuild, "2");
+    f.form.set_text(qf::controls::ProductCount, "2");
+    f.add_links(5);
+    f.steps.on_read = [&f](int, const std::string&) { f.form.set_text(qf::controls::ProductCount, "0"); };
+    EXPECT_EQ(f.run(), RunEnd::AllPagesBuilt);
+    EXPECT_EQ(f.steps.count("read_product 1 "), 2) << "both pages have their 2 products";
+    EXPECT_EQ(f.steps.links.size(), 1u);
+    EXPECT_THAT(f.form.log_messages(), Contains("Product no: changed to \"0\" during the run: this run goes on with "
+                                                "2 products a page; the change counts from the next run"));
+
+    RunFixture links_only;
+    links_only.form.set_checked(qf::controls::GetLinksOnly, true);
+    links_only.form.set_text(qf::controls::LinkPageLimit, "1");
+    links_only.form.set_text(qf::controls::ProductCount, "0");
+    links_only.add_links(2);
+    links_only.steps.on_harvest = [&links_only] { links_only.form.set_checked(qf::controls::GetLinksOnly, false); };
+    EXPECT_EQ(links_only.run(), RunEnd::FieldRefused);
+    EXPECT_EQ(links_only.steps.count("read_product"), 0);
+    EXPECT_EQ(links_only.steps.links.size(), 2u) << "no link is used up";
+}
+
+// A run cut off while it published a page after writing it: the next start says that the page is built and
+// waits in "Publish pending pages".
+TEST(UnfinishedPage, APageCutOffWhilePublishingIsSaidToWaitForPublishing)
+{
+    for (const bool publishing : {true, false}) {
+        SCOPED_TRACE(publishing ? "cut while publishing" : "not published after each page");
+        RunFixture f;
+        const fs::path page = f.app / "products" / "run" / "Subject" / "page-1";
+        const fs::path final_folder = f.app / "products" / "run" / "final-output-folder";
+        fs::create_directories(page);
+        fs::create_directories(final_folder);
+        const std::string item = "<item><wp:post_id>251</wp:post_id></item>\r\n";
+        ASSERT_TRUE(write_file_atomic(page / "awebpage_to_load.xml", item));
+        ASSERT_TRUE(write_file_atomic(final_folder / "awebpage_to_load-1.xml", item));
+        ASSERT_TRUE(write_file_atomic(final_folder / "amasterwebpage_to_load.xml", item));
+        if (publishing) {
+            ASSERT_TRUE(write_lines(page / "wordpress-post.txt", {"state=unpublished"}));
+        }
+        ASSERT_TRUE(UnfinishedPage(f.app.path())
+                        .mark_writing({1, 251, page / "awebpage_to_load.xml", final_folder / "awebpage_to_load-1.xml",
+                                       final_folder / "amasterwebpage_to_load.xml", -1}));
+        f.form.set_text(qf::controls::ProductCount, "1");
+        f.add_links(1);
+        f.run();
+        EXPECT_THAT(f.form.log_messages(),
+                    Contains("Page 1 (post id 251) of the run that was cut off was written whole: it counts as built"));
+        const std::string waits =
+            "It was being published when the run was cut off: it waits in \"Publish pending pages\" (Publish menu)";
+        const auto logged = f.form.log_messages();
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), waits), publishing ? 1 : 0);
+    }
+}
+
+// The links of an unfinished page go back to their own subject: a Continue build or a run of the same subject
+// puts them back first; a harvest of another subject leaves them in that subject's archive, not in its pages.
+TEST(UnfinishedPage, ItsLinksGoBackToTheirOwnSubject)
+{
+    const std::vector<std::string> taken = {"https://www.amazon.com/Old-Speaker-A/dp/B0EXAMPLE",
+                                            "https://www.amazon.com/Old-Speaker-B/dp/B0EXAMPLE"};
+    struct Case
+    {
+        const char* what;
+        std::string recorded_subject;
+        bool continue_build;
+        bool put_back;
+    };
+    for (const Case& c : {Case{"the same subject", "Bluetooth Headphones", false, true},
+                          Case{"another subject, harvested", "Bluetooth Speakers", false, false},
+                          Case{"another subject, continued", "Bluetooth Speakers", true, true}}) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        f.form.set_text(qf::controls::ProductCount, "2");
+        f.form.set_checked(qf::controls::ContinueBuild, c.continue_build);
+        f.add_links(3);
+        const UnfinishedPage record(f.app.path());
+        ASSERT_TRUE(record.begin_page(250, c.recorded_subject, "https://www.amazon.com/best"));
+        ASSERT_TRUE(write_lines(f.app / "amlinksBluetooth-Speakers.txt", {taken[1]}));
+        for (const auto& link : taken) {
+            ASSERT_TRUE(record.add_link(link));
+        }
+        f.run();
+        EXPECT_EQ(f.steps.put_back.size(), c.put_back ? 1u : 0u);
+        EXPECT_EQ(f.steps.count("read_product 0 " + taken[0]), c.put_back ? 1 : 0);
+        EXPECT_FALSE(fs::exists(record.file()));
+        if (!c.put_back) {
+            EXPECT_EQ(read_lines(f.app / "amlinksBluetooth-Speakers.txt"),
+                      (std::vector<std::string>{taken[1], taken[0]}))
+                << "each link once in its subject's archive";
+            EXPECT_THAT(f.form.log_messages(),
+                        Contains("2 links of an unfinished page of \"Bluetooth Speakers\" kept in "
+                                 "amlinksBluetooth-Speakers.txt, not in this run of \"Bluetooth Headphones\""));
+        }
+    }
+    // The record names the subject and the address of the run that took the links.
+    RunFixture f;
+    f.form.set_text(qf::controls::ProductCount, "1");
+    f.add_links(1);
+    f.steps.on_read = [&f](int, const std::string&) {
+        const UnfinishedPageRecord page = UnfinishedPage(f.app.path()).read();
+        EXPECT_EQ(page.subject, "Bluetooth Headphones");
+        EXPECT_EQ(page.start_address, f.form.text(qf::controls::AmazonStartUrl));
+    };
+    f.run();
+}
+
 // A run cut off after the master file took its page but before current-page.txt recorded it: the page counts
 // as built, and its post id is not handed out again.
 TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
@@ -656,7 +823,8 @@ TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
     const UnfinishedPage record(f.app.path());
     ASSERT_TRUE(record.add_link("https://www.amazon.com/Built-A/dp/B0EXAMPLE"));
     ASSERT_TRUE(record.mark_writing({4, 254, f.app / "page.xml", f.app / "numbered.xml", master, -1}));
-    ASSERT_TRUE(write_file_atomic(master, "<item/>\r\n"));
+    ASSERT_TRUE(write_file_atomic(f.app / "numbered.xml", "<item><wp:post_id>254</wp:post_id></item>\r\n"));
+    ASSERT_TRUE(write_file_atomic(master, "<item><wp:post_id>254</wp:post_id></item>\r\n"));
     f.add_links(1);
     f.form.set_text(qf::controls::ProductCount, "1");
 
@@ -672,7 +840,8 @@ TEST(UnfinishedPage, APageWrittenWholeBeforeTheCutKeepsItsPostId)
     ASSERT_TRUE(write_current_page(c.app.path(), 3, 253));
     const UnfinishedPage continued(c.app.path());
     ASSERT_TRUE(continued.mark_writing({4, 254, c.app / "page.xml", c.app / "numbered.xml", c.app / "m.xml", -1}));
-    ASSERT_TRUE(write_file_atomic(c.app / "m.xml", "<item/>\r\n"));
+    ASSERT_TRUE(write_file_atomic(c.app / "page.xml", "<item><wp:post_id>254</wp:post_id></item>\r\n"));
+    ASSERT_TRUE(write_file_atomic(c.app / "m.xml", "<item><wp:post_id>254</wp:post_id></item>\r\n"));
     c.form.set_checked(qf::controls::ContinueBuild, true);
     c.add_links(1);
     c.form.set_text(qf::controls::ProductCount, "1");

@@ -159,6 +159,7 @@ struct NoRunSteps : LinkHarvest, ProductReader, PageTexts, SettingsSave
     int robot_checks() const override { return 0; }
     std::optional<std::size_t> put_back_first(const std::vector<std::string>&) override { return 0; }
     void link_rejected(const std::string&) override {}
+    bool put_back_later(const std::string&, std::size_t) override { return true; }
     bool wait_before_product() override { return true; }
     bool advance_link_page() override { return true; }
     void save_link_table() override {}

@@ -682,6 +682,11 @@ public:
         return back.size();
     }
     void link_rejected(const std::string&) override {}
+    bool put_back_later(const std::string& link, std::size_t after) override
+    {
+        links.insert(links.begin() + static_cast<std::ptrdiff_t>(std::min(after, links.size())), link);
+        return true;
+    }
     bool wait_before_product() override { return true; }
     bool read_product(int slot, const std::string& link, const fs::path& page_folder) override
     {

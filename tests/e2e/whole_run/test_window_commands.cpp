@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 std::string field(WholeRun& run, controls::TextBox box)
 {
@@ -116,9 +117,10 @@ TEST(ProductCountInAContinueBuild, AbcAndZeroAreRefusedBeforeAnyLinkIsTaken)
     EXPECT_TRUE(c.site.completion_prompts().empty());
 }
 
-// The count is read afresh for each page: changed to "abc" while the first page is written, it ends the run
-// before the second page takes a link; the first page stands, reported as what it is.
-TEST(ProductCountInAContinueBuild, ChangedDuringTheRunItEndsTheRunBeforeTheNextPage)
+// The count is the run's: changed to "abc" while the first page is written, the run goes on with the count it
+// started with and says so, and the change waits for the next run (0 or "abc" would build pages without
+// products).
+TEST(ProductCountInAContinueBuild, ChangedDuringTheRunTheRunKeepsItsCountAndSaysSo)
 {
     ContinueBuild c;
     c.run->type(controls::ProductCount, "3");
@@ -133,14 +135,13 @@ TEST(ProductCountInAContinueBuild, ChangedDuringTheRunItEndsTheRunBeforeTheNextP
     });
     c.run->press(controls::BuildPages);
     ASSERT_TRUE(changed);
-    EXPECT_EQ(c.run->dialogs().back(), refusal("abc"));
-    EXPECT_THAT(c.run->log_messages(), Contains("Completed building page"));
-    EXPECT_EQ(read_lines(c.app / "amlinks.txt").value_or(std::vector<std::string>{}),
-              std::vector<std::string>(c.links.begin() + 3, c.links.end()));
-    EXPECT_EQ(read_file(c.app / "current-page.txt"), "1\r\n261\r\n");
+    EXPECT_THAT(c.run->log_messages(), Contains("Product no: changed to \"abc\" during the run: this run goes on with "
+                                                "3 products a page; the change counts from the next run"));
+    EXPECT_THAT(c.run->dialogs().back(), HasSubstr("Completed Built 2 Pages"));
+    EXPECT_EQ(read_lines(c.app / "amlinks.txt").value_or(std::vector<std::string>{}), std::vector<std::string>{});
     const fs::path run_folder = c.run->newest_run_folder();
     EXPECT_TRUE(fs::exists(run_folder / "final-output-folder" / "awebpage_to_load-1.xml"));
-    EXPECT_FALSE(fs::exists(run_folder / "Bluetooth-Speakers" / "page-2")) << "no page without products";
+    EXPECT_TRUE(fs::exists(run_folder / "final-output-folder" / "awebpage_to_load-2.xml"));
     EXPECT_TRUE(c.run->window().findChild<QPushButton*>(object_name(controls::BuildPages))->isEnabled());
 }
 
