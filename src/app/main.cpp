@@ -16,6 +16,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillforge"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLFORGE_VERSION));
+    // The desktop entry of the installed program: Wayland compositors match the window to it by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.quillforge.Quillforge"));
 
     // Every working file, template and result lives in the AppFolder: beside the program, or for a program
     // installed system-wide the user's own folder, laid out from the shipped files.
