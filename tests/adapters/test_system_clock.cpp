@@ -33,6 +33,22 @@ TEST(SystemClock, RunNameFromTheLocalesFormats)
     EXPECT_EQ(make_run_name(SystemClock(QLocale::c()), when), "10351214122023");
 }
 
+TEST(SystemClock, SpecialBlanksBecomePlainSpaces)
+{
+    // Qt 6.8's en_US long time format is "h:mm:ss\u202Fa t"; older data has a plain space there.
+    EXPECT_EQ(SystemClock::plain_blanks(QStringLiteral("h:mm:ss\u202FAP")).toStdString(), "h:mm:ss AP");
+    EXPECT_EQ(SystemClock::plain_blanks(QStringLiteral("HH\u00A0mm\u2009ss\u2007d")).toStdString(), "HH mm ss d");
+    // Whatever the locale data, the texts that names are made of hold only plain spaces.
+    const LocalDateTime when{2023, 12, 14, 22, 5, 9};
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+                                  QLocale(QLocale::English, QLocale::India), QLocale(QLocale::Spanish, QLocale::Mexico)}) {
+        const SystemClock clock(locale);
+        for (const std::string& text : {clock.time_text(when), clock.short_date_text(when)}) {
+            EXPECT_EQ(text.find_first_of("\xC2\xE2"), std::string::npos) << locale.name().toStdString() << ": " << text;
+        }
+    }
+}
+
 TEST(SystemClock, MonotonicClockNeverGoesBack)
 {
     SystemClock clock;
