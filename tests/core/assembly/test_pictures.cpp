@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <regex>
 
@@ -272,6 +274,33 @@ TEST(PlacePictures, ListsJpgFilesByNameAndAMissingFolderAsNone)
     make_folder(page.page_folder / "sub.jpg");
     EXPECT_THAT(list_page_pictures(page.page_folder), ElementsAre("a.jpg.txt", "image-0.jpg", "image-2.jpg"));
     EXPECT_TRUE(list_page_pictures(page.app / "missing").empty());
+}
+
+TEST(ShippedTemplate, BlockAttributesAreJsonWhetherOrNotTheSizesWereFilled)
+{
+    // WordPress re-serialises a post's blocks and drops attributes that are not valid JSON; a picture whose
+    // size could not be measured keeps its size tokens, so no token may stand in a block's attributes.
+    const std::string shipped = read_file(fs::path(QUILLFORGE_DATA) / "template-1.xml").value_or("");
+    ASSERT_FALSE(shipped.empty());
+    std::string filled = shipped;
+    for (const char* token : {"ww300-", "hh169-", "ww522-", "hh260-"}) {
+        for (int k = 1; k <= 5; ++k) {
+            filled = std::regex_replace(filled, std::regex(token + std::to_string(k)), "260");
+        }
+    }
+    const std::regex block(R"(<!-- wp:([a-z/-]+) (\{.*?\}) /?-->)");
+    for (const auto& [name, text] : {std::pair{"as shipped", shipped}, std::pair{"sizes filled", filled}}) {
+        int blocks = 0;
+        int images = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), block), end; it != end; ++it) {
+            ++blocks;
+            images += (*it)[1] == "image" ? 1 : 0;
+            const auto attributes = nlohmann::json::parse((*it)[2].str(), nullptr, false);
+            EXPECT_TRUE(attributes.is_object()) << name << ": " << (*it)[0];
+        }
+        EXPECT_GT(blocks, 5) << name;
+        EXPECT_EQ(images, 5) << name;
+    }
 }
 
 } // namespace
