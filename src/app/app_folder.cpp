@@ -66,7 +66,8 @@ std::string refresh_tree(const fs::path& from, const fs::path& to)
     }
     for (fs::directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error)) {
         const fs::path target = to / entry->path().filename();
-        std::string failed = entry->is_directory() ? refresh_tree(entry->path(), target) : refresh(entry->path(), target);
+        std::string failed =
+            entry->is_directory() ? refresh_tree(entry->path(), target) : refresh(entry->path(), target);
         if (!failed.empty()) {
             return failed;
         }
@@ -84,7 +85,8 @@ fs::path shared_folder_of(const fs::path& program_folder)
     return program_folder.parent_path() / "share" / "quillforge";
 }
 
-AppFolderChoice choose_app_folder(const fs::path& program_folder, const std::string& folder_setting, const fs::path& home)
+AppFolderChoice choose_app_folder(const fs::path& program_folder, const std::string& folder_setting,
+                                  const fs::path& home)
 {
     std::error_code error;
     const fs::path shared = shared_folder_of(program_folder);

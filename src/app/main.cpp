@@ -22,13 +22,14 @@ int main(int argc, char* argv[])
     // Every working file, template and result lives in the AppFolder: beside the program, or for a program
     // installed system-wide the user's own folder, laid out from the shipped files.
     const qf::AppFolderChoice folder = qf::choose_app_folder(
-        QCoreApplication::applicationDirPath().toStdString(), qEnvironmentVariable("QUILLFORGE_APP_FOLDER").toStdString(),
-        QDir::homePath().toStdString());
+        QCoreApplication::applicationDirPath().toStdString(),
+        qEnvironmentVariable("QUILLFORGE_APP_FOLDER").toStdString(), QDir::homePath().toStdString());
     if (!folder.shared_folder.empty()) {
         const std::string failed = qf::lay_out_app_folder(folder.shared_folder, folder.app_folder);
         if (!failed.empty()) {
-            const QString message = QStringLiteral("Quillforge cannot lay out its folder %1: %2")
-                                        .arg(QString::fromStdString(folder.app_folder.string()), QString::fromStdString(failed));
+            const QString message =
+                QStringLiteral("Quillforge cannot lay out its folder %1: %2")
+                    .arg(QString::fromStdString(folder.app_folder.string()), QString::fromStdString(failed));
             std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
             QMessageBox::critical(nullptr, QStringLiteral("Quillforge"), message);
             return 1;

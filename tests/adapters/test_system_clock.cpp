@@ -40,8 +40,9 @@ TEST(SystemClock, SpecialBlanksBecomePlainSpaces)
     EXPECT_EQ(SystemClock::plain_blanks(QStringLiteral("HH\u00A0mm\u2009ss\u2007d")).toStdString(), "HH mm ss d");
     // Whatever the locale data, the texts that names are made of hold only plain spaces.
     const LocalDateTime when{2023, 12, 14, 22, 5, 9};
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
-                                  QLocale(QLocale::English, QLocale::India), QLocale(QLocale::Spanish, QLocale::Mexico)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+          QLocale(QLocale::English, QLocale::India), QLocale(QLocale::Spanish, QLocale::Mexico)}) {
         const SystemClock clock(locale);
         for (const std::string& text : {clock.time_text(when), clock.short_date_text(when)}) {
             EXPECT_EQ(text.find_first_of("\xC2\xE2"), std::string::npos) << locale.name().toStdString() << ": " << text;

@@ -142,8 +142,11 @@ class MainWindowTest : public testing::Test
 protected:
     QWidget* child(std::string_view name) const { return window.findChild<QWidget*>(qstring(name)); }
     template <typename Handle>
-    requires requires(Handle control) { control.name; }
-    QWidget* child(Handle control) const { return child(control.name); }
+        requires requires(Handle control) { control.name; }
+    QWidget* child(Handle control) const
+    {
+        return child(control.name);
+    }
 
     qf::MainWindow window{QStringLiteral("1.0.48")};
 };

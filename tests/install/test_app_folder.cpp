@@ -53,15 +53,16 @@ struct Installed
 struct ChoiceCase
 {
     const char* name;
-    bool installed;        // the shipped files lie in <prefix>/share/quillforge
-    bool template_beside;  // the program's own folder holds the page template
-    const char* setting;   // QUILLFORGE_APP_FOLDER
-    const char* expected;  // relative to the temporary root; "bin" is the program's folder
+    bool installed;       // the shipped files lie in <prefix>/share/quillforge
+    bool template_beside; // the program's own folder holds the page template
+    const char* setting;  // QUILLFORGE_APP_FOLDER
+    const char* expected; // relative to the temporary root; "bin" is the program's folder
     bool lays_out;
 };
 
 class AppFolderChoiceTest : public testing::TestWithParam<ChoiceCase>
-{};
+{
+};
 
 TEST_P(AppFolderChoiceTest, PicksTheFolderTheProgramWorksIn)
 {
