@@ -495,13 +495,11 @@ TEST_F(RealWordPress, TheShippedTemplatesPageArrivesInBlocksWithButtonsAHeadedTa
             EXPECT_NE(name, "freeform") << "text outside any block: " << block;
             ++blocks[name];
             if (name == "core/image") {
-                // The block's attributes as the template gives them, whole after WordPress has re-serialised
-                // the post (newer releases drop attributes that are not JSON); the display size stands on the
-                // picture itself.
+                // The picture's display size, filled into the block's attributes, as numbers.
                 const json attributes = json::parse(block.substr(block.find(' ') + 1), nullptr, false);
                 ASSERT_TRUE(attributes.is_object()) << block;
-                EXPECT_EQ(attributes.value("sizeSlug", ""), "full") << block;
-                EXPECT_EQ(attributes.value("linkDestination", ""), "custom") << block;
+                EXPECT_TRUE(attributes.contains("width") && attributes.at("width").is_number_integer()) << block;
+                EXPECT_TRUE(attributes.contains("height") && attributes.at("height").is_number_integer()) << block;
             }
             if (name == "core/button") {
                 EXPECT_TRUE(line.starts_with("  ")) << "a button stands inside its buttons block";

@@ -46,7 +46,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::Contains;
-using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -233,11 +232,8 @@ TEST(ShippedTemplate, PageFromRealisticTextsIsWellFormedWithItsPostId)
     EXPECT_THAT(*content, HasSubstr("<!-- wp:heading {\"level\":3} -->\n<h3>Are wireless headphones safe?</h3>\n"
                                     "<!-- /wp:heading -->\n<!-- wp:paragraph -->\n<p>Yes, they emit very low "
                                     "power.</p>\n<!-- /wp:paragraph -->"));
-    // Each picture of a review with its shortened title as caption, its display size on the picture; the
-    // block's attributes hold no size, so that they stay JSON when a size cannot be measured.
-    EXPECT_THAT(*content, HasSubstr("<!-- wp:image {\"sizeSlug\":\"full\",\"linkDestination\":\"custom\"} -->"));
-    EXPECT_THAT(*content, ContainsRegex("<figure class=\"wp-block-image size-full is-resized\"><a [^>]*><img "
-                                        "src=\"[^\"]*\" width=\"295\" height=\"295\""));
+    // Each picture of a review with its shortened title as caption, its display size in the block's attributes.
+    EXPECT_THAT(*content, HasSubstr("<!-- wp:image {\"width\":295,\"height\":295,"));
     EXPECT_EQ(block_nesting_problem(*content), "");
     EXPECT_THAT(*content, HasSubstr("alt=\"RunFit Sport &quot;Pro&quot; Neckband\" /></a><figcaption "
                                     "class=\"wp-element-caption\">RunFit Sport \"Pro\" Neckband</figcaption>"));
