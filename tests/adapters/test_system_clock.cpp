@@ -9,18 +9,23 @@ namespace {
 
 TEST(SystemClock, TimeFormatKeepsSecondsAndDropsTheZone)
 {
+    // The texts, not the format strings: newer Qt spells the same en_US format "h:mm:ss Ap".
     struct Case
     {
         QLocale locale;
-        const char* format;
+        const char* morning;
+        const char* evening;
     };
     const Case cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), "HH:mm:ss"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), "h:mm:ss AP"},
-        {QLocale(QLocale::German, QLocale::Germany), "HH:mm:ss"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "10:35:12", "22:05:09"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "10:35:12 AM", "10:05:09 PM"},
+        {QLocale(QLocale::German, QLocale::Germany), "10:35:12", "22:05:09"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SystemClock::time_format(c.locale).toStdString(), c.format) << c.locale.name().toStdString();
+        const SystemClock clock(c.locale);
+        EXPECT_EQ(clock.time_text({2023, 12, 14, 10, 35, 12}), c.morning) << c.locale.name().toStdString();
+        EXPECT_EQ(clock.time_text({2023, 12, 14, 22, 5, 9}), c.evening) << c.locale.name().toStdString();
+        EXPECT_FALSE(SystemClock::time_format(c.locale).contains(QLatin1Char('t'))) << c.locale.name().toStdString();
     }
 }
 
