@@ -16,8 +16,6 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillforge"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLFORGE_VERSION));
-    // The desktop entry of the installed program: Wayland compositors match the window to it by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("app.quillforge.Quillforge"));
 
     // Every working file, template and result lives in the AppFolder: beside the program, or for a program
     // installed system-wide the user's own folder, laid out from the shipped files.
@@ -25,6 +23,8 @@ int main(int argc, char* argv[])
         QCoreApplication::applicationDirPath().toStdString(),
         qEnvironmentVariable("QUILLFORGE_APP_FOLDER").toStdString(), QDir::homePath().toStdString());
     if (!folder.shared_folder.empty()) {
+        // The installed program's desktop entry: Wayland compositors match the window to it by this name.
+        QGuiApplication::setDesktopFileName(QStringLiteral("app.quillforge.Quillforge"));
         const std::string failed = qf::lay_out_app_folder(folder.shared_folder, folder.app_folder);
         if (!failed.empty()) {
             const QString message =
