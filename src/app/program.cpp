@@ -392,7 +392,7 @@ struct Program::Parts
         const char* off;
     };
 
-    void add_settings_mark(const QString& text, const QString& tip, bool ExtraSettings::*setting, const char* what,
+    void add_settings_mark(const QString& text, const QString& tip, bool ExtraSettings::* setting, const char* what,
                            MarkSaid said)
     {
         QAction* mark = window.add_menu_command(QStringLiteral("Settings"), text, [] {});

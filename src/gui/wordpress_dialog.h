@@ -23,6 +23,10 @@ namespace qf {
 // product pictures come from and the disclosure. The password field never shows its text.
 class WordPressDialog final : public QDialog
 {
+    // Its own meta-object: the window and the tests find the open dialog by its type (findChild,
+    // qobject_cast), which Qt answers only for a class with one.
+    Q_OBJECT
+
 public:
     // `test_connection` asks the site who the account is (it may take a few seconds).
     WordPressDialog(const ExtraSettings& settings, std::function<ConnectionCheck(const WordPressAccount&)> tester,

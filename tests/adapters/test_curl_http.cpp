@@ -185,7 +185,9 @@ TEST_P(CurlHttpEitherWay, HeadersAreThoseOfTheFinalResponse)
     });
     loopback.server().Get("/later", [](const httplib::Request&, httplib::Response& response) {
         response.status = 429;
-        response.set_header("Retry-After", " 12 ");
+        // Blanks around the value, as some servers send it: set_header of newer cpp-httplib drops such a
+        // value, so it goes into the headers as they are written.
+        response.headers.emplace("Retry-After", " 12 ");
         response.set_content("slow down", "text/plain");
     });
     CurlHttp http(GetParam());

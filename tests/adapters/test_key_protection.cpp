@@ -27,9 +27,7 @@ using Revealed = SecretProtection::Revealed;
 
 mode_t mode_of(const fs::path& path)
 {
-    struct stat info
-    {
-    };
+    struct stat info{};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
 }

@@ -113,10 +113,7 @@ TEST(FileFaults, LineFileWritesFailWholeAndLeaveNothingBehind)
     const std::string big(64 * 1024, 'x'); // larger than what a full disk may still take in its last block
     const Operation operations[] = {
         {"write_file_atomic", [&](const fs::path& file) { return write_file_atomic(file, big); }},
-        {"write_lines",
-         [&](const fs::path& file) {
-             return write_lines(file, {big, "second"});
-         }},
+        {"write_lines", [&](const fs::path& file) { return write_lines(file, {big, "second"}); }},
         {"write_snapshot", [&](const fs::path& file) { return write_snapshot(file, big); }},
         {"append_line", [&](const fs::path& file) { return append_line(file, big); }},
     };

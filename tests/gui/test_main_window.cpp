@@ -142,8 +142,11 @@ class MainWindowTest : public testing::Test
 protected:
     QWidget* child(std::string_view name) const { return window.findChild<QWidget*>(qstring(name)); }
     template <typename Handle>
-    requires requires(Handle control) { control.name; }
-    QWidget* child(Handle control) const { return child(control.name); }
+        requires requires(Handle control) { control.name; }
+    QWidget* child(Handle control) const
+    {
+        return child(control.name);
+    }
 
     qf::MainWindow window{QStringLiteral("1.0.48")};
 };
@@ -574,8 +577,7 @@ TEST_F(MainWindowTest, LongPromptsAndTitlesCanBeReadWhole)
     EXPECT_TRUE(key->toolTip().isEmpty());
 
     const QString title = QStringLiteral("The 5 Best Bluetooth Speakers for the Garden, the Beach and the Shower");
-    window.show_built_pages(
-        {{1, title, 251, true, QStringLiteral("published"), QString(), false}}, [](int) {}, [] {});
+    window.show_built_pages({{1, title, 251, true, QStringLiteral("published"), QString(), false}}, [](int) {}, [] {});
     QApplication::processEvents();
     auto* list = window.findChild<QTreeWidget*>(QStringLiteral("builtPagesList"));
     EXPECT_EQ(list->topLevelItem(0)->toolTip(2), title);

@@ -126,7 +126,7 @@ for package in $run_list; do
 done
 case_name="usage"
 STANDIN_MISSING=all run_setup tests
-[[ $status == 2 && $out == *"usage: scripts/setup [run|test]"* && -z $calls ]] ||
+[[ $status == 2 && $out == *"usage: scripts/setup [run|package|test]"* && -z $calls ]] ||
     fail "an unknown list was not refused: $status $out"
 
 if [[ $failures -gt 0 ]]; then

@@ -25,7 +25,13 @@ QString SystemClock::time_format(const QLocale& locale)
     // The long format is the one with seconds; its time-zone field ("t") is no part of a clock time.
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
-    return format.trimmed();
+    return plain_blanks(format).trimmed();
+}
+
+QString SystemClock::plain_blanks(QString text)
+{
+    static const QRegularExpression blanks(QStringLiteral("[\\x{00A0}\\x{2007}\\x{2009}\\x{202F}]"));
+    return text.replace(blanks, QStringLiteral(" "));
 }
 
 QString SystemClock::date_format(const QLocale& locale)
@@ -34,7 +40,7 @@ QString SystemClock::date_format(const QLocale& locale)
     // (the C locale's "d MMM yyyy", when no language is set) gives it as a number instead.
     QString format = locale.dateFormat(QLocale::ShortFormat);
     format.replace(QRegularExpression(QStringLiteral("M{3,}")), QStringLiteral("MM"));
-    return format;
+    return plain_blanks(format);
 }
 
 LocalDateTime SystemClock::now() const
@@ -57,12 +63,12 @@ std::int64_t SystemClock::monotonic_ms() const
 
 std::string SystemClock::time_text(const LocalDateTime& t) const
 {
-    return m_locale.toString(to_qt(t).time(), m_time_format).toStdString();
+    return plain_blanks(m_locale.toString(to_qt(t).time(), m_time_format)).toStdString();
 }
 
 std::string SystemClock::short_date_text(const LocalDateTime& t) const
 {
-    return m_locale.toString(to_qt(t).date(), m_date_format).toStdString();
+    return plain_blanks(m_locale.toString(to_qt(t).date(), m_date_format)).toStdString();
 }
 
 } // namespace qf

@@ -25,6 +25,9 @@ public:
     static QString time_format(const QLocale& locale);
     // The locale's short date format, with the month always in digits.
     static QString date_format(const QLocale& locale);
+    // `text` with every special blank (no-break, narrow no-break, thin, figure space) made a plain space:
+    // newer locale data puts a narrow no-break space before AM/PM, which no run folder name may hold.
+    static QString plain_blanks(QString text);
 
 private:
     QLocale m_locale;

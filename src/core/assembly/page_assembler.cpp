@@ -331,6 +331,7 @@ void PageAssembler::place_pictures_with_stamp(const fs::path& page_folder, const
                 place_picture_sizes(page_folder / files::picture(n), n + 1);
             }
         }
+        drop_unfilled_sizes();
         show_page_text();
         return;
     }
@@ -360,7 +361,17 @@ void PageAssembler::place_pictures_with_stamp(const fs::path& page_folder, const
             place_picture_sizes(page_folder / name, n + 1);
         }
     }
+    drop_unfilled_sizes();
     show_page_text();
+}
+
+void PageAssembler::drop_unfilled_sizes()
+{
+    // Only a mended text is taken back: the page may be megabytes long, and the mend only ever shortens it.
+    std::string mended = drop_unfilled_block_sizes(m_page.text());
+    if (mended.size() != m_page.text().size()) {
+        m_page.assign(std::move(mended));
+    }
 }
 
 void PageAssembler::place_picture_sizes(const fs::path& picture, int k)

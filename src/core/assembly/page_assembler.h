@@ -99,6 +99,9 @@ private:
     void show_page_text();
     bool fill_from_output_file(const std::filesystem::path& output_file);
     void place_picture_sizes(const std::filesystem::path& picture, int k);
+    // The size attributes of image blocks whose picture could not be measured, taken out (see
+    // drop_unfilled_block_sizes).
+    void drop_unfilled_sizes();
 
     PageAssemblyParts m;
     PageText m_page;

@@ -4,6 +4,7 @@
 #include "core/text/strings.h"
 
 #include <optional>
+#include <regex>
 #include <utility>
 
 namespace qf {
@@ -131,6 +132,40 @@ std::optional<std::pair<std::size_t, std::size_t>> emptied_image_block(std::stri
 }
 
 } // namespace
+
+std::string drop_unfilled_block_sizes(std::string text)
+{
+    constexpr std::string_view Open = "<!-- wp:";
+    constexpr std::string_view Close = "-->";
+    // An attribute with a size token as its value, and the comma that parts it from the next (or the one
+    // before, when it is the last).
+    static const std::regex unfilled(R"re(\s*"[^"]*"\s*:\s*(ww300|hh169|ww522|hh260)-[1-5]\s*(,|(?=\})))re");
+    static const std::regex trailing_comma(R"re(,\s*\})re");
+    std::string built;
+    std::size_t done = 0;
+    for (std::size_t open = text.find(Open); open != std::string::npos; open = text.find(Open, open + Open.size())) {
+        const std::size_t close = text.find(Close, open);
+        if (close == std::string::npos) {
+            break;
+        }
+        const std::string comment = text.substr(open, close - open);
+        if (comment.find("ww") == std::string::npos && comment.find("hh") == std::string::npos) {
+            continue;
+        }
+        std::string mended = std::regex_replace(comment, unfilled, "");
+        if (mended == comment) {
+            continue;
+        }
+        mended = std::regex_replace(mended, trailing_comma, "}");
+        built.append(text, done, open - done).append(mended);
+        done = close;
+    }
+    if (done == 0) {
+        return text;
+    }
+    built.append(text, done, std::string::npos);
+    return built;
+}
 
 std::string remove_picture_elements(std::string text)
 {

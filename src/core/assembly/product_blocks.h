@@ -21,6 +21,12 @@ std::string settle_product_blocks(std::string text, const std::array<bool, 5>& o
 // around it that holds nothing else.
 std::string remove_picture_elements(std::string text);
 
+// `text` with every block attribute whose value is a picture size token still standing (`"width":ww522-1`, a
+// picture whose size could not be measured) taken out of its block's comment, so that the attributes stay
+// JSON: WordPress re-serialises a post's blocks and drops a block's attributes whole when they are not.
+// The tokens elsewhere (the <img>'s own width and height) stay, for the warning that names them.
+std::string drop_unfilled_block_sizes(std::string text);
+
 // A picture token left in a filled page, and the product it belongs to (1 to 5).
 struct PictureTokenLeft
 {

@@ -125,8 +125,7 @@ std::vector<std::string> claims_lines(const PageClaims& claims)
     for (const KeyedClaim& keyed : claims.claims) {
         std::string words = keyed.claim.words;
         // One line a claim: a tab or a line break inside the words would start another field or line.
-        std::replace_if(
-            words.begin(), words.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(words.begin(), words.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
         lines.push_back(keyed.key + "\t" + std::string(claim_kind_word(keyed.claim.kind)) + "\t" + words);
     }
     return lines;

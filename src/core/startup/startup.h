@@ -34,14 +34,8 @@ struct ProgramFiles
     // A program running under this name (without extension) is the updater.
     static constexpr const char* UpdaterName = "tarn_upgrade_quillforge";
 
-    static std::string program_file()
-    {
-        return std::string(ProgramName) + Extension;
-    }
-    static std::string updater_file()
-    {
-        return std::string(UpdaterName) + Extension;
-    }
+    static std::string program_file() { return std::string(ProgramName) + Extension; }
+    static std::string updater_file() { return std::string(UpdaterName) + Extension; }
 };
 
 // The version that the maker's version answer offers: the text between the first "hello main version-"

@@ -1,9 +1,12 @@
+#include "core/assembly/page_template.h"
 #include "core/assembly/pictures.h"
 
 #include "support/assembly_page.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <regex>
@@ -276,6 +279,72 @@ TEST(PlacePictures, ListsThePagesPicturesByTheirExactNamesAndAMissingFolderAsNon
     EXPECT_THAT(list_page_pictures(page.page_folder),
                 ElementsAre("14122024094712-3.jpg", "image-0.jpg", "image-2.jpg"));
     EXPECT_TRUE(list_page_pictures(page.app / "missing").empty());
+}
+
+TEST(PlacePictures, BlockAttributesStayJsonWhenAPictureCannotBeMeasured)
+{
+    // WordPress re-serialises a post's blocks and drops a block's attributes whole when they are not JSON:
+    // the shipped template's size tokens stand bare in the image blocks' attributes.
+    test::AssemblyPage page;
+    page.write_template(read_file(fs::path(QUILLFORGE_DATA) / "template-1.xml").value_or(""));
+    std::vector<std::string> output = {"H1-title=Best Scales", "", "H1-paragraph=Why these.", ""};
+    std::vector<std::string> details;
+    for (int i = 0; i < 5; ++i) {
+        const std::string n = std::to_string(i);
+        output.insert(output.end(), {"pshorttitle" + n + "=Make " + n, "", "pshortreview" + n + "=Review " + n, ""});
+        details.insert(details.end(), {"pdtitle" + n + "=Title " + n, "palinky" + n + "=https://amzn.to/" + n});
+        page.write_picture("image-" + n + ".jpg");
+    }
+    page.write_output(output);
+    page.write_details(details);
+    // The first product's picture is measured; the others cannot be read.
+    page.pictures.sizes = {{"image-0.jpg", {500, 500}}};
+    page.form.set_text(controls::BigImageHeight, "260");
+    page.assembler.fill_page_template(page.page_folder);
+    page.assembler.place_pictures(page.page_folder, page.final_folder);
+    const std::string built = page.assembler.page_text();
+
+    const std::regex block(R"(<!-- wp:([a-z/-]+) (\{[^\n]*?\}) /?-->)");
+    std::vector<nlohmann::json> images;
+    int blocks = 0;
+    for (std::sregex_iterator it(built.begin(), built.end(), block), end; it != end; ++it) {
+        ++blocks;
+        const auto attributes = nlohmann::json::parse((*it)[2].str(), nullptr, false);
+        EXPECT_TRUE(attributes.is_object()) << (*it)[0];
+        if ((*it)[1] == "image") {
+            images.push_back(attributes);
+        }
+    }
+    EXPECT_GT(blocks, 5);
+    ASSERT_EQ(images.size(), 5u);
+    EXPECT_EQ(images[0],
+              nlohmann::json::parse(R"({"width":239,"height":239,"sizeSlug":"full","linkDestination":"custom"})"));
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        EXPECT_EQ(images[i], nlohmann::json::parse(R"({"sizeSlug":"full","linkDestination":"custom"})")) << i;
+    }
+    // The picture's own unfilled size stays, for the warning that names what is left.
+    EXPECT_NE(built.find("width=\"ww522-2\" height=\"hh260-2\""), std::string::npos);
+}
+
+TEST(PlacePictures, OnlyBareSizeTokensLeaveABlocksAttributes)
+{
+    const struct
+    {
+        const char* text;
+        const char* mended;
+    } cases[] = {
+        {R"(<!-- wp:image {"width":ww522-1,"height":hh260-1,"sizeSlug":"full"} -->)",
+         R"(<!-- wp:image {"sizeSlug":"full"} -->)"},
+        {R"(<!-- wp:image {"id":7, "width": ww300-2 } -->)", R"(<!-- wp:image {"id":7} -->)"},
+        {R"(<!-- wp:image {"width":ww522-1} /-->)", R"(<!-- wp:image {} /-->)"},
+        // A filled size, a token inside a string and a token outside any block stay as they are.
+        {R"(<!-- wp:image {"width":522,"alt":"ww522-1"} -->ww522-1)",
+         R"(<!-- wp:image {"width":522,"alt":"ww522-1"} -->ww522-1)"},
+        {R"(<img width="ww522-1">)", R"(<img width="ww522-1">)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(drop_unfilled_block_sizes(c.text), c.mended) << c.text;
+    }
 }
 
 } // namespace

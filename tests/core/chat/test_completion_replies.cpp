@@ -141,9 +141,8 @@ TEST(RepliesAsWritten, EveryCharacterFromBothEndpointsInEveryLayout)
                 // Through the call: returned, shown in Text26 and kept in cresp.txt alike.
                 Client c;
                 c.chosen.api_endpoint = endpoint;
-                c.http.handle([&body](const std::string&, const HttpRequest&) {
-                    return HttpResponse{true, 200, body, {}, {}};
-                });
+                c.http.handle(
+                    [&body](const std::string&, const HttpRequest&) { return HttpResponse{true, 200, body, {}, {}}; });
                 EXPECT_EQ(c.client.ask_chat_api("p"), each.reply);
                 EXPECT_EQ(c.form.text(controls::ReplyPane), each.reply);
                 EXPECT_EQ(read_lines(c.app / "cresp.txt"), std::vector<std::string>{each.reply});

@@ -386,9 +386,7 @@ TEST(Upgrade, AnythingButAValidSignatureStartsNothing)
         {"no updater address", [](StartupFixture& f) { f.addresses.set("updater-address", ""); }, "updater address"},
         {"download refused", [](StartupFixture& f) { f.site[UpdaterUrl] = std::nullopt; }, "could not be downloaded"},
         {"download not found",
-         [](StartupFixture& f) {
-             f.site[UpdaterUrl] = std::pair<long, std::string>{404, "<p>not found</p>"};
-         },
+         [](StartupFixture& f) { f.site[UpdaterUrl] = std::pair<long, std::string>{404, "<p>not found</p>"}; },
          "could not be downloaded"},
     };
     for (const auto& c : cases) {

@@ -392,9 +392,7 @@ TEST(StartupAgainstTheMakerSite, SettingsAndTheSealedKeySurviveARestart)
         EXPECT_TRUE(p.form.checked(controls::ChatGptApi));
         EXPECT_THAT(p.messages(), Not(Contains(HasSubstr(key))));
     }
-    struct stat info
-    {
-    };
+    struct stat info{};
     ASSERT_EQ(::stat((config / "quillforge" / "prefs-key").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     // Nowhere on disk in the clear: prefs.txt, current-page.txt, the browser profile, the key file.
