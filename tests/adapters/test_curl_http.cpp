@@ -7,33 +7,17 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace qf {
 namespace {
 
+using test::closed_port;
 using test::LoopbackServer;
 
 using namespace std::chrono_literals;
-
-// A loopback port that was free a moment ago and where nothing listens.
-int unused_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 HttpRequest at(const std::string& url)
 {
@@ -111,7 +95,7 @@ int loopback_port(const LoopbackServer& loopback)
 
 TEST_P(CurlHttpEitherWay, FailuresAreReportedNotReceived)
 {
-    const int closed_port = unused_port();
+    const int refusing_port = closed_port();
     LoopbackServer loopback;
     loopback.server().Get("/big", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string(64 * 1024, 'x'), "text/plain");
@@ -123,7 +107,7 @@ TEST_P(CurlHttpEitherWay, FailuresAreReportedNotReceived)
     CurlHttp http(GetParam());
 
     auto started = std::chrono::steady_clock::now();
-    const auto refused = http.get(at("http://127.0.0.1:" + std::to_string(closed_port) + "/"));
+    const auto refused = http.get(at("http://127.0.0.1:" + std::to_string(refusing_port) + "/"));
     EXPECT_FALSE(refused.received);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_FALSE(refused.error.empty());

@@ -2,6 +2,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +14,24 @@
 #include <thread>
 
 namespace qf::test {
+
+// A loopback port that nobody listens on: bound for a moment, never listened on, then let go (0 when the
+// system gave none). A request to it is refused at once, as by a site that is down.
+inline int closed_port()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(socket);
+    return port;
+}
 
 // An HTTP server on 127.0.0.1 (ephemeral port) that runs in a thread of its own while it lives. Routes are
 // added with server() before the first request. Requests to a stalled route get no answer until the server

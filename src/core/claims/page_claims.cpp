@@ -2,6 +2,7 @@
 
 #include "core/files/line_file.h"
 #include "core/files/working_files.h"
+#include "core/text/html_text.h"
 
 #include <algorithm>
 #include <array>
@@ -223,28 +224,6 @@ PageClaims read_page_claims(const fs::path& page_folder)
 
 namespace {
 
-// The words as the page's markup writes text: "&", "<", ">" and the quote escaped.
-std::string as_markup_text(std::string_view words)
-{
-    std::string out;
-    for (const char c : words) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string_view claim_title(ClaimKind kind)
 {
     switch (kind) {
@@ -271,7 +250,7 @@ std::string mark_claims_in_html(std::string_view html, const PageClaims& claims)
     };
     std::vector<Mark> marks;
     for (const KeyedClaim& keyed : claims.claims) {
-        std::string text = as_markup_text(keyed.claim.words);
+        std::string text = escaped_text(keyed.claim.words);
         if (!text.empty() && std::none_of(marks.begin(), marks.end(), [&](const Mark& m) { return m.text == text; })) {
             marks.push_back({std::move(text), keyed.claim.kind});
         }

@@ -13,11 +13,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 
@@ -25,6 +20,7 @@ namespace qf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::closed_port;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -33,23 +29,6 @@ using ::testing::Not;
 std::string completion(const std::string& name)
 {
     return read_file(fs::path(QUILLFORGE_FIXTURES) / "completions" / name).value_or("");
-}
-
-// A loopback port that nobody listens on: bound for a moment, never listened on, then let go.
-int closed_port()
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(socket);
-    return port;
 }
 
 const std::string Body = R"({"model":"gpt-3.5-turbo-instruct","prompt":")";

@@ -6,6 +6,7 @@
 #include "core/publish/page_publisher.h"
 #include "gui/wordpress_dialog.h"
 
+#include "support/loopback_server.h"
 #include "support/temp_folder.h"
 
 #include <QAction>
@@ -14,11 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,23 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// A port on 127.0.0.1 that nothing listens on: the site is down.
-int closed_port()
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(socket);
-    return port;
-}
 
 void choose(WholeRun& run, const QString& caption)
 {
