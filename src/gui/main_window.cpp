@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -353,8 +354,10 @@ void MainWindow::build_pages_list()
     m_built_list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_built_list->setTextElideMode(Qt::ElideRight);
     layout->addWidget(m_built_list, 1);
-    auto* buttons = new QHBoxLayout;
+    // Two rows of two: the panel is narrow, and a caption cut short ("k claims chec") names nothing.
+    auto* buttons = new QGridLayout;
     buttons->setSpacing(4);
+    int placed = 0;
     const auto add_button = [&](const char* name, const char* caption) {
         // Tool buttons, not command buttons: the form's lock is for its commands, and these only look.
         auto* button = new QToolButton(m_built_pages);
@@ -362,7 +365,9 @@ void MainWindow::build_pages_list()
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setObjectName(QString::fromLatin1(name));
         button->setFont(make_font("Arial", 7.8, true));
-        buttons->addWidget(button);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(button, placed / 2, placed % 2);
+        ++placed;
         return button;
     };
     QToolButton* preview = add_button("previewPage", "Preview");
@@ -371,7 +376,6 @@ void MainWindow::build_pages_list()
                                     "live on WordPress as the settings say"));
     QToolButton* open = add_button("openRunFolder", "Open run folder");
     QToolButton* close = add_button("closeBuiltPages", "Close");
-    buttons->addStretch(1);
     layout->addLayout(buttons);
     const auto preview_current = [this] {
         const QTreeWidgetItem* item = m_built_list->currentItem();

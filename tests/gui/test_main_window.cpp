@@ -589,6 +589,12 @@ TEST_F(MainWindowTest, LongPromptsAndTitlesCanBeReadWhole)
         }
     }
     EXPECT_LE(widths, list->viewport()->width() + 1);
+    // The list's buttons show their whole captions in the window's narrow right half.
+    for (const char* name : {"previewPage", "markClaimsChecked", "openRunFolder", "closeBuiltPages"}) {
+        auto* button = window.findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << name;
+    }
 }
 
 TEST_F(MainWindowTest, CentredOnTheScreenWhenFirstShown)
