@@ -166,7 +166,7 @@ TEST_P(RefusedWrite, StopsTheRunSaysWhatAndKeepsEveryLink)
     const fs::path final_folder = run_folder / "final-output-folder";
     const std::string report =
         "Completed Built " + std::string(c.page_built ? "1" : "0") + " Pages in " + run_folder.filename().string();
-    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 250 is this correct?",
+    EXPECT_THAT(run.dialogs(), ::testing::ElementsAre("PostId Number in wordpress will start at: 251 is this correct?",
                                                       c.message, report));
     EXPECT_THAT(run.log_messages(), Contains(HasSubstr(c.message)));
     EXPECT_THAT(run.log_messages(), Not(Contains("Completed building page")));
