@@ -86,12 +86,54 @@ TEST_P(CurlHttpEitherWay, PostsTheBodyAndHeadersAsGiven)
     EXPECT_EQ(content_type, "application/json");
 }
 
-// The port of a loopback server, from its address.
-int loopback_port(const LoopbackServer& loopback)
+// A plain http server as the web's servers are: whatever it is sent, even a TLS handshake, it answers with an
+// HTTP error page and closes (cpp-httplib's newer versions just close on a request they cannot read).
+class PlainHttpAnswer
 {
-    const std::string url = loopback.url("");
-    return std::stoi(url.substr(url.rfind(':') + 1));
-}
+public:
+    PlainHttpAnswer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(m_socket, 4) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
+        m_thread = std::thread([this] {
+            const int client = ::accept(m_socket, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            char request[512];
+            [[maybe_unused]] const auto read = ::recv(client, request, sizeof request, 0);
+            constexpr std::string_view Answer = "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\n"
+                                                "Content-Length: 11\r\nConnection: close\r\n\r\nBad Request";
+            [[maybe_unused]] const auto sent = ::send(client, Answer.data(), Answer.size(), MSG_NOSIGNAL);
+            ::close(client);
+        });
+    }
+
+    ~PlainHttpAnswer()
+    {
+        ::shutdown(m_socket, SHUT_RDWR);
+        ::close(m_socket);
+        m_thread.join();
+    }
+
+    PlainHttpAnswer(const PlainHttpAnswer&) = delete;
+    PlainHttpAnswer& operator=(const PlainHttpAnswer&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
 
 TEST_P(CurlHttpEitherWay, FailuresAreReportedNotReceived)
 {
@@ -114,7 +156,8 @@ TEST_P(CurlHttpEitherWay, FailuresAreReportedNotReceived)
     EXPECT_EQ(refused.failure, TransferFailure::CouldNotConnect);
 
     // An https:// address that a plain http server answers: the handshake meets plain text, no certificate.
-    const auto plain = http.get(at("https://127.0.0.1:" + std::to_string(loopback_port(loopback)) + "/big"));
+    PlainHttpAnswer plain_site;
+    const auto plain = http.get(at("https://127.0.0.1:" + std::to_string(plain_site.port()) + "/big"));
     EXPECT_FALSE(plain.received);
     EXPECT_EQ(plain.failure, TransferFailure::PlainHttp) << plain.error;
 
