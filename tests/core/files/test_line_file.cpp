@@ -201,7 +201,12 @@ TEST(WriteFileAtomic, WritesThroughASymbolicLinkToItsTarget)
     test::TempFolder folder;
     fs::create_directory(folder / "synced");
     ASSERT_TRUE(write_lines(folder / "synced" / "prefs.txt", {"old"}));
-    fs::create_symlink(fs::path("synced") / "prefs.txt", folder / "prefs.txt");
+    std::error_code linked;
+    fs::create_symlink(fs::path("synced") / "prefs.txt", folder / "prefs.txt", linked);
+    if (linked) {
+        // Wine has no symbolic links, and Windows makes them only with a privilege.
+        GTEST_SKIP() << "no symbolic link can be made here: " << linked.message();
+    }
     ASSERT_TRUE(write_lines(folder / "prefs.txt", {"new"}));
     ASSERT_TRUE(add_lines(folder / "prefs.txt", {"more"}));
     EXPECT_TRUE(fs::is_symlink(folder / "prefs.txt"));
@@ -221,7 +226,9 @@ TEST(RemovePartFiles, RemovesOnlyTheTemporaryFilesOfWrites)
           deep / "details.txt.part-0123-2", deep / "image-0.jpg.part-0123-3", folder / "elsewhere" / "x.part-0123-4"}) {
         ASSERT_TRUE(write_file_atomic(file, "x"));
     }
-    fs::create_directory_symlink(folder / "elsewhere", folder / "run" / "link");
+    // Where the system makes no symbolic links (Wine), the rest holds without one.
+    std::error_code linked;
+    fs::create_directory_symlink(folder / "elsewhere", folder / "run" / "link", linked);
     EXPECT_EQ(remove_part_files(folder / "run", 1), 0u) << "page-1 lies 2 levels below";
     EXPECT_EQ(remove_part_files(folder / "run", 3), 2u);
     EXPECT_EQ(remove_part_files(folder.path()), 1u);
