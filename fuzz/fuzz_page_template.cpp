@@ -211,8 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<std::string> every = every_key();
     static const auto output_fills = output_keys();
     static const auto details_fills = details_keys();
-    // A product's block may be removed with the tokens in it.
-    const bool marked = qf::contains(page_template, "<!--product-") || qf::contains(page_template, "<!--/product-");
+    // A product's block, or the facts table's part, may be removed with the tokens in it.
+    const bool marked = qf::contains(page_template, "<!--product-") || qf::contains(page_template, "<!--/product-") ||
+                        qf::contains(page_template, qf::FactsTableOpen) ||
+                        qf::contains(page_template, qf::FactsTableClose);
     if (!holds_any(page_template, tokens) && !marked) {
         // As UTF-8, the import files' encoding, read in the encoding it names; a refused one gives no page.
         require(page == qf::read_template_text(page_template, decoder, "template-1.xml").text,
@@ -224,8 +226,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto output_lines = qf::read_lines(page_folder / "a-output.txt").value_or(std::vector<std::string>{});
     const auto details_lines = qf::read_lines(page_folder / "details.txt").value_or(std::vector<std::string>{});
     // The template as the filling starts from it: its product blocks kept or removed.
-    const std::string settled = qf::settle_product_blocks(
-        qf::read_template_text(page_template, decoder, "template-1.xml").text, products_on_page(details_lines));
+    // Without product facts (the options' default) there is no facts table, and the template's part that holds
+    // it goes; a value that holds the part's marks could move them, so such pages are not counted.
+    const auto holds_facts_marks = [](std::string_view text) {
+        return qf::contains(text, qf::FactsTableOpen) || qf::contains(text, qf::FactsTableClose);
+    };
+    if (holds_facts_marks(output) || holds_facts_marks(details)) {
+        return 0;
+    }
+    const std::string settled = qf::with_facts_table_part(
+        qf::settle_product_blocks(qf::read_template_text(page_template, decoder, "template-1.xml").text,
+                                  products_on_page(details_lines)),
+        false);
     if (!tokens_stand_alone(settled, tokens)) {
         return 0;
     }
@@ -239,6 +251,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     filled.insert("**DISCLOSURE**");
     filled.insert("**EXCERPT**");
     filled.insert("**FACTS-TABLE**");
+    // So do each product's key facts and pros and cons (empty with their settings off).
+    for (int k = 1; k <= 5; ++k) {
+        filled.insert("**KEY-FACTS-" + std::to_string(k) + "**");
+        filled.insert("**PROS-CONS-" + std::to_string(k) + "**");
+    }
     const std::string excerpt = expected_excerpt(output_lines);
     const std::size_t excerpts = count_of(settled, "**EXCERPT**");
     for (const auto& token : tokens) {

@@ -78,8 +78,10 @@ void check_reading(const std::string& content, bool at_startup)
         preferences.load_at_startup();
     } else {
         preferences.reset_prefs();
-        require(form.dialogs().size() == 1 && form.dialogs()[0].text == "Prefernces have been reset",
-                "Reset Prefs always says so");
+        // The fake form answers the question Yes.
+        require(form.dialogs().size() == 2 && form.dialogs()[0].text == qf::Preferences::ResetQuestion &&
+                    form.dialogs()[1].text == "Prefernces have been reset",
+                "Reset Prefs asks first, and on Yes always says so");
     }
 
     for (int number = 1; number <= 23; ++number) {

@@ -4,6 +4,7 @@
 // details.txt (path name, title, short link, in that order), each a line of its own.
 
 #include "core/files/line_file.h"
+#include "core/files/working_files.h"
 #include "core/harvest/picture_download.h"
 #include "core/harvest/product_reader.h"
 #include "core/harvest/store_page.h"
@@ -162,7 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(fetched.empty() && !fs::exists(picture, ec),
                 "a page without the main picture block or a picture element has no picture");
     }
-    require(fetched.size() <= 1, "one picture at most");
+    // The page's first products may have their largest picture kept too, for the page's wide featured picture.
+    require(fetched.size() <= (slot < qf::files::LargestPictureSlots ? 2u : 1u),
+            "one picture at most, and the largest one beside it for the first products");
     for (const auto& url : fetched) {
         const auto hosts = qf::store_picture_hosts(ImageHost);
         require(std::any_of(hosts.begin(), hosts.end(),

@@ -82,13 +82,15 @@ const std::vector<std::string>& page_tokens()
                                          "Answer-1",        "**CHANGEPOSTID**",    "**LINKTITLE**",
                                          "**DOMAINONLY**",  "**LINK-TITLE-ONLY**", "**POSTDATE**",
                                          "**POSTDATEGMT**", "**PUBDATE**",         "**EXCERPT**",
-                                         "**DISCLOSURE**",  "**QUESTION-BLOCKS**", "**FACTS-TABLE**"};
+                                         "**DISCLOSURE**",  "**QUESTION-BLOCKS**", "**FACTS-TABLE**",
+                                         "**UPDATED**"};
         for (int k = 1; k <= 5; ++k) {
             const std::string n = std::to_string(k);
             for (const std::string& token :
                  {"product-" + n + "-make", "Best-summary-" + n, "product-" + n + "-title", "product-" + n + "-link",
                   "product-" + n + "-click-text", "product-" + n + "-summary", "image-" + n + "-small",
-                  "image-" + n + "-big", "ww300-" + n, "hh169-" + n, "ww522-" + n, "hh260-" + n}) {
+                  "image-" + n + "-big", "ww300-" + n, "hh169-" + n, "ww522-" + n, "hh260-" + n,
+                  "**KEY-FACTS-" + n + "**", "**PROS-CONS-" + n + "**"}) {
                 list.push_back(token);
             }
         }
