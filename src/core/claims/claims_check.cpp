@@ -1941,15 +1941,16 @@ constexpr std::string_view TestingPhrases[] = {
     "في تجربتنا",
 };
 
-// Words for what others wrote of a product (its reviews, its details), in the stores' languages: reading or
-// using those is no use of the product.
+// Words for what others wrote of a product (its reviews, its details, its specs: "specifica" is the stem of the
+// English, Spanish and Italian words for them), in the stores' languages: reading or using those is no use of
+// the product.
 bool about_sources(std::string_view t)
 {
     for (const std::string_view stem :
-         {"review",        "bewertung",   "rezension", "avis",     "reseña",  "opiniones",   "recension",
-          "recensie",      "beoordeling", "yorum",     "レビュー", "口コミ",  "rating",      "detail",
-          "specification", "spec sheet",  "facts",     "data",     "listing", "description", "feedback",
-          "angaben",       "datenblatt",  "fiche",     "ficha",    "scheda",  "gegevens"}) {
+         {"review",    "bewertung",   "rezension", "avis",     "reseña",  "opiniones",   "recension",
+          "recensie",  "beoordeling", "yorum",     "レビュー", "口コミ",  "rating",      "detail",
+          "specifica", "specs",       "facts",     "data",     "listing", "description", "feedback",
+          "angaben",   "datenblatt",  "fiche",     "ficha",    "scheda",  "gegevens"}) {
         if (t.find(stem) != std::string_view::npos) {
             return true;
         }
