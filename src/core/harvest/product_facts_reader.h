@@ -24,7 +24,7 @@ struct FactsLimits
 // - up to 8 feature bullets (#feature-bullets li span.a-list-item), hidden ones and the store's "make sure
 //   this fits" line left out;
 // - up to 12 detail rows "Label: value" from the overview, the details tables, the detail bullets and the
-//   technical specifications, each label once (Colour and Color are one), without the rating's and the
+//   technical details table, each label once (Colour and Color are one), without the rating's and the
 //   sales rank's rows and without the store's own: its product number (a row whose value is the page's
 //   ASIN; a book's ISBN stays), the date it first listed the product, the weight it ships, who sells it;
 //   without the text of links to the store's help pages inside a value; the brand's row stands as the
