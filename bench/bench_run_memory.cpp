@@ -13,6 +13,7 @@
 #include "app/program.h"
 #include "gui/main_window.h"
 #include "gui/qt_form.h"
+#include "window_bench.h"
 
 #include "core/files/line_file.h"
 #include "support/fixture_site.h"
@@ -41,6 +42,10 @@
 
 namespace {
 
+using qf::bench::log_holds;
+using qf::bench::set_default_env;
+using qf::bench::type;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -67,37 +72,10 @@ long long private_kb()
     return sum;
 }
 
-void type(qf::MainWindow& window, qf::controls::TextBox box, const std::string& value)
-{
-    if (auto* line = window.findChild<QLineEdit*>(qf::object_name(box))) {
-        line->setText(QString::fromStdString(value));
-    }
-}
-
-void set_default_env(const char* name, const char* value)
-{
-    if (qEnvironmentVariableIsEmpty(name)) {
-        qputenv(name, value);
-    }
-}
-
 int fail(const std::string& why)
 {
     std::fprintf(stderr, "bench_run_memory: %s\n", why.c_str());
     return 1;
-}
-
-bool log_holds(const qf::MainWindow& window, const std::string& message)
-{
-    const auto* list = window.findChild<QListWidget*>(qf::object_name(qf::controls::ActivityLog));
-    const QString wanted = QString::fromStdString(message);
-    for (int i = 0; i < list->count(); ++i) {
-        const QString item = list->item(i)->text();
-        if (item.mid(item.indexOf(QLatin1Char(' ')) + 1) == wanted) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The user of the run, looking at the window every 20 ms: presses Continue as soon as it is enabled, and
